@@ -1,0 +1,92 @@
+// Single-precision block filters: one-pole RC stage, direct-form filter, second-order-section
+// cascade and the integer-factor resampler. Every class is configured by an init call, cleared
+// by a reset call and run in place by Apply; none allocates, locks or throws. Coefficient
+// arrays are borrowed: the caller keeps them alive while the filter runs.
+#pragma once
+
+#include "frame.h"
+
+// One-pole RC stage, c = 2*pi*fc/fs.
+//   low-pass:  y[n] = y[n-1] + a*(x[n] - y[n-1]),      a = c / (1 + c)
+//   high-pass: y[n] = a*(y[n-1] + x[n] - x[n-1]),       a = 1 / (1 + c)
+// The stored output is flushed; Modify re-tunes without touching the state, reset clears it.
+class RCfilt
+{
+public:
+    RCfilt() {}
+    ~RCfilt() {}
+
+    void Init(bool lowpass, int fs, int fc);
+    void Modify(int fs, int fc);
+    void reset();
+    void Apply(float* x, int n);
+    void Apply(Frame f);
+
+private:
+    bool lowpass;
+    float xPrev; // high-pass only, not flushed
+    float y;
+    float a;
+};
+
+// Direct form I filter with n <= 80 coefficients per side (order n - 1); a[0] counts as 1:
+//   y[t] = b0*x[t] + sum_{j=1..n-1} (b[j]*x[t-j] - a[j]*y[t-j])
+// The last n inputs and outputs carry from block to block (flushed), whatever the block
+// length, so any split of a stream gives the output of one long block up to that flush.
+// Coefficients may be rewritten in place at any time; IIRreset clears the history.
+class IIR
+{
+public:
+    static constexpr int kMaxLength = 80;
+
+    IIR() {}
+    IIR(float* b, float* a, int n);
+    ~IIR() {}
+
+    void init(float* b, float* a, int n);
+    void IIRreset();
+    void IIRApply(float* x, int count);
+    void IIRApply(Frame f);
+
+    int getFilterLength() const { return filterLength; }
+    float* getApointer() const { return a; }
+    float* getBpointer() const { return b; }
+    float* getMemXpointer() { return memX; }
+    float* getMemYpointer() { return memY; }
+
+private:
+    float* b;
+    float* a;
+    int filterLength;
+    float memX[kMaxLength]; // oldest first
+    float memY[kMaxLength];
+};
+
+// Cascade of up to 25 second-order sections in transposed direct form II, then a final gain.
+// Per section (b0 b1 b2 a0 a1 a2, a0 counts as 1):
+//   y = b0*x + s1;  s1 = b1*x + s2 - a1*y;  s2 = b2*x - a2*y
+// Outputs below 1e-10 in magnitude are written as 0 and the states are flushed. A section gain
+// other than exactly 1.0 scales that section's output on its way to the next section.
+class Sos
+{
+public:
+    static constexpr int kMaxSections = 25;
+
+    Sos() {}
+    Sos(int nsec, float* sos, float* gain);
+    ~Sos() {}
+
+    void SosInit(int nsec, float* sos, float* gain);
+    void SosResetmem();
+    void iir_fast(float* x, int n, int s);
+    void SosApply(float* x, int n);
+    void SosApply(Frame f);
+
+protected:
+    // Per section s at 4s: first state, first state before flushing, second state, second
+    // state before flushing.
+    float mem[4 * kMaxSections];
+    float* sos;
+    float* gain; // nsec section gains, then the final gain
+    int nsec;
+};
