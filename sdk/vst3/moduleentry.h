@@ -1,0 +1,20 @@
+// The module's load and unload doors. A Linux VST 3 host calls ModuleEntry after loading the
+// shared object and ModuleExit before unloading it; bundleEntry and bundleExit do the same under
+// their own names. The first entry records the bundle path in gPath and calls the module's
+// InitModule; the last exit calls DeinitModule.
+#pragma once
+
+// Module hooks, defined by the plug-in. Called on: main thread (from the entries below).
+bool InitModule();
+bool DeinitModule();
+
+// Path of the loaded bundle (the .vst3 folder), or of the shared object itself when it does not
+// sit inside a bundle; empty until the first entry.
+extern char gPath[2048];
+
+extern "C" {
+__attribute__((visibility("default"))) bool ModuleEntry(void* sharedLibraryHandle);
+__attribute__((visibility("default"))) bool ModuleExit();
+__attribute__((visibility("default"))) bool bundleEntry(void* bundleRef);
+__attribute__((visibility("default"))) bool bundleExit();
+}
