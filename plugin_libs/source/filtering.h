@@ -90,3 +90,46 @@ protected:
     float* gain; // nsec section gains, then the final gain
     int nsec;
 };
+
+// Linear-phase FIR tables of the resampler (symmetric, N + 1 taps): Down_M is a Kaiser-windowed
+// (beta 5) sinc with its cut-off at 1/(2M) of the high rate and centre tap 1; Up_M = Down_M / M.
+extern const float (&resamplFilterUp_2)[41];
+extern const float resamplFilterDown_2[41];
+extern const float (&resamplFilterUp_3)[61];
+extern const float resamplFilterDown_3[61];
+extern const float (&resamplFilterUp_4)[81];
+extern const float resamplFilterDown_4[81];
+
+// Integer-factor resampler. The decimator evaluates the FIR low-pass only at every M-th input
+// position (outputs ceil(n / M)); the interpolator runs the polyphase branches of the FIR over
+// the zero-stuffed input (outputs n * M). Delay: N / 2 samples at the high rate, 10 samples at
+// the low rate for every factor. The history (last N inputs when decimating, last N / M when
+// interpolating) carries across blocks of any length; each decimator call starts at input
+// position 0, so a continuous stream needs block lengths that are multiples of M.
+class Resample
+{
+public:
+    Resample() : mthBand(false) {}
+    ~Resample() {}
+
+    void init(bool up, int factor);
+    void reset();
+    void DeInit() {}
+    // Reads n samples from in, writes n * M (interpolator) or ceil(n / M) (decimator) samples
+    // to out; the two buffers must not overlap.
+    void Apply(float* in, float* out, int n);
+
+    void fir_up(float* in, float* out, float* state, const float* h, int N, int n, int M);
+    void fir_down(float* in, float* out, float* state, const float* h, int N, int n, int M);
+
+    int order;    // N: 40, 60 or 80
+    int factor;   // M
+    bool mthBand; // M-th-band shortcut paths; off unless a caller sets it
+
+private:
+    static constexpr int kMaxOrder = 80;
+
+    float state[kMaxOrder]; // oldest first
+    const float* h;
+    bool up;
+};
