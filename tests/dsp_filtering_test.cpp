@@ -1,36 +1,22 @@
 // Flush rule, RC stages, direct-form filter and second-order-section cascade.
 #include "filtering.h"
 
+#include "dsp_test_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
 
-uint32_t bitsOf(float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
+using dsptest::bitsOf;
+using dsptest::noise;
 
 // Exact single-precision equality, also telling 0 from -0.
 #define EXPECT_SAME_FLOAT(expected, actual) EXPECT_EQ(bitsOf(expected), bitsOf(actual))
 #define ASSERT_SAME_FLOAT(expected, actual) ASSERT_EQ(bitsOf(expected), bitsOf(actual))
-
-std::vector<float> randomSignal(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (float& s : v)
-        s = dist(rng);
-    return v;
-}
 
 TEST(Flush, RoundsSmallValuesAwayAtTheStatedSteps)
 {
@@ -114,7 +100,7 @@ TEST(RCfilt, ModifyKeepsTheStateAndResetClearsIt)
     RCfilt a, b;
     a.Init(true, 44100, 1000);
     b.Init(true, 44100, 1000);
-    std::vector<float> x = randomSignal(64, 1), y = x;
+    std::vector<float> x = noise(64, 1), y = x;
     a.Apply(x.data(), 64);
     b.Apply(y.data(), 64);
     a.Modify(44100, 1000);
@@ -135,7 +121,7 @@ float kA[4] = {1.0f, -2.3741f, 1.9294f, -0.5321f};
 
 TEST(IIR, AnySplitOfAStreamMatchesOneLongBlock)
 {
-    const std::vector<float> input = randomSignal(1500, 7);
+    const std::vector<float> input = noise(1500, 7);
     IIR whole(kB, kA, 4);
     std::vector<float> ref = input;
     whole.IIRApply(ref.data(), static_cast<int>(ref.size()));
@@ -179,7 +165,7 @@ TEST(IIR, FollowsTheStatedSumOrderAndResets)
     float b[3] = {0.3f, 0.7f, -0.2f};
     float a[3] = {1.0f, -0.9f, 0.4f};
     IIR f(b, a, 3);
-    std::vector<float> x = randomSignal(20, 3), in = x;
+    std::vector<float> x = noise(20, 3), in = x;
     f.IIRApply(x.data(), 20);
     float X[22] = {0, 0}, Y[22] = {0, 0};
     for (int i = 0; i < 20; ++i) {
@@ -231,7 +217,7 @@ TEST(Sos, TransposedDirectFormWithFlushedStates)
     float coeffs[12] = {0.2f, 0.4f, 0.2f, 1.0f, -0.6f, 0.2f, 1.0f, -1.8f, 0.9f, 1.0f, -1.5f, 0.7f};
     float gains[3] = {1.0f, 1.0f, 0.5f};
     ProbedSos s(2, coeffs, gains);
-    std::vector<float> x = randomSignal(50, 11), in = x;
+    std::vector<float> x = noise(50, 11), in = x;
     s.SosApply(Frame(50, x.data(), 48000));
 
     std::vector<float> ref = in;
@@ -281,7 +267,7 @@ TEST(Frame, ApplySosLeavesTheCallersCascadeUntouched)
     float coeffs[6] = {0.2f, 0.4f, 0.2f, 1.0f, -0.6f, 0.2f};
     float gains[2] = {1.0f, 0.5f};
     Sos s(1, coeffs, gains);
-    const std::vector<float> in = randomSignal(32, 5);
+    const std::vector<float> in = noise(32, 5);
     std::vector<float> first = in, second = in;
     Frame(32, first.data(), 44100).ApplySOS(s);
     Frame(32, second.data(), 44100).ApplySOS(s);

@@ -1,6 +1,8 @@
 // Integer-factor resampler: tables, impulse responses, gains, block independence, references.
 #include "filtering.h"
 
+#include "dsp_test_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -188,11 +190,7 @@ TEST(Resample, AnyBlockSplitMatchesOneLongBlock)
 
 TEST(Resample, TwoBlocksOf64EqualOneOf128UpToTheFlush)
 {
-    std::mt19937 rng(4);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> in(128);
-    for (float& s : in)
-        s = dist(rng);
+    const std::vector<float> in = dsptest::noise(128, 4);
     Resample a, b;
     a.init(false, 2);
     b.init(false, 2);

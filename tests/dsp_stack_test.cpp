@@ -1,15 +1,18 @@
 // Tone stack: coefficients, magnitude responses at both design rates, and the running filter.
 #include "stack.h"
 
+#include "dsp_test_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
-#include <random>
 #include <type_traits>
 #include <vector>
 
 namespace {
+
+using dsptest::noise;
 
 static_assert(!std::is_copy_constructible_v<Stack> && !std::is_copy_assignable_v<Stack>,
               "a copied Stack would filter with the original's coefficients");
@@ -25,16 +28,6 @@ double magnitudeDb(Stack& s, double f, double fs)
         zk *= z1;
     }
     return 20.0 * std::log10(std::abs(num / den));
-}
-
-std::vector<float> noise(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (float& s : v)
-        s = dist(rng);
-    return v;
 }
 
 TEST(Stack, CoefficientsAtMidKnobs)
