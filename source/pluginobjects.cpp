@@ -1,0 +1,235 @@
+#include "pluginobjects.h"
+
+#include <cmath>
+#include <cstring>
+
+// ---------------------------------------------------------------------------------------------
+// CFloatParamSmoother
+// ---------------------------------------------------------------------------------------------
+
+void CFloatParamSmoother::initParamSmoother(float smoothTimeMs, float sampleRate, float startValue) {
+    // The product and the quotient are single precision, the exponential double, as the
+    // coefficients of stored sessions were computed. A non-positive or non-finite period would
+    // put the pole on or outside the unit circle; such a smoother jumps to its target instead.
+    const float period = 0.001f * smoothTimeMs * sampleRate;
+    a = 0.f;
+    if (std::isfinite(period) && period > 0.f)
+        a = static_cast<float>(std::exp(static_cast<double>(-6.2831855f / period)));
+    b = 1.f - a;
+    z = startValue;
+    lastOut = startValue;
+    aDouble = a;
+    bDouble = b;
+    zDouble = startValue;
+    lastOutDouble = startValue;
+}
+
+bool CFloatParamSmoother::smoothParameter(float target, float& out) {
+    z = target * b + z * a;
+    if (z == lastOut) {
+        out = target;
+        return false;
+    }
+    lastOut = z;
+    out = z;
+    return true;
+}
+
+bool CFloatParamSmoother::smoothDoubleParameter(double target, double& out) {
+    zDouble = target * bDouble + zDouble * aDouble;
+    if (zDouble == lastOutDouble) {
+        out = target;
+        return false;
+    }
+    lastOutDouble = zDouble;
+    out = zDouble;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CUICtrl
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Copies at most kCtrlTextSize - 1 characters and terminates; the source may overlap the buffer.
+const char* copyText(char* buffer, const char* text) {
+    size_t length = text ? strnlen(text, kCtrlTextSize - 1) : 0;
+    if (length)
+        std::memmove(buffer, text, length);
+    buffer[length] = '\0';
+    return buffer;
+}
+
+} // namespace
+
+CUICtrl::CUICtrl()
+    : label(m_labelBuf), units(m_unitsBuf), varName(m_varNameBuf), enumList(m_enumListBuf),
+      extraText(m_extraTextBuf) {}
+
+CUICtrl::CUICtrl(const CUICtrl& other) : CUICtrl() {
+    copyFieldsFrom(other);
+    copyTextsFrom(other);
+}
+
+CUICtrl& CUICtrl::operator=(const CUICtrl& other) {
+    if (this == &other)
+        return *this;
+    copyFieldsFrom(other);
+    copyTextsFrom(other);
+    return *this;
+}
+
+// Every field but the smoother (a copy starts with a zeroed one, an assigned descriptor keeps its
+// own) and the texts.
+void CUICtrl::copyFieldsFrom(const CUICtrl& other) {
+    kind = other.kind;
+    ctrlId = other.ctrlId;
+    meterMode = other.meterMode;
+    lowLimit = other.lowLimit;
+    highLimit = other.highLimit;
+    valueType = other.valueType;
+    initInt = other.initInt;
+    initFloat = other.initFloat;
+    initDouble = other.initDouble;
+    initUnsigned = other.initUnsigned;
+    smoothTarget = other.smoothTarget;
+    smoothTimeMs = other.smoothTimeMs;
+    smoothOn = other.smoothOn;
+    jsValue = other.jsValue;
+    jsRotated = other.jsRotated;
+    pInt = other.pInt;
+    pFloat = other.pFloat;
+    pDouble = other.pDouble;
+    pUnsigned = other.pUnsigned;
+    pMeter = other.pMeter;
+    meterLog = other.meterLog;
+    logScale = other.logScale;
+    voltOctave = other.voltOctave;
+    meterAttackMs = other.meterAttackMs;
+    meterReleaseMs = other.meterReleaseMs;
+    midiCcOn = other.midiCcOn;
+    midiStatus = other.midiStatus;
+    midiCc = other.midiCc;
+    midiChannel = other.midiChannel;
+    outIndex = other.outIndex;
+    std::memcpy(displayInts, other.displayInts, sizeof displayInts);
+    std::memcpy(presetValues, other.presetValues, sizeof presetValues);
+    paramQueue = other.paramQueue;
+}
+
+void CUICtrl::copyTextsFrom(const CUICtrl& other) {
+    label = copyText(m_labelBuf, other.label);
+    units = copyText(m_unitsBuf, other.units);
+    varName = copyText(m_varNameBuf, other.varName);
+    enumList = copyText(m_enumListBuf, other.enumList);
+    extraText = copyText(m_extraTextBuf, other.extraText);
+}
+
+void CUICtrl::setLabel(const char* text) { label = copyText(m_labelBuf, text); }
+void CUICtrl::setUnits(const char* text) { units = copyText(m_unitsBuf, text); }
+void CUICtrl::setVarName(const char* text) { varName = copyText(m_varNameBuf, text); }
+void CUICtrl::setEnumList(const char* text) { enumList = copyText(m_enumListBuf, text); }
+void CUICtrl::setExtraText(const char* text) { extraText = copyText(m_extraTextBuf, text); }
+
+// ---------------------------------------------------------------------------------------------
+// CUIControlList
+// ---------------------------------------------------------------------------------------------
+
+struct CUIControlList::Node {
+    CUICtrl ctrl;
+    Node* next = nullptr;
+};
+
+CUIControlList::Node* CUIControlList::makeNode(const CUICtrl& ctrl) {
+    Node* node = new Node;
+    node->ctrl = ctrl;
+    return node;
+}
+
+CUIControlList::~CUIControlList() {
+    while (m_head) {
+        Node* gone = m_head;
+        m_head = gone->next;
+        delete gone;
+    }
+}
+
+void CUIControlList::append(const CUICtrl& ctrl) {
+    Node* fresh = makeNode(ctrl);
+    if (!m_head) {
+        m_head = fresh;
+        return;
+    }
+    Node* node = m_head;
+    while (node->next)
+        node = node->next;
+    node->next = fresh;
+}
+
+void CUIControlList::add_as_first(const CUICtrl& ctrl) {
+    Node* fresh = makeNode(ctrl);
+    fresh->next = m_head;
+    m_head = fresh;
+}
+
+void CUIControlList::addafter(int position, const CUICtrl& ctrl) {
+    if (position < 0)
+        return;
+    Node* node = m_head;
+    for (int i = 0; node && i < position; ++i)
+        node = node->next;
+    if (!node)
+        return;
+    Node* fresh = makeNode(ctrl);
+    fresh->next = node->next;
+    node->next = fresh;
+}
+
+CUICtrl* CUIControlList::getAt(int position) const {
+    if (position < 0)
+        return nullptr;
+    Node* node = m_head;
+    for (int i = 0; node && i < position; ++i)
+        node = node->next;
+    return node ? &node->ctrl : nullptr;
+}
+
+int CUIControlList::count() const {
+    int n = 0;
+    for (Node* node = m_head; node; node = node->next)
+        ++n;
+    return n;
+}
+
+void CUIControlList::update(const CUICtrl& ctrl) {
+    for (Node* node = m_head; node; node = node->next) {
+        if (node->ctrl.ctrlId == ctrl.ctrlId) {
+            node->ctrl = ctrl;
+            return;
+        }
+    }
+}
+
+void CUIControlList::del(const CUICtrl& ctrl) {
+    Node** link = &m_head;
+    while (*link) {
+        Node* node = *link;
+        if (node->ctrl.ctrlId == ctrl.ctrlId) {
+            *link = node->next;
+            delete node;
+            return;
+        }
+        link = &node->next;
+    }
+}
+
+int CUIControlList::countLegalVSTIF() const {
+    int n = 0;
+    for (Node* node = m_head; node; node = node->next)
+        if (node->ctrl.kind == kCtrlContinuous || node->ctrl.kind == kCtrlListChoice)
+            ++n;
+    return n;
+}
+
+int CUIControlList::countLegalCustomVSTGUI() const { return countLegalVSTIF(); }
