@@ -1,0 +1,949 @@
+// Radix-4 FFT package in single precision.
+//
+// The complex transform permutes the data into bit-reversed order and then runs decimation-in-time
+// radix-4 stages of growing span l (in floats), finishing with one radix-4 or radix-2 stage. The
+// backward transform is the forward one on conjugated data with the result conjugated again.
+// The cos/sin table w holds e^(i*pi*k/(2*nw)) for the first octant and its mirror, stored in
+// bit-reversed order so that each group of butterflies reads its twiddles from consecutive
+// entries.
+//
+// The butterflies exist twice: a scalar form, and an SSE2 form that runs two complex points per
+// instruction wherever a group spans a multiple of two points. Both forms perform the same
+// single-precision operations on every value (x - y is formed as x + (-y), which IEEE arithmetic
+// defines to be the same), so their results are identical to the bit.
+#include "fft.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <emmintrin.h>
+
+// Chooses the SSE2 butterflies; the scalar ones exist for spans too short for a vector and serve
+// the tests as the reference that the vector form must match bit for bit.
+bool vlk_fft_vector_kernels = true;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Bit reversal
+// ---------------------------------------------------------------------------------------------
+
+// Exchanges complex points p and q (indices in points); with conjugate, both also change sign of
+// their imaginary parts.
+inline void exchange(float* a, int p, int q)
+{
+    uint64_t x, y;
+    std::memcpy(&x, a + 2 * p, sizeof x);
+    std::memcpy(&y, a + 2 * q, sizeof y);
+    std::memcpy(a + 2 * p, &y, sizeof y);
+    std::memcpy(a + 2 * q, &x, sizeof x);
+}
+
+inline void exchangeConj(float* a, int p, int q)
+{
+    const float xr = a[2 * p], xi = a[2 * p + 1];
+    const float yr = a[2 * q], yi = a[2 * q + 1];
+    a[2 * p] = yr;
+    a[2 * p + 1] = -yi;
+    a[2 * q] = xr;
+    a[2 * q + 1] = -xi;
+}
+
+// Permutes the n/2 complex points of a into bit-reversed order (conjugating them when asked).
+// An index of b bits is split into a high half, an optional middle bit and a low half of
+// h = b/2 bits each; its reverse is rev(low), middle, rev(high). rev over h bits is tabled in
+// ip[0..2^h - 1] (2^h <= sqrt(n/2)). The loop visits every exchanged pair once.
+template <bool Conjugate>
+void bitReverse(int n, int* ip, float* a)
+{
+    const int points = n >> 1;
+    int bits = 0;
+    while ((1 << bits) < points)
+        ++bits;
+    const int half = bits >> 1;
+    const int m = 1 << half;          // values of one half
+    const int middle = bits & 1;      // 1 when there is a middle bit
+    const int stride = m << middle;   // weight of the high half
+
+    ip[0] = 0;
+    for (int size = 1, top = m >> 1; size < m; size <<= 1, top >>= 1)
+        for (int x = 0; x < size; ++x)
+            ip[size + x] = ip[x] + top;
+
+    for (int k = 0; k < m; ++k) {
+        const int highK = ip[k] * stride;
+        for (int j = 0; j < k; ++j) {
+            const int highJ = ip[j] * stride;
+            for (int mid = 0; mid <= middle; ++mid) {
+                const int p = highK + mid * m + j;
+                const int q = highJ + mid * m + k;
+                if (Conjugate)
+                    exchangeConj(a, p, q);
+                else
+                    exchange(a, p, q);
+            }
+        }
+        if (Conjugate) {
+            for (int mid = 0; mid <= middle; ++mid) {
+                const int p = highK + mid * m + k;
+                a[2 * p + 1] = -a[2 * p + 1];
+            }
+        }
+    }
+}
+
+void bitrv2(int n, int* ip, float* a)
+{
+    bitReverse<false>(n, ip, a);
+}
+
+void bitrv2conj(int n, int* ip, float* a)
+{
+    bitReverse<true>(n, ip, a);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+// ---------------------------------------------------------------------------------------------
+
+// cos/sin table of nw floats: entry pairs (cos(d*j), sin(d*j)) for d = (pi/4) / (nw/2), the
+// upper half mirrored, then put into bit-reversed order.
+void makewt(int nw, int* ip, float* w)
+{
+    ip[0] = nw;
+    ip[1] = 1;
+    if (nw <= 2)
+        return;
+    const int nwh = nw >> 1;
+    const float delta = std::atan(1.0f) / static_cast<float>(nwh);
+    w[0] = 1.0f;
+    w[1] = 0.0f;
+    w[nwh] = std::cos(delta * static_cast<float>(nwh));
+    w[nwh + 1] = w[nwh];
+    if (nwh > 2) {
+        for (int j = 2; j < nwh; j += 2) {
+            const float x = std::cos(delta * static_cast<float>(j));
+            const float y = std::sin(delta * static_cast<float>(j));
+            w[j] = x;
+            w[j + 1] = y;
+            w[nw - j] = y;
+            w[nw - j + 1] = x;
+        }
+        bitrv2(nw, ip + 2, w);
+    }
+}
+
+// Cosine table of the real transforms: c[j] = cos(d*j)/2 and c[nc-j] = sin(d*j)/2 for
+// d = (pi/4) / (nc/2); c[0] = cos(pi/4).
+void makect(int nc, int* ip, float* c)
+{
+    ip[1] = nc;
+    if (nc <= 1)
+        return;
+    const int nch = nc >> 1;
+    const float delta = std::atan(1.0f) / static_cast<float>(nch);
+    c[0] = std::cos(delta * static_cast<float>(nch));
+    c[nch] = 0.5f * c[0];
+    for (int j = 1; j < nch; ++j) {
+        c[j] = 0.5f * std::cos(delta * static_cast<float>(j));
+        c[nc - j] = 0.5f * std::sin(delta * static_cast<float>(j));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Radix-4 butterflies, scalar form. A group covers j in [j0, j0 + l) with the four legs
+// a[j], a[j + l], a[j + 2l], a[j + 3l]:
+//   x0 = A + B, x1 = A - B, x2 = C + D, x3 = C - D
+//   A' = x0 + x2, C' = (x0 - x2) w2, B' = (x1 + i x3) w1, D' = (x1 - i x3) w3
+// ---------------------------------------------------------------------------------------------
+
+struct Twiddles {
+    float w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+// The leg sums and differences of one butterfly at j.
+struct ScalarLegs {
+    float x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i;
+};
+
+inline ScalarLegs loadLegs(const float* a, int j, int l)
+{
+    const int j1 = j + l, j2 = j1 + l, j3 = j2 + l;
+    return {a[j] + a[j1],   a[j + 1] + a[j1 + 1], a[j] - a[j1],   a[j + 1] - a[j1 + 1],
+            a[j2] + a[j3], a[j2 + 1] + a[j3 + 1], a[j2] - a[j3], a[j2 + 1] - a[j3 + 1]};
+}
+
+// First group of a stage: all twiddles 1 (also the last radix-4 stage of a forward transform).
+void groupUnit(float* a, int j0, int l)
+{
+    for (int j = j0; j < j0 + l; j += 2) {
+        const ScalarLegs x = loadLegs(a, j, l);
+        float* b = a + j + l;
+        float* c = b + l;
+        float* d = c + l;
+        a[j] = x.x0r + x.x2r;
+        a[j + 1] = x.x0i + x.x2i;
+        c[0] = x.x0r - x.x2r;
+        c[1] = x.x0i - x.x2i;
+        b[0] = x.x1r - x.x3i;
+        b[1] = x.x1i + x.x3r;
+        d[0] = x.x1r + x.x3i;
+        d[1] = x.x1i - x.x3r;
+    }
+}
+
+// Second group of a stage: w1 = e^(i pi/4), w2 = i, w3 = e^(3i pi/4), all built from the one
+// factor c = cos(pi/4): w1 = c(1 + i), w3 = c(-1 + i).
+void groupEighth(float* a, int j0, int l, float c)
+{
+    for (int j = j0; j < j0 + l; j += 2) {
+        const ScalarLegs x = loadLegs(a, j, l);
+        float* pb = a + j + l;
+        float* pc = pb + l;
+        float* pd = pc + l;
+        a[j] = x.x0r + x.x2r;
+        a[j + 1] = x.x0i + x.x2i;
+        pc[0] = x.x2i - x.x0i;
+        pc[1] = x.x0r - x.x2r;
+        const float ur = x.x1r - x.x3i, ui = x.x1i + x.x3r;
+        pb[0] = c * (ur - ui);
+        pb[1] = c * (ur + ui);
+        const float vr = x.x3i + x.x1r, vi = x.x3r - x.x1i;
+        pd[0] = c * (vi - vr);
+        pd[1] = c * (vi + vr);
+    }
+}
+
+// Writes (xr + i xi) (wr + i wi) to p[0], p[1].
+inline void storeProduct(float* p, float xr, float xi, float wr, float wi)
+{
+    p[0] = wr * xr - wi * xi;
+    p[1] = wr * xi + wi * xr;
+}
+
+void groupTwiddle(float* a, int j0, int l, const Twiddles& t)
+{
+    for (int j = j0; j < j0 + l; j += 2) {
+        const ScalarLegs x = loadLegs(a, j, l);
+        a[j] = x.x0r + x.x2r;
+        a[j + 1] = x.x0i + x.x2i;
+        storeProduct(a + j + 2 * l, x.x0r - x.x2r, x.x0i - x.x2i, t.w2r, t.w2i);
+        storeProduct(a + j + l, x.x1r - x.x3i, x.x1i + x.x3r, t.w1r, t.w1i);
+        storeProduct(a + j + 3 * l, x.x1r + x.x3i, x.x1i - x.x3r, t.w3r, t.w3i);
+    }
+}
+
+// Last radix-4 stage of the backward transform: the forward butterfly with the input of the
+// first two legs and the output conjugated.
+void lastRadix4Backward(float* a, int l)
+{
+    for (int j = 0; j < l; j += 2) {
+        const int j1 = j + l, j2 = j1 + l, j3 = j2 + l;
+        const float x0r = a[j] + a[j1], x0i = -a[j + 1] - a[j1 + 1];
+        const float x1r = a[j] - a[j1], x1i = -a[j + 1] + a[j1 + 1];
+        const float x2r = a[j2] + a[j3], x2i = a[j2 + 1] + a[j3 + 1];
+        const float x3r = a[j2] - a[j3], x3i = a[j2 + 1] - a[j3 + 1];
+        a[j] = x0r + x2r;
+        a[j + 1] = x0i - x2i;
+        a[j2] = x0r - x2r;
+        a[j2 + 1] = x0i + x2i;
+        a[j1] = x1r - x3i;
+        a[j1 + 1] = x1i - x3r;
+        a[j3] = x1r + x3i;
+        a[j3 + 1] = x1i + x3r;
+    }
+}
+
+void lastRadix2Forward(float* a, int l)
+{
+    for (int j = 0; j < l; j += 2) {
+        const int j1 = j + l;
+        const float x0r = a[j] - a[j1], x0i = a[j + 1] - a[j1 + 1];
+        a[j] += a[j1];
+        a[j + 1] += a[j1 + 1];
+        a[j1] = x0r;
+        a[j1 + 1] = x0i;
+    }
+}
+
+void lastRadix2Backward(float* a, int l)
+{
+    for (int j = 0; j < l; j += 2) {
+        const int j1 = j + l;
+        const float x0r = a[j] - a[j1], x0i = -a[j + 1] + a[j1 + 1];
+        a[j] += a[j1];
+        a[j + 1] = -a[j + 1] - a[j1 + 1];
+        a[j1] = x0r;
+        a[j1 + 1] = x0i;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Radix-4 butterflies, SSE2 form: each vector holds two consecutive complex points (r, i, r, i).
+// ---------------------------------------------------------------------------------------------
+
+inline __m128 signMask(bool l0, bool l1, bool l2, bool l3)
+{
+    const float z = -0.0f, p = 0.0f;
+    return _mm_set_ps(l3 ? z : p, l2 ? z : p, l1 ? z : p, l0 ? z : p);
+}
+
+// (r, i) -> (i, r) in both points.
+inline __m128 swapReIm(__m128 x)
+{
+    return _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+}
+
+// Complex product of both points with the twiddles whose real parts are wr = (wr, wr, ..) and
+// whose imaginary parts come pre-signed as wi = (-wi, wi, ..):
+// (wr xr - wi xi, wr xi + wi xr), the subtraction performed as the addition of a negated product.
+inline __m128 cmul(__m128 x, __m128 wr, __m128 wiSigned)
+{
+    return _mm_add_ps(_mm_mul_ps(wr, x), _mm_mul_ps(wiSigned, swapReIm(x)));
+}
+
+inline __m128 broadcastPair(float re0, float re1)
+{
+    return _mm_set_ps(re1, re1, re0, re0);
+}
+
+inline __m128 signedPair(float im0, float im1)
+{
+    return _mm_set_ps(im1, -im1, im0, -im0);
+}
+
+struct Legs {
+    __m128 x0, x1, x2, x3;
+};
+
+inline Legs loadLegsVec(const float* p, int l)
+{
+    const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + l);
+    const __m128 c = _mm_loadu_ps(p + 2 * l), d = _mm_loadu_ps(p + 3 * l);
+    return {_mm_add_ps(a, b), _mm_sub_ps(a, b), _mm_add_ps(c, d), _mm_sub_ps(c, d)};
+}
+
+void groupUnitVec(float* a, int j0, int l)
+{
+    const __m128 neg0 = signMask(true, false, true, false);
+    for (int j = j0; j < j0 + l; j += 4) {
+        float* p = a + j;
+        const Legs x = loadLegsVec(p, l);
+        const __m128 ix3 = _mm_xor_ps(swapReIm(x.x3), neg0); // i * x3
+        _mm_storeu_ps(p, _mm_add_ps(x.x0, x.x2));
+        _mm_storeu_ps(p + 2 * l, _mm_sub_ps(x.x0, x.x2));
+        _mm_storeu_ps(p + l, _mm_add_ps(x.x1, ix3));
+        _mm_storeu_ps(p + 3 * l, _mm_sub_ps(x.x1, ix3));
+    }
+}
+
+void groupEighthVec(float* a, int j0, int l, float c)
+{
+    const __m128 neg0 = signMask(true, false, true, false);
+    const __m128 neg1 = signMask(false, true, false, true);
+    const __m128 cv = _mm_set1_ps(c);
+    for (int j = j0; j < j0 + l; j += 4) {
+        float* p = a + j;
+        const Legs x = loadLegsVec(p, l);
+        _mm_storeu_ps(p, _mm_add_ps(x.x0, x.x2));
+        // (x2i - x0i, x0r - x2r), each difference formed in its own order
+        const __m128 d02 = _mm_sub_ps(x.x0, x.x2), d20 = _mm_sub_ps(x.x2, x.x0);
+        const __m128 mix = _mm_shuffle_ps(d20, d02, _MM_SHUFFLE(2, 0, 3, 1));
+        _mm_storeu_ps(p + 2 * l, _mm_shuffle_ps(mix, mix, _MM_SHUFFLE(3, 1, 2, 0)));
+        // u = x1 + i x3: c (ur - ui, ur + ui)
+        const __m128 u = _mm_add_ps(x.x1, _mm_xor_ps(swapReIm(x.x3), neg0));
+        const __m128 ur = _mm_shuffle_ps(u, u, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 ui = _mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 3, 1, 1));
+        _mm_storeu_ps(p + l, _mm_mul_ps(cv, _mm_add_ps(ur, _mm_xor_ps(ui, neg0))));
+        // v = (x3i + x1r, x3r - x1i): c (vi - vr, vi + vr)
+        const __m128 v = _mm_add_ps(swapReIm(x.x3), _mm_xor_ps(x.x1, neg1));
+        const __m128 vr = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 vi = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1));
+        _mm_storeu_ps(p + 3 * l, _mm_mul_ps(cv, _mm_add_ps(vi, _mm_xor_ps(vr, neg0))));
+    }
+}
+
+void groupTwiddleVec(float* a, int j0, int l, const Twiddles& t)
+{
+    const __m128 neg0 = signMask(true, false, true, false);
+    const __m128 w1r = _mm_set1_ps(t.w1r), w1i = signedPair(t.w1i, t.w1i);
+    const __m128 w2r = _mm_set1_ps(t.w2r), w2i = signedPair(t.w2i, t.w2i);
+    const __m128 w3r = _mm_set1_ps(t.w3r), w3i = signedPair(t.w3i, t.w3i);
+    for (int j = j0; j < j0 + l; j += 4) {
+        float* p = a + j;
+        const Legs x = loadLegsVec(p, l);
+        const __m128 ix3 = _mm_xor_ps(swapReIm(x.x3), neg0);
+        _mm_storeu_ps(p, _mm_add_ps(x.x0, x.x2));
+        _mm_storeu_ps(p + 2 * l, cmul(_mm_sub_ps(x.x0, x.x2), w2r, w2i));
+        _mm_storeu_ps(p + l, cmul(_mm_add_ps(x.x1, ix3), w1r, w1i));
+        _mm_storeu_ps(p + 3 * l, cmul(_mm_sub_ps(x.x1, ix3), w3r, w3i));
+    }
+}
+
+void lastRadix4BackwardVec(float* a, int l)
+{
+    const __m128 neg0 = signMask(true, false, true, false);
+    const __m128 neg1 = signMask(false, true, false, true);
+    for (int j = 0; j < l; j += 4) {
+        float* p = a + j;
+        const __m128 an = _mm_xor_ps(_mm_loadu_ps(p), neg1); // (ar, -ai)
+        const __m128 b = _mm_loadu_ps(p + l);
+        const __m128 c = _mm_loadu_ps(p + 2 * l), d = _mm_loadu_ps(p + 3 * l);
+        const __m128 x0 = _mm_add_ps(an, _mm_xor_ps(b, neg1)); // (ar + br, -ai - bi)
+        const __m128 x1 = _mm_add_ps(an, _mm_xor_ps(b, neg0)); // (ar - br, -ai + bi)
+        const __m128 x2n = _mm_xor_ps(_mm_add_ps(c, d), neg1);
+        const __m128 x3s = swapReIm(_mm_sub_ps(c, d));
+        _mm_storeu_ps(p, _mm_add_ps(x0, x2n));
+        _mm_storeu_ps(p + 2 * l, _mm_sub_ps(x0, x2n));
+        _mm_storeu_ps(p + l, _mm_sub_ps(x1, x3s));
+        _mm_storeu_ps(p + 3 * l, _mm_add_ps(x1, x3s));
+    }
+}
+
+void lastRadix2ForwardVec(float* a, int l)
+{
+    for (int j = 0; j < l; j += 4) {
+        const __m128 x = _mm_loadu_ps(a + j), y = _mm_loadu_ps(a + j + l);
+        _mm_storeu_ps(a + j, _mm_add_ps(x, y));
+        _mm_storeu_ps(a + j + l, _mm_sub_ps(x, y));
+    }
+}
+
+void lastRadix2BackwardVec(float* a, int l)
+{
+    const __m128 neg0 = signMask(true, false, true, false);
+    const __m128 neg1 = signMask(false, true, false, true);
+    for (int j = 0; j < l; j += 4) {
+        const __m128 xn = _mm_xor_ps(_mm_loadu_ps(a + j), neg1);
+        const __m128 y = _mm_loadu_ps(a + j + l);
+        _mm_storeu_ps(a + j, _mm_add_ps(xn, _mm_xor_ps(y, neg1)));
+        _mm_storeu_ps(a + j + l, _mm_add_ps(xn, _mm_xor_ps(y, neg0)));
+    }
+}
+
+// The first stage (groups of one point per leg) for j >= 16: two groups of 8 floats per step,
+// with the points of each group regrouped so that both butterfly halves share one vector.
+void firstStageVec(int n, float* a, const float* w)
+{
+    const __m128 neg2 = signMask(false, false, true, false);
+    int k1 = 0;
+    for (int j = 16; j < n; j += 16) {
+        k1 += 2;
+        const int k2 = 2 * k1;
+        const float wk2r = w[k1], wk2i = w[k1 + 1];
+        const float wk1r = w[k2], wk1i = w[k2 + 1];
+        const float wk3r = wk1r - 2 * wk2i * wk1i;
+        const float wk3i = 2 * wk2i * wk1r - wk1i;
+        const float vk1r = w[k2 + 2], vk1i = w[k2 + 3];
+        const float vk3r = vk1r - 2 * wk2r * vk1i;
+        const float vk3i = 2 * wk2r * vk1r - vk1i;
+
+        __m128 sum[2], diff[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128 v0 = _mm_loadu_ps(a + j + 8 * h), v1 = _mm_loadu_ps(a + j + 8 * h + 4);
+            const __m128 ac = _mm_movelh_ps(v0, v1); // points 0 and 2
+            const __m128 bd = _mm_movehl_ps(v1, v0); // points 1 and 3
+            const __m128 s = _mm_add_ps(ac, bd);     // x0, x2
+            const __m128 d = _mm_sub_ps(ac, bd);     // x1, x3
+            const __m128 p = _mm_movelh_ps(s, d);    // x0, x1
+            const __m128 q = _mm_movehl_ps(d, s);    // x2, x3
+            const __m128 qi = _mm_xor_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 3, 1, 0)), neg2);
+            sum[h] = _mm_add_ps(p, qi);  // x0 + x2, x1 + i x3
+            diff[h] = _mm_sub_ps(p, qi); // x0 - x2, x1 - i x3
+        }
+        // (x0 - x2, x1 + i x3) times (w2, w1) for each group, (x1 - i x3) of both times w3
+        const __m128 ta = _mm_shuffle_ps(diff[0], sum[0], _MM_SHUFFLE(3, 2, 1, 0));
+        const __m128 tb = _mm_shuffle_ps(diff[1], sum[1], _MM_SHUFFLE(3, 2, 1, 0));
+        const __m128 pa = cmul(ta, broadcastPair(wk2r, wk1r), signedPair(wk2i, wk1i));
+        const __m128 pb = cmul(tb, broadcastPair(-wk2i, vk1r), signedPair(wk2r, vk1i));
+        const __m128 v = _mm_movehl_ps(diff[1], diff[0]);
+        const __m128 pv = cmul(v, broadcastPair(wk3r, vk3r), signedPair(wk3i, vk3i));
+        _mm_storeu_ps(a + j, _mm_shuffle_ps(sum[0], pa, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(a + j + 4, _mm_movelh_ps(pa, pv));
+        _mm_storeu_ps(a + j + 8, _mm_shuffle_ps(sum[1], pb, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(a + j + 12, _mm_shuffle_ps(pb, pv, _MM_SHUFFLE(3, 2, 1, 0)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stages
+// ---------------------------------------------------------------------------------------------
+
+inline bool vectorSpan(int l)
+{
+    return vlk_fft_vector_kernels && (l & 3) == 0;
+}
+
+// The twiddles of the two groups that share table position k1: the second group is rotated by
+// a quarter turn relative to the first (w2 -> i w2) and takes the next w1 of the table.
+inline void groupTwiddles(const float* w, int k1, Twiddles& first, Twiddles& second)
+{
+    const int k2 = 2 * k1;
+    const float wk2r = w[k1], wk2i = w[k1 + 1];
+    float wk1r = w[k2], wk1i = w[k2 + 1];
+    first = {wk1r, wk1i, wk2r, wk2i, wk1r - 2 * wk2i * wk1i, 2 * wk2i * wk1r - wk1i};
+    wk1r = w[k2 + 2];
+    wk1i = w[k2 + 3];
+    second = {wk1r, wk1i, -wk2i, wk2r, wk1r - 2 * wk2r * wk1i, 2 * wk2r * wk1r - wk1i};
+}
+
+// A middle radix-4 stage of span l (in floats; l >= 8 here).
+void cftmdl(int n, int l, float* a, const float* w)
+{
+    const int m = l << 2;
+    const bool vec = vectorSpan(l);
+    if (vec) {
+        groupUnitVec(a, 0, l);
+        groupEighthVec(a, m, l, w[2]);
+    } else {
+        groupUnit(a, 0, l);
+        groupEighth(a, m, l, w[2]);
+    }
+    int k1 = 0;
+    for (int k = 2 * m; k < n; k += 2 * m) {
+        k1 += 2;
+        Twiddles first, second;
+        groupTwiddles(w, k1, first, second);
+        if (vec) {
+            groupTwiddleVec(a, k, l, first);
+            groupTwiddleVec(a, k + m, l, second);
+        } else {
+            groupTwiddle(a, k, l, first);
+            groupTwiddle(a, k + m, l, second);
+        }
+    }
+}
+
+// The first radix-4 stage (span of one point), n > 8.
+void cft1st(int n, float* a, const float* w)
+{
+    groupUnit(a, 0, 2);
+    groupEighth(a, 8, 2, w[2]);
+    if (vlk_fft_vector_kernels) {
+        firstStageVec(n, a, w);
+        return;
+    }
+    int k1 = 0;
+    for (int j = 16; j < n; j += 16) {
+        k1 += 2;
+        Twiddles first, second;
+        groupTwiddles(w, k1, first, second);
+        groupTwiddle(a, j, 2, first);
+        groupTwiddle(a, j + 8, 2, second);
+    }
+}
+
+// Runs every stage but the last; returns the span of the last one.
+int cftStages(int n, float* a, const float* w)
+{
+    int l = 2;
+    if (n > 8) {
+        cft1st(n, a, w);
+        l = 8;
+        while ((l << 2) < n) {
+            cftmdl(n, l, a, w);
+            l <<= 2;
+        }
+    }
+    return l;
+}
+
+// Forward butterflies on bit-reversed data.
+void cftfsub(int n, float* a, const float* w)
+{
+    const int l = cftStages(n, a, w);
+    const bool vec = vectorSpan(l);
+    if ((l << 2) == n) {
+        if (vec)
+            groupUnitVec(a, 0, l);
+        else
+            groupUnit(a, 0, l);
+    } else if (vec) {
+        lastRadix2ForwardVec(a, l);
+    } else {
+        lastRadix2Forward(a, l);
+    }
+}
+
+// Backward butterflies on conjugated bit-reversed data; the last stage conjugates the result.
+void cftbsub(int n, float* a, const float* w)
+{
+    const int l = cftStages(n, a, w);
+    const bool vec = vectorSpan(l);
+    if ((l << 2) == n) {
+        if (vec)
+            lastRadix4BackwardVec(a, l);
+        else
+            lastRadix4Backward(a, l);
+    } else if (vec) {
+        lastRadix2BackwardVec(a, l);
+    } else {
+        lastRadix2Backward(a, l);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real, cosine and sine steps
+// ---------------------------------------------------------------------------------------------
+
+// Converts between the half-length complex spectrum and the spectrum of the real sequence: for
+// each pair of points j and n - j, y = (1/2 - c[nc-kk] + i c[kk]) (a_j - conj(a_{n-j})) moves
+// from one to the other (rftfsub). The backward form (rftbsub) uses the conjugate twiddle and
+// leaves the data conjugated for the backward butterflies.
+template <bool Backward>
+void rftsub(int n, float* a, int nc, const float* c)
+{
+    if (Backward)
+        a[1] = -a[1];
+    const int m = n >> 1;
+    const int ks = 2 * nc / m;
+    const float wiSign = Backward ? -1.0f : 1.0f;
+    int kk = 0;
+    int j = 2;
+    if (vlk_fft_vector_kernels) {
+        const __m128 none = _mm_setzero_ps();
+        const __m128 all = signMask(true, true, true, true);
+        const __m128 neg0 = signMask(true, false, true, false);
+        const __m128 neg1 = signMask(false, true, false, true);
+        // new a_j = (+-a_j) - y and new a_{n-j} = (+-a_{n-j}) + y, per lane
+        const __m128 xSign = Backward ? neg1 : none, xtSign = Backward ? neg0 : all;
+        const __m128 ySign = Backward ? neg1 : none, ytSign = Backward ? none : neg1;
+        for (; j + 2 < m; j += 4) {
+            const int k = n - j;
+            const float wr0 = 0.5f - c[nc - kk - ks], wi0 = wiSign * c[kk + ks];
+            const float wr1 = 0.5f - c[nc - kk - 2 * ks], wi1 = wiSign * c[kk + 2 * ks];
+            kk += 2 * ks;
+            const __m128 x = _mm_loadu_ps(a + j);
+            const __m128 yv = _mm_loadu_ps(a + k - 2);
+            const __m128 y = _mm_shuffle_ps(yv, yv, _MM_SHUFFLE(1, 0, 3, 2)); // points k, k - 2
+            const __m128 d = _mm_add_ps(x, _mm_xor_ps(y, neg0)); // (xr - yr, xi + yi)
+            const __m128 t = cmul(d, broadcastPair(wr0, wr1), signedPair(wi0, wi1));
+            _mm_storeu_ps(a + j, _mm_add_ps(_mm_xor_ps(x, xSign), _mm_xor_ps(t, xtSign)));
+            const __m128 ny = _mm_add_ps(_mm_xor_ps(y, ySign), _mm_xor_ps(t, ytSign));
+            _mm_storeu_ps(a + k - 2, _mm_shuffle_ps(ny, ny, _MM_SHUFFLE(1, 0, 3, 2)));
+        }
+    }
+    for (; j < m; j += 2) {
+        const int k = n - j;
+        kk += ks;
+        const float wkr = 0.5f - c[nc - kk];
+        const float wki = wiSign * c[kk];
+        const float xr = a[j] - a[k];
+        const float xi = a[j + 1] + a[k + 1];
+        const float yr = wkr * xr - wki * xi;
+        const float yi = wkr * xi + wki * xr;
+        a[j] -= yr;
+        a[j + 1] = Backward ? yi - a[j + 1] : a[j + 1] - yi;
+        a[k] += yr;
+        a[k + 1] = Backward ? yi - a[k + 1] : a[k + 1] - yi;
+    }
+    if (Backward)
+        a[m + 1] = -a[m + 1];
+}
+
+void rftfsub(int n, float* a, int nc, const float* c)
+{
+    rftsub<false>(n, a, nc, c);
+}
+
+void rftbsub(int n, float* a, int nc, const float* c)
+{
+    rftsub<true>(n, a, nc, c);
+}
+
+// The rotation step of the cosine (dctsub) and sine (dstsub) transforms: each pair
+// (a_j, a_{n-j}) is turned by the angle pi j / (2n); the sine form exchanges the pair's roles.
+template <bool Sine>
+void trigsub(int n, float* a, int nc, const float* c)
+{
+    const int m = n >> 1;
+    const int ks = nc / n;
+    int kk = 0;
+    for (int j = 1; j < m; ++j) {
+        const int p = Sine ? n - j : j;
+        const int q = Sine ? j : n - j;
+        kk += ks;
+        const float wkr = c[kk] - c[nc - kk];
+        const float wki = c[kk] + c[nc - kk];
+        const float xr = wki * a[p] - wkr * a[q];
+        a[p] = wkr * a[p] + wki * a[q];
+        a[q] = xr;
+    }
+    a[m] *= c[0];
+}
+
+void dctsub(int n, float* a, int nc, const float* c)
+{
+    trigsub<false>(n, a, nc, c);
+}
+
+void dstsub(int n, float* a, int nc, const float* c)
+{
+    trigsub<true>(n, a, nc, c);
+}
+
+// Builds the cos/sin table when n > nw << wtShift and the cosine table when n > nc << ctShift,
+// for nw = n >> wtShift and nc = n >> ctShift floats; returns the sizes in force. The cosine
+// table follows the cos/sin table in w.
+void prepareTables(int n, int wtShift, int ctShift, int* ip, float* w, int& nw, int& nc)
+{
+    nw = ip[0];
+    if (n > (nw << wtShift)) {
+        nw = n >> wtShift;
+        makewt(nw, ip, w);
+    }
+    nc = ip[1];
+    if (n > (nc << ctShift)) {
+        nc = n >> ctShift;
+        makect(nc, ip, w + nw);
+    }
+}
+
+// Complex transform of the n-float real sequence a (n/2 points) forward: bit reversal, forward
+// butterflies, real post-processing (the n = 4 case has a single radix-2 butterfly).
+void realForwardCore(int n, float* a, int* ip, const float* w, int nw, int nc)
+{
+    if (n > 4) {
+        bitrv2(n, ip + 2, a);
+        cftfsub(n, a, w);
+        rftfsub(n, a, nc, w + nw);
+    } else if (n == 4) {
+        cftfsub(n, a, w);
+    }
+}
+
+void realBackwardCore(int n, float* a, int* ip, const float* w, int nw, int nc)
+{
+    if (n > 4) {
+        rftbsub(n, a, nc, w + nw);
+        bitrv2(n, ip + 2, a);
+        cftbsub(n, a, w);
+    } else if (n == 4) {
+        cftfsub(n, a, w);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+// ---------------------------------------------------------------------------------------------
+
+void cdft(int n, int isgn, float* a, int* ip, float* w)
+{
+    if (n > (ip[0] << 2))
+        makewt(n >> 2, ip, w);
+    if (n > 4) {
+        if (isgn >= 0) {
+            bitrv2(n, ip + 2, a);
+            cftfsub(n, a, w);
+        } else {
+            bitrv2conj(n, ip + 2, a);
+            cftbsub(n, a, w);
+        }
+    } else if (n == 4) {
+        cftfsub(n, a, w);
+    }
+}
+
+void cdft_f(int n, float* a, int* ip, float* w)
+{
+    bitrv2(n, ip + 2, a);
+    cftfsub(n, a, w);
+}
+
+void invcdft(int n, float* a, int* ip, float* w)
+{
+    bitrv2conj(n, ip + 2, a);
+    cftbsub(n, a, w);
+}
+
+void rdft(int n, int isgn, float* a, int* ip, float* w)
+{
+    int nw, nc;
+    prepareTables(n, 2, 2, ip, w, nw, nc);
+    if (isgn >= 0) {
+        realForwardCore(n, a, ip, w, nw, nc);
+        const float xi = a[0] - a[1];
+        a[0] += a[1];
+        a[1] = xi;
+    } else {
+        a[1] = 0.5f * (a[0] - a[1]);
+        a[0] -= a[1];
+        realBackwardCore(n, a, ip, w, nw, nc);
+    }
+}
+
+namespace {
+
+template <bool Sine>
+inline float flip(float x)
+{
+    return Sine ? -x : x;
+}
+
+// ddct and ddst: the sine transform is the cosine one with the odd-indexed terms of the
+// butterflies around the real transform negated.
+template <bool Sine>
+void trigTransform(int n, int isgn, float* a, int* ip, float* w)
+{
+    int nw, nc;
+    prepareTables(n, 2, 0, ip, w, nw, nc);
+    if (isgn < 0) {
+        const float xr = a[n - 1];
+        for (int j = n - 2; j >= 2; j -= 2) {
+            a[j + 1] = flip<Sine>(a[j]) - a[j - 1];
+            a[j] += flip<Sine>(a[j - 1]);
+        }
+        a[1] = a[0] + flip<!Sine>(xr);
+        a[0] += flip<Sine>(xr);
+        realBackwardCore(n, a, ip, w, nw, nc);
+    }
+    trigsub<Sine>(n, a, nc, w + nw);
+    if (isgn >= 0) {
+        realForwardCore(n, a, ip, w, nw, nc);
+        const float xr = a[0] - a[1];
+        a[0] += a[1];
+        for (int j = 2; j < n; j += 2) {
+            a[j - 1] = flip<Sine>(a[j]) - a[j + 1];
+            a[j] += flip<Sine>(a[j + 1]);
+        }
+        a[n - 1] = flip<Sine>(xr);
+    }
+}
+
+} // namespace
+
+void ddct(int n, int isgn, float* a, int* ip, float* w)
+{
+    trigTransform<false>(n, isgn, a, ip, w);
+}
+
+void ddst(int n, int isgn, float* a, int* ip, float* w)
+{
+    trigTransform<true>(n, isgn, a, ip, w);
+}
+
+void dfct(int n, float* a, float* t, int* ip, float* w)
+{
+    int nw, nc;
+    prepareTables(n, 3, 1, ip, w, nw, nc);
+    int m = n >> 1;
+    float yi = a[m];
+    float xi = a[0] + a[n];
+    a[0] -= a[n];
+    t[0] = xi - yi;
+    t[m] = xi + yi;
+    if (n <= 2) {
+        a[1] = a[0];
+        a[2] = t[0];
+        a[0] = t[1];
+        return;
+    }
+    int mh = m >> 1;
+    for (int j = 1; j < mh; ++j) {
+        const int k = m - j;
+        const float xr = a[j] - a[n - j];
+        xi = a[j] + a[n - j];
+        const float yr = a[k] - a[n - k];
+        yi = a[k] + a[n - k];
+        a[j] = xr;
+        a[k] = yr;
+        t[j] = xi - yi;
+        t[k] = xi + yi;
+    }
+    t[mh] = a[mh] + a[n - mh];
+    a[mh] -= a[n - mh];
+    dctsub(m, a, nc, w + nw);
+    realForwardCore(m, a, ip, w, nw, nc);
+    a[n - 1] = a[0] - a[1];
+    a[1] = a[0] + a[1];
+    for (int j = m - 2; j >= 2; j -= 2) {
+        a[2 * j + 1] = a[j] + a[j + 1];
+        a[2 * j - 1] = a[j] - a[j + 1];
+    }
+    int l = 2;
+    m = mh;
+    while (m >= 2) {
+        dctsub(m, t, nc, w + nw);
+        realForwardCore(m, t, ip, w, nw, nc);
+        a[n - l] = t[0] - t[1];
+        a[l] = t[0] + t[1];
+        int k = 0;
+        for (int j = 2; j < m; j += 2) {
+            k += l << 2;
+            a[k - l] = t[j] - t[j + 1];
+            a[k + l] = t[j] + t[j + 1];
+        }
+        l <<= 1;
+        mh = m >> 1;
+        for (int j = 0; j < mh; ++j) {
+            k = m - j;
+            t[j] = t[m + k] - t[m + j];
+            t[k] = t[m + k] + t[m + j];
+        }
+        t[mh] = t[m + mh];
+        m = mh;
+    }
+    a[l] = t[0];
+    a[n] = t[2] - t[1];
+    a[0] = t[2] + t[1];
+}
+
+void dfst(int n, float* a, float* t, int* ip, float* w)
+{
+    int nw, nc;
+    prepareTables(n, 3, 1, ip, w, nw, nc);
+    if (n > 2) {
+        int m = n >> 1;
+        int mh = m >> 1;
+        for (int j = 1; j < mh; ++j) {
+            const int k = m - j;
+            const float xr = a[j] + a[n - j];
+            const float xi = a[j] - a[n - j];
+            const float yr = a[k] + a[n - k];
+            const float yi = a[k] - a[n - k];
+            a[j] = xr;
+            a[k] = yr;
+            t[j] = xi + yi;
+            t[k] = xi - yi;
+        }
+        t[0] = a[mh] - a[n - mh];
+        a[mh] += a[n - mh];
+        a[0] = a[m];
+        dstsub(m, a, nc, w + nw);
+        realForwardCore(m, a, ip, w, nw, nc);
+        a[n - 1] = a[1] - a[0];
+        a[1] = a[0] + a[1];
+        for (int j = m - 2; j >= 2; j -= 2) {
+            a[2 * j + 1] = a[j] - a[j + 1];
+            a[2 * j - 1] = -a[j] - a[j + 1];
+        }
+        int l = 2;
+        m = mh;
+        while (m >= 2) {
+            dstsub(m, t, nc, w + nw);
+            realForwardCore(m, t, ip, w, nw, nc);
+            a[n - l] = t[1] - t[0];
+            a[l] = t[0] + t[1];
+            int k = 0;
+            for (int j = 2; j < m; j += 2) {
+                k += l << 2;
+                a[k - l] = -t[j] - t[j + 1];
+                a[k + l] = t[j] - t[j + 1];
+            }
+            l <<= 1;
+            mh = m >> 1;
+            for (int j = 1; j < mh; ++j) {
+                k = m - j;
+                t[j] = t[m + k] + t[m + j];
+                t[k] = t[m + k] - t[m + j];
+            }
+            t[0] = t[m + mh];
+            m = mh;
+        }
+        a[l] = t[0];
+    }
+    a[0] = 0.0f;
+}
