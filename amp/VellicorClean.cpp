@@ -17,7 +17,9 @@ struct MemberBinding {
 constexpr MemberBinding bound(float CVellicorClean::*m) {
     return {kValueFloat, m, nullptr, nullptr};
 }
-constexpr MemberBinding bound(int CVellicorClean::*m) { return {kValueInt, nullptr, m, nullptr}; }
+constexpr MemberBinding bound(int CVellicorClean::*m) {
+    return {kValueInt, nullptr, m, nullptr};
+}
 constexpr MemberBinding bound(unsigned CVellicorClean::*m) {
     return {kValueUnsigned, nullptr, nullptr, m};
 }
@@ -51,32 +53,31 @@ const ControlRow kControls[] = {
      0.f, 2.f, 1.f, 1.0, false},
     {3, bound(&CVellicorClean::m_fCleanBass), "m_fCleanBass", "Clean Bass", kCtrlContinuous, 0.f,
      1.f, 0.5f, 0.5, false},
-    {4, bound(&CVellicorClean::m_fCleanMedium), "m_fCleanMedium", "Clean Medium",
-     kCtrlContinuous, 0.f, 1.f, 0.5f, 0.5, false},
+    {4, bound(&CVellicorClean::m_fCleanMedium), "m_fCleanMedium", "Clean Medium", kCtrlContinuous,
+     0.f, 1.f, 0.5f, 0.5, false},
     {5, bound(&CVellicorClean::m_fCleanHigh), "m_fCleanHigh", "Clean High", kCtrlContinuous, 0.f,
      1.f, 0.5f, 0.5, false},
-    {6, bound(&CVellicorClean::m_DriveBass), "m_DriveBass", "Drive Bass", kCtrlContinuous, 0.f,
-     1.f, 0.5f, 0.5, false},
+    {6, bound(&CVellicorClean::m_DriveBass), "m_DriveBass", "Drive Bass", kCtrlContinuous, 0.f, 1.f,
+     0.5f, 0.5, false},
     {7, bound(&CVellicorClean::m_DriveMedium), "m_DriveMedium", "Drive Medium", kCtrlContinuous,
      0.f, 1.f, 0.5f, 0.5, false},
-    {8, bound(&CVellicorClean::m_DriveHigh), "m_DriveHigh", "Drive High", kCtrlContinuous, 0.f,
-     1.f, 0.5f, 0.5, false},
+    {8, bound(&CVellicorClean::m_DriveHigh), "m_DriveHigh", "Drive High", kCtrlContinuous, 0.f, 1.f,
+     0.5f, 0.5, false},
     {9, bound(&CVellicorClean::m_cleanVolume), "m_cleanVolume", "Clean Volume", kCtrlContinuous,
      0.f, 1.f, 0.8f, 0.8, false},
     {10, bound(&CVellicorClean::m_canal), "m_canal", "channel switch", kCtrlContinuous, 0.f, 1.f,
      0.f, 0.0, false},
-    {11, bound(&CVellicorClean::m_fhp), "m_fhp", "HP", kCtrlContinuous, 1.f, 4.f, 1.f, 1.0,
-     false},
+    {11, bound(&CVellicorClean::m_fhp), "m_fhp", "HP", kCtrlContinuous, 1.f, 4.f, 1.f, 1.0, false},
     {12, bound(&CVellicorClean::m_drivevolume), "m_drivevolume", "Drive volume", kCtrlContinuous,
      0.f, 2.f, 1.f, 1.0, false},
-    {13, bound(&CVellicorClean::m_reverbtype), "m_reverbtype", "reverb_type", kCtrlContinuous,
-     0.f, 1.f, 1.f, 1.0, false},
+    {13, bound(&CVellicorClean::m_reverbtype), "m_reverbtype", "reverb_type", kCtrlContinuous, 0.f,
+     1.f, 1.f, 1.0, false},
     {14, bound(&CVellicorClean::m_freverb_gain), "m_freverb_gain", "reverb", kCtrlContinuous, 0.f,
      0.03f, 0.f, 0.0, false},
     {15, bound(&CVellicorClean::m_HQverb), "m_HQverb", "HQverb", kCtrlContinuous, 0.f, 1.f, 0.f,
      0.0, false},
-    {16, bound(&CVellicorClean::m_fpresence), "m_fpresence", "Presence", kCtrlContinuous, 0.f,
-     1.f, 0.5f, 0.5, false},
+    {16, bound(&CVellicorClean::m_fpresence), "m_fpresence", "Presence", kCtrlContinuous, 0.f, 1.f,
+     0.5f, 0.5, false},
     {kLoudspeakerId, bound(&CVellicorClean::m_uMyHp), "m_uMyHp", "Loudspeaker", kCtrlListChoice,
      0.f, 5.f, 0.f, 1.0, false},
 };
@@ -204,14 +205,18 @@ bool CVellicorClean::initialize() {
     return true;
 }
 
-bool CVellicorClean::resetplugin() { return true; }
+bool CVellicorClean::resetplugin() {
+    return true;
+}
 
 bool CVellicorClean::prepareForPlay() {
     resetplugin();
     return CPlugIn::prepareForPlay();
 }
 
-bool CVellicorClean::userInterfaceChange(int) { return true; }
+bool CVellicorClean::userInterfaceChange(int) {
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Processing
@@ -247,17 +252,31 @@ bool CVellicorClean::processSorbelAudioBuffer(float* in, float* out, unsigned, u
     return true;
 }
 
-bool CVellicorClean::processAuxInputBus(audioProcessData*) { return true; }
+bool CVellicorClean::processAuxInputBus(audioProcessData*) {
+    return true;
+}
 bool CVellicorClean::joystickControlChange(float, float, float, float, float, float) {
     return true;
 }
-bool CVellicorClean::midiNoteOn(unsigned, unsigned, unsigned) { return true; }
-bool CVellicorClean::midiNoteOff(unsigned, unsigned, unsigned, bool) { return true; }
-bool CVellicorClean::midiModWheel(unsigned, unsigned) { return true; }
-bool CVellicorClean::midiPitchBend(unsigned, int, float) { return true; }
-bool CVellicorClean::midiClock() { return true; }
+bool CVellicorClean::midiNoteOn(unsigned, unsigned, unsigned) {
+    return true;
+}
+bool CVellicorClean::midiNoteOff(unsigned, unsigned, unsigned, bool) {
+    return true;
+}
+bool CVellicorClean::midiModWheel(unsigned, unsigned) {
+    return true;
+}
+bool CVellicorClean::midiPitchBend(unsigned, int, float) {
+    return true;
+}
+bool CVellicorClean::midiClock() {
+    return true;
+}
 bool CVellicorClean::midiMessage(unsigned char, unsigned char, unsigned char, unsigned char) {
     return true;
 }
 
-void* CVellicorClean::showGUI(void* info) { return CPlugIn::showGUI(info); }
+void* CVellicorClean::showGUI(void* info) {
+    return CPlugIn::showGUI(info);
+}

@@ -27,8 +27,7 @@ public:
     bool processVSTAudioBuffer(float** inputs, float** outputs, unsigned channels,
                                int frames) override;
     bool midiNoteOn(unsigned channel, unsigned note, unsigned velocity) override;
-    bool midiNoteOff(unsigned channel, unsigned note, unsigned velocity,
-                     bool allNotesOff) override;
+    bool midiNoteOff(unsigned channel, unsigned note, unsigned velocity, bool allNotesOff) override;
     bool midiModWheel(unsigned channel, unsigned value) override;
     bool midiPitchBend(unsigned channel, int value, float normalizedValue) override;
     bool midiClock() override;

@@ -104,23 +104,45 @@ bool CPlugIn::prepareForPlay() {
     return true;
 }
 
-bool CPlugIn::processAudioFrame(float*, float*, unsigned, unsigned) { return true; }
-bool CPlugIn::userInterfaceChange(int) { return true; }
-bool CPlugIn::initialize() { return true; }
-bool CPlugIn::joystickControlChange(float, float, float, float, float, float) { return true; }
+bool CPlugIn::processAudioFrame(float*, float*, unsigned, unsigned) {
+    return true;
+}
+bool CPlugIn::userInterfaceChange(int) {
+    return true;
+}
+bool CPlugIn::initialize() {
+    return true;
+}
+bool CPlugIn::joystickControlChange(float, float, float, float, float, float) {
+    return true;
+}
 bool CPlugIn::processSorbelAudioBuffer(float*, float*, unsigned, unsigned, unsigned) {
     return true;
 }
-bool CPlugIn::processVSTAudioBuffer(float**, float**, unsigned, int) { return true; }
-bool CPlugIn::midiNoteOn(unsigned, unsigned, unsigned) { return true; }
-bool CPlugIn::midiNoteOff(unsigned, unsigned, unsigned, bool) { return true; }
-bool CPlugIn::midiModWheel(unsigned, unsigned) { return true; }
-bool CPlugIn::midiPitchBend(unsigned, int, float) { return true; }
-bool CPlugIn::midiClock() { return true; }
+bool CPlugIn::processVSTAudioBuffer(float**, float**, unsigned, int) {
+    return true;
+}
+bool CPlugIn::midiNoteOn(unsigned, unsigned, unsigned) {
+    return true;
+}
+bool CPlugIn::midiNoteOff(unsigned, unsigned, unsigned, bool) {
+    return true;
+}
+bool CPlugIn::midiModWheel(unsigned, unsigned) {
+    return true;
+}
+bool CPlugIn::midiPitchBend(unsigned, int, float) {
+    return true;
+}
+bool CPlugIn::midiClock() {
+    return true;
+}
 bool CPlugIn::midiMessage(unsigned char, unsigned char, unsigned char, unsigned char) {
     return true;
 }
-bool CPlugIn::initUI() { return true; }
+bool CPlugIn::initUI() {
+    return true;
+}
 
 void CPlugIn::processSorbelMessage(unsigned code, PROCESS_INFO& info) {
     switch (code) {
@@ -139,9 +161,13 @@ void CPlugIn::processSorbelMessage(unsigned code, PROCESS_INFO& info) {
     }
 }
 
-bool CPlugIn::checkUpdateGUI(int, float, CLinkedList<GUI_PARAMETER>&, bool) { return false; }
+bool CPlugIn::checkUpdateGUI(int, float, CLinkedList<GUI_PARAMETER>&, bool) {
+    return false;
+}
 
-void CPlugIn::clearUpdateGUIParameters(CLinkedList<GUI_PARAMETER>& list) { list.deleteAll(); }
+void CPlugIn::clearUpdateGUIParameters(CLinkedList<GUI_PARAMETER>& list) {
+    list.deleteAll();
+}
 
 void* CPlugIn::showGUI(void* info) {
     if (!info)
@@ -163,8 +189,12 @@ void* CPlugIn::showGUI(void* info) {
     }
 }
 
-bool CPlugIn::processAuxInputBus(audioProcessData*) { return true; }
-bool CPlugIn::activate(bool) { return true; }
+bool CPlugIn::processAuxInputBus(audioProcessData*) {
+    return true;
+}
+bool CPlugIn::activate(bool) {
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Messages 0 and 1
@@ -235,7 +265,9 @@ CUICtrl* CPlugIn::tableEntry(unsigned index) const {
     return m_ctrlTable[index];
 }
 
-int CPlugIn::getControlCount() const { return m_controlList.count(); }
+int CPlugIn::getControlCount() const {
+    return m_controlList.count();
+}
 
 CUICtrl* CPlugIn::getUICtrlByListIndex(unsigned position) const {
     if (position > static_cast<unsigned>(INT_MAX))
@@ -366,8 +398,8 @@ void CPlugIn::smoothParameterValue(CUICtrl* c) {
     if (c->valueType == kValueFloat && c->pFloat)
         moved = c->smoother.smoothParameter(c->smoothTarget, *c->pFloat);
     else if (c->valueType == kValueDouble && c->pDouble)
-        moved = c->smoother.smoothDoubleParameter(static_cast<double>(c->smoothTarget),
-                                                  *c->pDouble);
+        moved =
+            c->smoother.smoothDoubleParameter(static_cast<double>(c->smoothTarget), *c->pDouble);
     if (moved)
         userInterfaceChange(static_cast<int>(c->ctrlId));
 }

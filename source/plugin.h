@@ -45,8 +45,7 @@ public:
                                        int frames);
     // Called on: audio thread (MIDI hooks).
     virtual bool midiNoteOn(unsigned channel, unsigned note, unsigned velocity);
-    virtual bool midiNoteOff(unsigned channel, unsigned note, unsigned velocity,
-                             bool allNotesOff);
+    virtual bool midiNoteOff(unsigned channel, unsigned note, unsigned velocity, bool allNotesOff);
     virtual bool midiModWheel(unsigned channel, unsigned value);
     virtual bool midiPitchBend(unsigned channel, int value, float normalizedValue);
     virtual bool midiClock();

@@ -130,22 +130,22 @@ struct VSTGUI_VIEW_INFO {
     double paramValue = 0.0;  // 13: normalized value
     int32_t paramIndex = 0;   // 13: host parameter id
     void* sparePointer = nullptr;
-    void* moduleHandle = nullptr;                        // 6, 7
-    CVSTParameterConnector* paramConnector = nullptr;    // 6
-    bool hasOwnGui = false;                              // answer to 5
-    int32_t guiWidth = 0;                                // answer to 6
-    int32_t guiHeight = 0;                               // answer to 6
+    void* moduleHandle = nullptr;                     // 6, 7
+    CVSTParameterConnector* paramConnector = nullptr; // 6
+    bool hasOwnGui = false;                           // answer to 5
+    int32_t guiWidth = 0;                             // answer to 6
+    int32_t guiHeight = 0;                            // answer to 6
 };
 
 // Side-chain input handed to CPlugIn::processAuxInputBus.
 struct audioProcessData {
-    uint32_t count = 0;         // 1 from the binding; not read
-    float* frame = nullptr;     // per-frame mode: this frame's side-chain samples
+    uint32_t count = 0;     // 1 from the binding; not read
+    float* frame = nullptr; // per-frame mode: this frame's side-chain samples
     void* spare = nullptr;
-    float** buffers = nullptr;  // block mode: the side-chain channel buffers
+    float** buffers = nullptr; // block mode: the side-chain channel buffers
     uint32_t channels = 0;
     uint32_t spareCount = 0;
-    bool valid = false;         // a side-chain bus exists and is active
+    bool valid = false; // a side-chain bus exists and is active
 };
 
 // Sample-accurate values of one host parameter, implemented by the host binding.

@@ -7,7 +7,8 @@
 // CFloatParamSmoother
 // ---------------------------------------------------------------------------------------------
 
-void CFloatParamSmoother::initParamSmoother(float smoothTimeMs, float sampleRate, float startValue) {
+void CFloatParamSmoother::initParamSmoother(float smoothTimeMs, float sampleRate,
+                                            float startValue) {
     // The product and the quotient are single precision, the exponential double, as the
     // coefficients of stored sessions were computed. A non-positive or non-finite period would
     // put the pole on or outside the unit circle; such a smoother jumps to its target instead.
@@ -126,11 +127,21 @@ void CUICtrl::copyTextsFrom(const CUICtrl& other) {
     extraText = copyText(m_extraTextBuf, other.extraText);
 }
 
-void CUICtrl::setLabel(const char* text) { label = copyText(m_labelBuf, text); }
-void CUICtrl::setUnits(const char* text) { units = copyText(m_unitsBuf, text); }
-void CUICtrl::setVarName(const char* text) { varName = copyText(m_varNameBuf, text); }
-void CUICtrl::setEnumList(const char* text) { enumList = copyText(m_enumListBuf, text); }
-void CUICtrl::setExtraText(const char* text) { extraText = copyText(m_extraTextBuf, text); }
+void CUICtrl::setLabel(const char* text) {
+    label = copyText(m_labelBuf, text);
+}
+void CUICtrl::setUnits(const char* text) {
+    units = copyText(m_unitsBuf, text);
+}
+void CUICtrl::setVarName(const char* text) {
+    varName = copyText(m_varNameBuf, text);
+}
+void CUICtrl::setEnumList(const char* text) {
+    enumList = copyText(m_enumListBuf, text);
+}
+void CUICtrl::setExtraText(const char* text) {
+    extraText = copyText(m_extraTextBuf, text);
+}
 
 // ---------------------------------------------------------------------------------------------
 // CUIControlList
@@ -232,4 +243,6 @@ int CUIControlList::countLegalVSTIF() const {
     return n;
 }
 
-int CUIControlList::countLegalCustomVSTGUI() const { return countLegalVSTIF(); }
+int CUIControlList::countLegalCustomVSTGUI() const {
+    return countLegalVSTIF();
+}

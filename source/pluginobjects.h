@@ -73,8 +73,8 @@ public:
     unsigned midiStatus = 0xB0;
     unsigned midiCc = 3;
     unsigned midiChannel = 0;
-    int outIndex = -1; // record in the plug-in's outbound table, -1 none
-    int displayInts[32] = {};  // [16]: decimal places of the host parameter's text
+    int outIndex = -1;        // record in the plug-in's outbound table, -1 none
+    int displayInts[32] = {}; // [16]: decimal places of the host parameter's text
     double presetValues[kPresetSlots] = {};
     IParamUpdateQueue* paramQueue = nullptr;
 

@@ -28,11 +28,17 @@ float calcDisplayVariable(float min, float max, float normalized) {
     return (max - min) * normalized + min;
 }
 
-float calcSliderVariable(float min, float max, float plain) { return (plain - min) / (max - min); }
+float calcSliderVariable(float min, float max, float plain) {
+    return (plain - min) / (max - min);
+}
 
-double unipolarToBipolar(double x) { return 2.0 * x - 1.0; }
+double unipolarToBipolar(double x) {
+    return 2.0 * x - 1.0;
+}
 
-double bipolarToUnipolar(double x) { return 0.5 * x + 0.5; }
+double bipolarToUnipolar(double x) {
+    return 0.5 * x + 0.5;
+}
 
 unsigned unipolarToMIDI(float x) {
     const double midi = static_cast<double>(x) * 127.0;

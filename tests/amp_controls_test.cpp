@@ -45,11 +45,10 @@ constexpr unsigned kRows = sizeof kExpected / sizeof kExpected[0];
 // The address each row must be bound to.
 const void* member(CVellicorClean& a, unsigned row) {
     const void* members[kRows] = {
-        &a.m_preGainClean, &a.m_preGainDirty, &a.m_FlavorDrive, &a.m_fCleanBass,
-        &a.m_fCleanMedium, &a.m_fCleanHigh,   &a.m_DriveBass,   &a.m_DriveMedium,
-        &a.m_DriveHigh,    &a.m_cleanVolume,  &a.m_canal,       &a.m_fhp,
-        &a.m_drivevolume,  &a.m_reverbtype,   &a.m_freverb_gain, &a.m_HQverb,
-        &a.m_fpresence,    &a.m_uMyHp};
+        &a.m_preGainClean, &a.m_preGainDirty, &a.m_FlavorDrive, &a.m_fCleanBass, &a.m_fCleanMedium,
+        &a.m_fCleanHigh,   &a.m_DriveBass,    &a.m_DriveMedium, &a.m_DriveHigh,  &a.m_cleanVolume,
+        &a.m_canal,        &a.m_fhp,          &a.m_drivevolume, &a.m_reverbtype, &a.m_freverb_gain,
+        &a.m_HQverb,       &a.m_fpresence,    &a.m_uMyHp};
     return members[row];
 }
 

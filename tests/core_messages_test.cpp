@@ -118,7 +118,7 @@ TEST_F(MessageTest, MetersAreReportedThroughTheOutboundTable) {
     p.meterValue = 0.75f;
     p.m_outTable[TestPlugIn::kFloat].changed = true; // stale flag of a non-meter: cleared
     p.m_ctrlTable[TestPlugIn::kList]->outIndex = -1;
-    p.m_outTable[TestPlugIn::kList].changed = true;  // no outbound record: untouched
+    p.m_outTable[TestPlugIn::kList].changed = true; // no outbound record: untouched
     p.processSorbelMessage(kMsgReportMeters, info);
     EXPECT_EQ(info.outParams, p.m_outTable);
     EXPECT_TRUE(p.m_outTable[TestPlugIn::kMeter].changed);

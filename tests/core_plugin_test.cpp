@@ -95,11 +95,21 @@ TEST_P(ParameterValues, StoreTheExpectedPlainValue) {
         p.setParameterValue(unsigned(c.row), c.value);
     double stored = 0.0;
     switch (c.row) {
-    case TestPlugIn::kInt01: stored = p.intValue; break;
-    case TestPlugIn::kFloat: stored = p.floatValue; break;
-    case TestPlugIn::kDouble: stored = p.doubleValue; break;
-    case TestPlugIn::kList: stored = p.listValue; break;
-    default: stored = p.wideIntValue; break;
+    case TestPlugIn::kInt01:
+        stored = p.intValue;
+        break;
+    case TestPlugIn::kFloat:
+        stored = p.floatValue;
+        break;
+    case TestPlugIn::kDouble:
+        stored = p.doubleValue;
+        break;
+    case TestPlugIn::kList:
+        stored = p.listValue;
+        break;
+    default:
+        stored = p.wideIntValue;
+        break;
     }
     EXPECT_DOUBLE_EQ(stored, c.expected);
     EXPECT_FLOAT_EQ(p.getParameterValue(unsigned(c.row)), float(c.expected));
@@ -108,8 +118,8 @@ TEST_P(ParameterValues, StoreTheExpectedPlainValue) {
 const ValueCase kValueCases[] = {
     {"NormHalfOnIntRoundsUp", true, TestPlugIn::kInt01, 0.5f, 1},
     {"NormBelowHalfOnIntRoundsDown", true, TestPlugIn::kInt01, 0.49f, 0},
-    {"NormOnWideInt", true, TestPlugIn::kIntWide, 0.25f, -2}, // -2.5 + 0.5 floors to -2
-    {"NormHalfOnListRoundsUp", true, TestPlugIn::kList, 0.5f, 3},   // 2.5 -> 3
+    {"NormOnWideInt", true, TestPlugIn::kIntWide, 0.25f, -2},     // -2.5 + 0.5 floors to -2
+    {"NormHalfOnListRoundsUp", true, TestPlugIn::kList, 0.5f, 3}, // 2.5 -> 3
     {"NormOnFloat", true, TestPlugIn::kFloat, 0.25f, 2.5},
     {"NormOnDouble", true, TestPlugIn::kDouble, 0.75f, 0.5},
     {"NormAboveOneClampsFloat", true, TestPlugIn::kFloat, 1.5f, 10},

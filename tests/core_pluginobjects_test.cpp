@@ -240,7 +240,7 @@ TEST(Smoother, SettlesExactlyOnItsTarget) {
 TEST(Smoother, DegenerateTimesJumpToTheTarget) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float cases[][2] = {{-100.f, 44100.f}, {0.f, 44100.f}, {nan, 44100.f},
-                              {100.f, 0.f},      {100.f, -1.f}, {-1e30f, 48000.f}};
+                              {100.f, 0.f},      {100.f, -1.f},  {-1e30f, 48000.f}};
     for (const auto& c : cases) {
         CFloatParamSmoother s;
         s.initParamSmoother(c[0], c[1], 0.f);

@@ -60,12 +60,24 @@ private:
         c.label = label;
         c.outIndex = row;
         switch (row) {
-        case kInt01: c.pInt = &intValue; break;
-        case kFloat: c.pFloat = &floatValue; break;
-        case kDouble: c.pDouble = &doubleValue; break;
-        case kList: c.pUnsigned = &listValue; break;
-        case kMeter: c.pMeter = &meterValue; break;
-        default: c.pInt = &wideIntValue; break;
+        case kInt01:
+            c.pInt = &intValue;
+            break;
+        case kFloat:
+            c.pFloat = &floatValue;
+            break;
+        case kDouble:
+            c.pDouble = &doubleValue;
+            break;
+        case kList:
+            c.pUnsigned = &listValue;
+            break;
+        case kMeter:
+            c.pMeter = &meterValue;
+            break;
+        default:
+            c.pInt = &wideIntValue;
+            break;
         }
         m_controlList.append(c);
     }

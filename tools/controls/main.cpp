@@ -56,8 +56,8 @@ int main() {
     amp.initialize(); // the design step a host's binding runs once after creating the plug-in
 
     std::printf("%s: %d controls\n\n", amp.m_pluginName, amp.getControlCount());
-    std::printf("%3s %4s  %-15s %-10s %9s %9s %9s %9s  %s\n", "id", "ctrl", "label", "kind",
-                "min", "max", "value", "preset", "mapping");
+    std::printf("%3s %4s  %-15s %-10s %9s %9s %9s %9s  %s\n", "id", "ctrl", "label", "kind", "min",
+                "max", "value", "preset", "mapping");
     for (unsigned i = 0; i < amp.m_ctrlCount; ++i) {
         const CUICtrl* c = amp.getUICtrlByListIndex(i);
         if (!c)
