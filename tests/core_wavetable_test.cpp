@@ -203,15 +203,18 @@ TEST(WaveTable, AnyFrequencyStaysInsideTheTables)
                                  std::numeric_limits<float>::quiet_NaN()};
     for (float f : frequencies)
     {
-        auto osc = makeOscillator(44100, f);
-        for (int i = 0; i < 1000; ++i)
+        for (int rate : {44100, 0, -48000})
         {
-            float out, quad;
-            osc->doOscillate(&out, &quad);
-            ASSERT_TRUE(out >= -1.0f && out <= 1.0f) << f;
-            ASSERT_TRUE(quad >= -1.0f && quad <= 1.0f) << f;
-            ASSERT_TRUE(osc->readIndex >= 0.0f && osc->readIndex < 1024.0f) << f;
-            ASSERT_TRUE(osc->quadReadIndex >= 0.0f && osc->quadReadIndex < 1024.0f) << f;
+            auto osc = makeOscillator(rate, f);
+            for (int i = 0; i < 1000; ++i)
+            {
+                float out, quad;
+                osc->doOscillate(&out, &quad);
+                ASSERT_TRUE(out >= -1.0f && out <= 1.0f) << f << " Hz at " << rate;
+                ASSERT_TRUE(quad >= -1.0f && quad <= 1.0f) << f << " Hz at " << rate;
+                ASSERT_TRUE(osc->readIndex >= 0.0f && osc->readIndex < 1024.0f);
+                ASSERT_TRUE(osc->quadReadIndex >= 0.0f && osc->quadReadIndex < 1024.0f);
+            }
         }
     }
 }
