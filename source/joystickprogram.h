@@ -2,9 +2,11 @@
 // linearly from step to step once per sample.
 #pragma once
 
+#include "pluginconstants.h"
+
 #include <cstdint>
 
-// Program table layout (7 rows of 16 floats, row after row, indexed by step):
+// Program table layout (the plug-in's m_jsProgram: 7 rows of 16 floats, row after row, by step):
 //   row 0..3  A, B, C, D weights     row 4  glide time in ms (time[k]: step k -> k + 1; the
 //   row 5, 6  AC and BD mixes               glide from the last step back to 0 takes time[last])
 // The current values are in the order of the plug-in's joystick hook: A, B, C, D, AC, BD.
@@ -15,9 +17,9 @@
 class CJoystickProgram
 {
 public:
-    static constexpr int kMaxSteps = 16;
+    static constexpr int kMaxSteps = kJsProgramSteps;
     static constexpr int kMixValues = 6;
-    static constexpr int kTableSize = 7 * kMaxSteps;
+    static constexpr int kTableSize = kJsProgramSize;
 
     enum Mode : unsigned int
     {

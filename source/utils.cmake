@@ -6,4 +6,3 @@ set(VLK_UTIL_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/joystickprogram.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/wavedata.cpp)
 target_sources(vlk_core PRIVATE ${VLK_UTIL_SOURCES})
-set_source_files_properties(${VLK_UTIL_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
