@@ -1,0 +1,283 @@
+#include "vstgui/lib/cparamdisplay.h"
+#include "vstgui/lib/cframe.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace VSTGUI {
+
+CParamDisplay::CParamDisplay(const CRect& r, CBitmap* bg, int32_t st)
+    : CControl(r, nullptr, -1, bg), style(st)
+{
+    setFont(kNormalFontSmall);
+    setWantsFocus(false);
+}
+
+CParamDisplay::CParamDisplay(const CParamDisplay& o)
+    : CControl(o),
+      valueToString(o.valueToString),
+      horiTxtAlign(o.horiTxtAlign),
+      style(o.style),
+      valuePrecision(o.valuePrecision),
+      fontColor(o.fontColor),
+      backColor(o.backColor),
+      frameColor(o.frameColor),
+      shadowColor(o.shadowColor),
+      textInset(o.textInset),
+      roundRectRadius(o.roundRectRadius),
+      frameWidth(o.frameWidth)
+{
+    setFont(o.fontID);
+}
+
+CParamDisplay::~CParamDisplay()
+{
+    if (fontID)
+        fontID->forget();
+}
+
+void CParamDisplay::setFont(CFontRef font)
+{
+    exchangeReference(fontID, font);
+    drawStyleChanged();
+}
+
+void CParamDisplay::setStyle(int32_t val)
+{
+    if (style == val)
+        return;
+    style = val;
+    drawStyleChanged();
+}
+
+std::string CParamDisplay::valueText() const
+{
+    char text[256] = {0};
+    if (valueToString &&
+        valueToString(value, text, const_cast<CParamDisplay*>(this)))
+        return std::string(text, strnlen(text, sizeof(text) - 1));
+    std::snprintf(text, sizeof(text), "%.*f", static_cast<int>(valuePrecision), value);
+    return text;
+}
+
+void CParamDisplay::draw(CDrawContext* context)
+{
+    drawBack(context);
+    if (!(style & kNoTextStyle))
+        drawPlatformText(context, valueText().c_str());
+    setDirty(false);
+}
+
+void CParamDisplay::drawBack(CDrawContext* context, CBitmap* newBack)
+{
+    context->setDrawMode(kAntiAliasing);
+    const bool hasFrame = !(style & (kNoFrame | k3DIn | k3DOut)) && frameWidth > 0;
+    if (!(style & kNoDrawStyle)) {
+        context->setFillColor(backColor);
+        context->setFrameColor(frameColor);
+        context->setLineWidth(frameWidth);
+        context->setLineStyle(kLineSolid);
+        CRect r(size);
+        const CDrawStyle ds = hasFrame ? kDrawFilledAndStroked : kDrawFilled;
+        if (hasFrame)
+            r.inset(frameWidth / 2., frameWidth / 2.);
+        if (style & kRoundRectStyle)
+            context->drawRoundRect(r, roundRectRadius, ds);
+        else
+            context->drawRect(r, ds);
+        if (style & (k3DIn | k3DOut)) {
+            CRect b(size);
+            b.inset(0.5, 0.5);
+            context->setLineWidth(1);
+            context->setFrameColor((style & k3DIn) ? kBlackCColor : kWhiteCColor);
+            context->drawLine(CPoint(b.left, b.bottom), CPoint(b.left, b.top));
+            context->drawLine(CPoint(b.left, b.top), CPoint(b.right, b.top));
+            context->setFrameColor((style & k3DIn) ? kWhiteCColor : kBlackCColor);
+            context->drawLine(CPoint(b.right, b.top), CPoint(b.right, b.bottom));
+            context->drawLine(CPoint(b.right, b.bottom), CPoint(b.left, b.bottom));
+        }
+    }
+    CBitmap* bitmap = newBack ? newBack : getDrawBackground();
+    if (bitmap)
+        bitmap->draw(context, size);
+}
+
+void CParamDisplay::drawPlatformText(CDrawContext* context, UTF8StringPtr string)
+{
+    if (!string || !*string)
+        return;
+    CRect r(size);
+    r.inset(textInset.x, textInset.y);
+    context->setFont(fontID);
+    if (style & kShadowText) {
+        CRect s(r);
+        s.offset(1, 1);
+        context->setFontColor(shadowColor);
+        context->drawString(string, s, horiTxtAlign, true);
+    }
+    context->setFontColor(fontColor);
+    context->drawString(string, r, horiTxtAlign, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+namespace {
+// Cuts a text at kMaxTextLength bytes without splitting a UTF-8 sequence.
+std::string boundedText(UTF8StringPtr txt)
+{
+    if (!txt)
+        return std::string();
+    size_t n = strnlen(txt, CTextLabel::kMaxTextLength + 1);
+    if (n > CTextLabel::kMaxTextLength) {
+        n = CTextLabel::kMaxTextLength;
+        while (n > 0 && (static_cast<unsigned char>(txt[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    return std::string(txt, n);
+}
+} // namespace
+
+CTextLabel::CTextLabel(const CRect& r, UTF8StringPtr txt, CBitmap* bg, const int32_t st)
+    : CParamDisplay(r, bg, st), text(boundedText(txt))
+{
+}
+
+CTextLabel::CTextLabel(const CTextLabel& o) : CParamDisplay(o), text(o.text) {}
+
+void CTextLabel::setText(UTF8StringPtr txt)
+{
+    std::string t = boundedText(txt);
+    if (t == text)
+        return;
+    text = std::move(t);
+    invalid();
+}
+
+void CTextLabel::draw(CDrawContext* context)
+{
+    drawBack(context);
+    if (!(style & kNoTextStyle))
+        drawPlatformText(context, getText());
+    setDirty(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+CTextEdit::CTextEdit(const CRect& r, IControlListener* l, int32_t t, UTF8StringPtr txt,
+                     CBitmap* bg, const int32_t st)
+    : CTextLabel(r, txt, bg, st)
+{
+    listener = l;
+    tag = t;
+    setWantsFocus(true);
+}
+
+CTextEdit::CTextEdit(const CTextEdit& o) : CTextLabel(o), stringToValue(o.stringToValue) {}
+
+void CTextEdit::setText(UTF8StringPtr txt)
+{
+    CTextLabel::setText(txt);
+    if (stringToValue) {
+        float v = value;
+        if (stringToValue(getText(), v, this))
+            setValue(v);
+    }
+}
+
+CMouseEventResult CTextEdit::onMouseDown(CPoint& /*where*/, const CButtonState& buttons)
+{
+    if (!buttons.isLeftButton())
+        return kMouseEventNotHandled;
+    if (CFrame* frame = getFrame())
+        frame->setFocusView(this);
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+void CTextEdit::takeFocus()
+{
+    editText = text;
+    editingText = true;
+    invalid();
+}
+
+void CTextEdit::looseFocus()
+{
+    if (editingText)
+        commit();
+}
+
+void CTextEdit::commit()
+{
+    editingText = false;
+    const std::string typed = editText;
+    remember();
+    beginEdit();
+    setText(typed.c_str());
+    valueChanged();
+    endEdit();
+    invalid();
+    forget();
+}
+
+int32_t CTextEdit::onKeyDown(VstKeyCode& key)
+{
+    if (!editingText)
+        return -1;
+    if (key.virt == VKEY_RETURN || key.virt == VKEY_ENTER) {
+        if (CFrame* frame = getFrame(); frame && frame->getFocusView() == this)
+            frame->setFocusView(nullptr);
+        else
+            commit();
+        return 1;
+    }
+    if (key.virt == VKEY_ESCAPE) {
+        editingText = false;
+        if (CFrame* frame = getFrame(); frame && frame->getFocusView() == this)
+            frame->setFocusView(nullptr);
+        invalid();
+        return 1;
+    }
+    if (key.virt == VKEY_BACK) {
+        while (!editText.empty() && (static_cast<unsigned char>(editText.back()) & 0xC0) == 0x80)
+            editText.pop_back();
+        if (!editText.empty())
+            editText.pop_back();
+        invalid();
+        return 1;
+    }
+    if (key.virt != 0 || key.character < 0x20 || key.character == 0x7f)
+        return -1;
+    if (editText.size() + 4 > kMaxTextLength)
+        return 1;
+    // Append the character as UTF-8.
+    const uint32_t c = static_cast<uint32_t>(key.character);
+    if (c < 0x80) {
+        editText.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        editText.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        editText.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        editText.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        editText.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        editText.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x110000) {
+        editText.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        editText.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        editText.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        editText.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    invalid();
+    return 1;
+}
+
+void CTextEdit::draw(CDrawContext* context)
+{
+    if (!editingText) {
+        CTextLabel::draw(context);
+        return;
+    }
+    drawBack(context);
+    const std::string shown = editText + "|";
+    drawPlatformText(context, shown.c_str());
+    setDirty(false);
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,412 @@
+// Control semantics of the GUI layer that the editor code depends on.
+#include "vstgui/vstgui.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace VSTGUI;
+
+namespace {
+
+// Records listener calls as text: "begin 3", "value 3 0.5", "end 3", "tagwill 3", "tagdid 4".
+struct Recorder : IControlListener {
+    std::vector<std::string> calls;
+    void valueChanged(CControl* c) override
+    {
+        calls.push_back("value " + std::to_string(c->getTag()) + " " + std::to_string(c->getValue()));
+    }
+    void controlBeginEdit(CControl* c) override { calls.push_back("begin " + std::to_string(c->getTag())); }
+    void controlEndEdit(CControl* c) override { calls.push_back("end " + std::to_string(c->getTag())); }
+    void controlTagWillChange(CControl* c) override { calls.push_back("tagwill " + std::to_string(c->getTag())); }
+    void controlTagDidChange(CControl* c) override { calls.push_back("tagdid " + std::to_string(c->getTag())); }
+};
+
+struct EditorLog : VSTGUIEditorInterface {
+    std::vector<std::string> calls;
+    int32_t knobMode = -1;
+    void beginEdit(int32_t i) override { calls.push_back("editor begin " + std::to_string(i)); }
+    void endEdit(int32_t i) override { calls.push_back("editor end " + std::to_string(i)); }
+    int32_t getKnobMode() const override { return knobMode; }
+};
+
+std::string val(float v) { return std::to_string(v); }
+
+} // namespace
+
+TEST(GuiControl, StartsWithVstguiDefaultsAndClamps)
+{
+    auto c = owned(new CControl(CRect(0, 0, 10, 10)));
+    EXPECT_EQ(c->getValue(), 0.f);
+    EXPECT_EQ(c->getOldValue(), 1.f);
+    EXPECT_EQ(c->getDefaultValue(), 0.5f);
+    EXPECT_EQ(c->getMin(), 0.f);
+    EXPECT_EQ(c->getMax(), 1.f);
+    EXPECT_TRUE(c->isDirty()); // old value 1 differs from value 0
+    c->setValue(3.f);
+    EXPECT_EQ(c->getValue(), 1.f);
+    c->setValue(-2.f);
+    EXPECT_EQ(c->getValue(), 0.f);
+    c->setMax(4.f);
+    c->setValueNormalized(0.25f);
+    EXPECT_EQ(c->getValue(), 1.f);
+    EXPECT_EQ(c->getValueNormalized(), 0.25f);
+}
+
+TEST(GuiControl, SetDirtyFalseCopiesValueIntoOldValue)
+{
+    auto c = owned(new CControl(CRect(0, 0, 10, 10)));
+    c->setValue(0.3f);
+    c->setDirty(false);
+    EXPECT_EQ(c->getOldValue(), 0.3f);
+    EXPECT_FALSE(c->isDirty());
+    c->setValue(0.4f);
+    EXPECT_TRUE(c->isDirty());
+    c->setValue(0.3f);
+    EXPECT_FALSE(c->isDirty());
+    c->setDirty(true); // the view's own flag
+    EXPECT_TRUE(c->isDirty());
+    c->invalid(); // invalidation clears the dirty state
+    EXPECT_FALSE(c->isDirty());
+}
+
+TEST(GuiControl, BeginEndEditNestsAndNeverGoesBelowZero)
+{
+    Recorder rec;
+    EditorLog editor;
+    auto frame = owned(new CFrame(CRect(0, 0, 100, 100), &editor));
+    auto* c = new CControl(CRect(0, 0, 10, 10), &rec, 7);
+    frame->addView(c);
+    c->endEdit(); // nothing open: ignored
+    EXPECT_TRUE(rec.calls.empty());
+    c->beginEdit();
+    c->beginEdit();
+    EXPECT_TRUE(c->isEditing());
+    c->endEdit();
+    EXPECT_TRUE(c->isEditing());
+    c->endEdit();
+    EXPECT_FALSE(c->isEditing());
+    c->endEdit();
+    c->beginEdit();
+    c->endEdit();
+    const std::vector<std::string> want = {"begin 7", "end 7", "begin 7", "end 7"};
+    EXPECT_EQ(rec.calls, want);
+    const std::vector<std::string> wantEditor = {"editor begin 7", "editor end 7",
+                                                 "editor begin 7", "editor end 7"};
+    EXPECT_EQ(editor.calls, wantEditor);
+}
+
+TEST(GuiControl, SetTagTellsTheListenerAroundTheChange)
+{
+    Recorder rec;
+    auto c = owned(new CControl(CRect(0, 0, 10, 10), &rec, 3));
+    c->setTag(4);
+    const std::vector<std::string> want = {"tagwill 3", "tagdid 4"};
+    EXPECT_EQ(rec.calls, want);
+}
+
+TEST(GuiXYPad, PacksAndUnpacksAsVstgui)
+{
+    struct Case {
+        float x, y;
+    };
+    for (const Case& c : {Case{0.f, 0.f}, Case{0.5f, 0.5f}, Case{0.5f, 0.75f}, Case{0.25f, 1.f},
+                          Case{1.f, 0.f}, Case{0.123f, 0.456f}, Case{0.999f, 0.001f}}) {
+        const float v = CXYPad::calculateValue(c.x, c.y);
+        float x = -1.f, y = -1.f;
+        CXYPad::calculateXY(v, x, y);
+        EXPECT_NEAR(x, c.x, 1e-6) << c.x << "," << c.y;
+        // y loses precision as x grows: about 0.001 at x = 1.
+        EXPECT_NEAR(y, c.y, c.x >= 0.9f ? 1.5e-3 : 1e-6) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(CXYPad::calculateValue(0.5f, 0.75f), 0.5f + 0.000075f);
+    auto pad = owned(new CXYPad(CRect(0, 0, 100, 100)));
+    EXPECT_EQ(pad->getMax(), 2.f);
+    pad->setMax(1.f);
+    pad->setMin(0.5f);
+    EXPECT_EQ(pad->getMax(), 2.f);
+    EXPECT_EQ(pad->getMin(), 0.f);
+}
+
+TEST(GuiXYPad, DragMapsThroughTheRoundRectRadius)
+{
+    Recorder rec;
+    auto frame = owned(new CFrame(CRect(0, 0, 200, 200), nullptr));
+    auto* pad = new CXYPad(CRect(10, 10, 120, 120)); // 110 x 110
+    pad->setRoundRectRadius(10);
+    pad->setListener(&rec);
+    frame->addView(pad);
+    CPoint p(10 + 5 + 50, 10 + 5 + 25); // x = 0.5, y = 0.25
+    EXPECT_EQ(frame->onMouseDown(p, CButtonState(kLButton)), kMouseEventHandled);
+    float x, y;
+    CXYPad::calculateXY(pad->getValue(), x, y);
+    EXPECT_FLOAT_EQ(x, 0.5f);
+    EXPECT_FLOAT_EQ(y, 0.25f);
+    CPoint beyond(500, -40);
+    frame->onMouseMoved(beyond, CButtonState(kLButton));
+    CXYPad::calculateXY(pad->getValue(), x, y);
+    EXPECT_FLOAT_EQ(x, 1.f);
+    EXPECT_FLOAT_EQ(y, 0.f);
+    frame->onMouseUp(beyond, CButtonState(kLButton));
+    EXPECT_FALSE(pad->isEditing());
+    ASSERT_EQ(rec.calls.size(), 4u);
+    EXPECT_EQ(rec.calls.front(), "begin -1");
+    EXPECT_EQ(rec.calls.back(), "end -1");
+}
+
+TEST(GuiKickButton, PressMoveReleaseSequenceAndGeometry)
+{
+    Recorder rec;
+    auto frame = owned(new CFrame(CRect(0, 0, 100, 100), nullptr));
+    auto* button = new CKickButton(CRect(10, 10, 40, 30), &rec, 5, nullptr);
+    frame->addView(button);
+    EXPECT_EQ(button->getHeightOfOneImage(), 20);
+
+    CPoint right(5, 5);
+    EXPECT_EQ(frame->onMouseDown(right, CButtonState(kRButton)), kMouseEventNotHandled);
+
+    CPoint in(10, 10); // the top-left edge counts as inside
+    EXPECT_EQ(frame->onMouseDown(in, CButtonState(kLButton)), kMouseEventHandled);
+    EXPECT_EQ(button->getValue(), 1.f);
+    CPoint edge(40, 30); // right and bottom edges too
+    frame->onMouseMoved(edge, CButtonState(kLButton));
+    EXPECT_EQ(button->getValue(), 1.f);
+    CPoint out(41, 30);
+    frame->onMouseMoved(out, CButtonState(kLButton));
+    EXPECT_EQ(button->getValue(), 0.f);
+    frame->onMouseMoved(edge, CButtonState(kLButton));
+    frame->onMouseUp(edge, CButtonState(kLButton));
+    EXPECT_EQ(button->getValue(), 0.f);
+    const std::vector<std::string> want = {"begin 5", "value 5 " + val(1.f), "value 5 " + val(0.f),
+                                           "end 5"};
+    EXPECT_EQ(rec.calls, want);
+}
+
+TEST(GuiKickButton, DrawsTheSecondImageAtMax)
+{
+    auto bitmap = owned(new CBitmap(30, 40));
+    auto button = owned(new CKickButton(CRect(0, 0, 30, 20), nullptr, 0, bitmap, CPoint(0, 0)));
+    CRecordingDrawContext ctx(CRect(0, 0, 100, 100));
+    button->draw(&ctx);
+    button->setValue(1.f);
+    button->draw(&ctx);
+    ASSERT_EQ(ctx.getOps().size(), 2u);
+    EXPECT_EQ(ctx.getOps()[0].offset, CPoint(0, 0));
+    EXPECT_EQ(ctx.getOps()[1].offset, CPoint(0, 20));
+}
+
+TEST(GuiSlider, HandleGeometryFollowsValueAndStyle)
+{
+    // Handle 10 wide, travel 90 in a slider 100 wide: value 0.5 puts the handle at 45..55.
+    auto handle = owned(new CBitmap(10, 20));
+    struct Case {
+        float value;
+        int32_t style;
+        CCoord left;
+    };
+    for (const Case& c : {Case{0.5f, kLeft | kHorizontal, 45}, Case{1.f, kLeft | kHorizontal, 90},
+                          Case{0.f, kLeft | kHorizontal, 0}, Case{0.f, kRight | kHorizontal, 90}}) {
+        auto slider = owned(new CSlider(CRect(0, 0, 100, 20), nullptr, 0, 0, 90, handle, nullptr,
+                                        CPoint(0, 0), c.style));
+        slider->setValue(c.value);
+        CRecordingDrawContext ctx(CRect(0, 0, 200, 200));
+        slider->draw(&ctx);
+        ASSERT_EQ(ctx.getOps().size(), 1u);
+        EXPECT_EQ(ctx.getOps()[0].rect, CRect(c.left, 0, c.left + 10, 20)) << c.value << " " << c.style;
+    }
+}
+
+TEST(GuiSlider, FreeClickPutsTheHandleCentreUnderTheMouse)
+{
+    Recorder rec;
+    auto handle = owned(new CBitmap(20, 10));
+    auto frame = owned(new CFrame(CRect(0, 0, 200, 200), nullptr));
+    // Vertical, origin at the bottom: travel 80 pixels from y 10.
+    auto* slider = new CVerticalSlider(CRect(50, 10, 70, 100), &rec, 2, 10, 90, handle, nullptr);
+    frame->addView(slider);
+    CPoint mid(60, 10 + 5 + 40);
+    frame->onMouseDown(mid, CButtonState(kLButton));
+    EXPECT_FLOAT_EQ(slider->getValue(), 0.5f);
+    CPoint top(60, 0);
+    frame->onMouseMoved(top, CButtonState(kLButton));
+    EXPECT_FLOAT_EQ(slider->getValue(), 1.f);
+    frame->onMouseUp(top, CButtonState(kLButton));
+    EXPECT_FALSE(slider->isEditing());
+    EXPECT_EQ(rec.calls.front(), "begin 2");
+    EXPECT_EQ(rec.calls.back(), "end 2");
+}
+
+TEST(GuiAnimKnob, DrawsTheFrameOfItsValue)
+{
+    auto strip = owned(new CBitmap(40, 31 * 40));
+    auto knob = owned(new CAnimKnob(CRect(0, 0, 40, 40), nullptr, 0, 31, 40, strip));
+    CRecordingDrawContext ctx(CRect(0, 0, 100, 100));
+    for (float v : {0.f, 0.5f, 1.f}) {
+        knob->setValue(v);
+        knob->draw(&ctx);
+    }
+    knob->setInverseBitmap(true);
+    knob->setValue(1.f);
+    knob->draw(&ctx);
+    ASSERT_EQ(ctx.getOps().size(), 4u);
+    EXPECT_EQ(ctx.getOps()[0].offset.y, 0);
+    EXPECT_EQ(ctx.getOps()[1].offset.y, 600);
+    EXPECT_EQ(ctx.getOps()[2].offset.y, 1200);
+    EXPECT_EQ(ctx.getOps()[3].offset.y, 0);
+}
+
+TEST(GuiKnob, LinearModeUsesTwoHundredPixelsAndTheFramesKnobMode)
+{
+    EditorLog editor;
+    editor.knobMode = kLinearMode;
+    auto frame = owned(new CFrame(CRect(0, 0, 300, 300), &editor));
+    auto* knob = new CKnob(CRect(100, 100, 140, 140), nullptr, 1, nullptr, nullptr);
+    frame->addView(knob);
+    knob->setValue(0.25f);
+    CPoint p(120, 120);
+    frame->onMouseDown(p, CButtonState(kLButton));
+    EXPECT_FLOAT_EQ(knob->getValue(), 0.25f); // linear: a press alone changes nothing
+    CPoint up(120, 70);
+    frame->onMouseMoved(up, CButtonState(kLButton));
+    EXPECT_FLOAT_EQ(knob->getValue(), 0.5f);
+    frame->onMouseUp(up, CButtonState(kLButton));
+    EXPECT_FALSE(knob->isEditing());
+    EXPECT_EQ(frame->getKnobMode(), kLinearMode);
+}
+
+TEST(GuiVuMeter, FallsByTheDecreaseStepPerRedraw)
+{
+    auto on = owned(new CBitmap(10, 100));
+    auto meter = owned(new CVuMeter(CRect(0, 0, 10, 100), on, nullptr, 10, kVertical));
+    EXPECT_FLOAT_EQ(meter->getDecreaseStepValue(), 0.1f);
+    CRecordingDrawContext ctx(CRect(0, 0, 100, 100));
+    meter->setValue(1.f);
+    meter->draw(&ctx);
+    meter->setValue(0.f);
+    std::vector<float> shown;
+    for (int i = 0; i < 3; ++i) {
+        meter->draw(&ctx);
+        shown.push_back(meter->getOldValue());
+    }
+    EXPECT_NEAR(shown[0], 0.9f, 1e-6);
+    EXPECT_NEAR(shown[1], 0.8f, 1e-6);
+    EXPECT_NEAR(shown[2], 0.7f, 1e-6);
+    // setDirty(false) leaves the shown level alone; idle keeps invalidating while it falls.
+    meter->setDirty(false);
+    EXPECT_NEAR(meter->getOldValue(), 0.7f, 1e-6);
+}
+
+TEST(GuiVuMeter, CutsTheOnBitmapAtTheLevel)
+{
+    // Vertical, 10 LEDs, 100 pixels, level 0.4: the top 60 pixels show the off bitmap.
+    auto on = owned(new CBitmap(10, 100));
+    auto off = owned(new CBitmap(10, 100));
+    auto meter = owned(new CVuMeter(CRect(0, 0, 10, 100), on, off, 10, kVertical));
+    meter->setOldValue(0.f);
+    meter->setValue(0.4f);
+    CRecordingDrawContext ctx(CRect(0, 0, 100, 100));
+    meter->draw(&ctx);
+    ASSERT_EQ(ctx.getOps().size(), 2u);
+    EXPECT_EQ(ctx.getOps()[0].bitmap, off.get());
+    EXPECT_EQ(ctx.getOps()[0].rect, CRect(0, 0, 10, 60));
+    EXPECT_EQ(ctx.getOps()[1].bitmap, on.get());
+    EXPECT_EQ(ctx.getOps()[1].rect, CRect(0, 60, 10, 100));
+    EXPECT_EQ(ctx.getOps()[1].offset, CPoint(0, 60));
+}
+
+TEST(GuiFrame, CapturesTheMouseForThePressedView)
+{
+    Recorder rec;
+    auto frame = owned(new CFrame(CRect(0, 0, 200, 200), nullptr));
+    auto* container = new CViewContainer(CRect(50, 50, 150, 150));
+    frame->addView(container);
+    auto* button = new CKickButton(CRect(10, 10, 30, 30), &rec, 9, nullptr);
+    container->addView(button);
+    CPoint p(65, 65); // inside the button, in frame coordinates
+    frame->onMouseDown(p, CButtonState(kLButton));
+    EXPECT_EQ(button->getValue(), 1.f);
+    CPoint far(0, 0); // outside everything: the pressed button still gets the move
+    frame->onMouseMoved(far, CButtonState(kLButton));
+    EXPECT_EQ(button->getValue(), 0.f);
+    frame->onMouseUp(far, CButtonState(kLButton));
+    EXPECT_FALSE(button->isEditing());
+    CPoint nothing(5, 5);
+    EXPECT_EQ(frame->onMouseDown(nothing, CButtonState(kLButton)), kMouseEventNotHandled);
+}
+
+TEST(GuiFrame, CollectsInvalidAreasInFrameCoordinates)
+{
+    auto frame = owned(new CFrame(CRect(0, 0, 200, 200), nullptr));
+    auto* container = new CViewContainer(CRect(50, 50, 150, 150));
+    frame->addView(container);
+    auto* view = new CView(CRect(10, 10, 20, 20));
+    container->addView(view);
+    frame->takeInvalidRect();
+    view->invalid();
+    EXPECT_EQ(frame->takeInvalidRect(), CRect(60, 60, 70, 70));
+    EXPECT_TRUE(frame->takeInvalidRect().isEmpty());
+}
+
+TEST(GuiTextEdit, TypingCommitsOneEdit)
+{
+    Recorder rec;
+    auto frame = owned(new CFrame(CRect(0, 0, 200, 200), nullptr));
+    auto* edit = new CTextEdit(CRect(0, 0, 100, 20), &rec, 4, "1.0");
+    frame->addView(edit);
+    CPoint p(5, 5);
+    frame->onMouseDown(p, CButtonState(kLButton));
+    EXPECT_EQ(frame->getFocusView(), edit);
+    VstKeyCode back;
+    back.virt = VKEY_BACK;
+    frame->onKeyDown(back);
+    VstKeyCode five;
+    five.character = '5';
+    frame->onKeyDown(five);
+    EXPECT_STREQ(edit->getText(), "1.0");
+    VstKeyCode ret;
+    ret.virt = VKEY_RETURN;
+    frame->onKeyDown(ret);
+    EXPECT_STREQ(edit->getText(), "1.5");
+    EXPECT_EQ(frame->getFocusView(), nullptr);
+    ASSERT_EQ(rec.calls.size(), 3u);
+    EXPECT_EQ(rec.calls[0], "begin 4");
+    EXPECT_EQ(rec.calls[2], "end 4");
+}
+
+TEST(GuiTimer, NotifiesOnlyWhileRunning)
+{
+    struct Target : CBaseObject {
+        int ticks = 0;
+        CMessageResult notify(CBaseObject*, IdStringPtr message) override
+        {
+            if (message == CVSTGUITimer::kMsgTimer)
+                ++ticks;
+            return kMessageNotified;
+        }
+    } target;
+    auto timer = owned(new CVSTGUITimer(&target, 50));
+    timer->fire();
+    EXPECT_EQ(target.ticks, 0);
+    timer->start();
+    timer->fire();
+    timer->fire();
+    timer->stop();
+    timer->fire();
+    EXPECT_EQ(target.ticks, 2);
+    EXPECT_EQ(timer->getFireTime(), 50u);
+}
+
+TEST(GuiSharedPointer, CountsReferences)
+{
+    auto bitmap = owned(new CBitmap(2, 2));
+    EXPECT_EQ(bitmap->getNbReference(), 1);
+    {
+        SharedPointer<CBitmap> second(bitmap);
+        EXPECT_EQ(bitmap->getNbReference(), 2);
+        auto view = owned(new CView(CRect(0, 0, 1, 1)));
+        view->setBackground(bitmap);
+        EXPECT_EQ(bitmap->getNbReference(), 3);
+    }
+    EXPECT_EQ(bitmap->getNbReference(), 1);
+}
