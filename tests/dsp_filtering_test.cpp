@@ -243,6 +243,49 @@ TEST(Sos, TransposedDirectFormWithFlushedStates)
         EXPECT_SAME_FLOAT(0.0f, s.states()[k]);
 }
 
+// 25 stable resonant sections, as many as a cascade holds.
+std::vector<float> cascadeCoefficients()
+{
+    std::vector<float> c;
+    for (int s = 0; s < 25; ++s) {
+        const float a1 = -1.9f * std::cos(0.1f + 0.12f * static_cast<float>(s));
+        const float section[6] = {1.0f, 0.3f - 0.02f * static_cast<float>(s), -0.4f, 1.0f, a1,
+                                  0.9025f};
+        c.insert(c.end(), section, section + 6);
+    }
+    return c;
+}
+
+TEST(Sos, WholeCascadeMatchesSectionBySectionOverAnyBlocks)
+{
+    std::vector<float> coeffs = cascadeCoefficients();
+    for (int nsec : {1, 3, 4, 5, 8, 25}) {
+        for (bool oddGain : {false, true}) {
+            std::vector<float> gains(nsec + 1, 1.0f);
+            gains[nsec] = 0.05f;
+            if (oddGain)
+                gains[nsec / 2] = 0.75f;
+            ProbedSos cascade(nsec, coeffs.data(), gains.data());
+            ProbedSos bySection(nsec, coeffs.data(), gains.data());
+            const std::vector<float> input = noise(300, 17);
+            size_t pos = 0;
+            for (int block : {0, 1, 2, 3, 4, 5, 7, 64, 214}) {
+                std::vector<float> a(input.begin() + pos, input.begin() + pos + block), b = a;
+                pos += block;
+                cascade.SosApply(a.data(), block);
+                for (int s = 0; s < nsec; ++s)
+                    bySection.iir_fast(b.data(), block, s);
+                for (float& v : b)
+                    v = gains[nsec] * v;
+                for (int i = 0; i < block; ++i)
+                    ASSERT_SAME_FLOAT(b[i], a[i]) << nsec << " sections, block " << block;
+                for (int k = 0; k < 4 * nsec; ++k)
+                    ASSERT_SAME_FLOAT(bySection.states()[k], cascade.states()[k]) << k;
+            }
+        }
+    }
+}
+
 TEST(Sos, FinalGainOfOneLeavesTheBlockAndSectionGainsStillChain)
 {
     float coeffs[6] = {0.5f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};

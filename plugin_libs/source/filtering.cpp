@@ -1,5 +1,6 @@
 #include "filtering.h"
 
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------------------------------------
@@ -148,19 +149,30 @@ void Sos::SosResetmem()
         mem[k] = 0.0f;
 }
 
-void Sos::iir_fast(float* x, int n, int s)
-{
-    if (n <= 0)
-        return;
-    const float* c = sos + 6 * s;
-    const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5];
-    const float g = gain[s];
-    float s1 = mem[4 * s];
-    float s2 = mem[4 * s + 2];
-    float t1 = mem[4 * s + 1];
-    float t2 = mem[4 * s + 3];
-    for (int i = 0; i < n; ++i) {
-        const float in = x[i];
+namespace {
+
+// One section's coefficients and states, held in locals while a block runs.
+struct Section {
+    float b0, b1, b2, a1, a2;
+    float s1, s2; // flushed states
+    float t1, t2; // the same before flushing
+
+    Section(const float* c, const float* m)
+        : b0(c[0]), b1(c[1]), b2(c[2]), a1(c[4]), a2(c[5]), s1(m[0]), s2(m[2]), t1(m[1]),
+          t2(m[3])
+    {
+    }
+
+    void store(float* m) const
+    {
+        m[0] = s1;
+        m[1] = t1;
+        m[2] = s2;
+        m[3] = t2;
+    }
+
+    float step(float in)
+    {
         float y = b0 * in + s1;
         if (std::fabs(static_cast<double>(y)) < 1e-10)
             y = 0.0f;
@@ -168,14 +180,53 @@ void Sos::iir_fast(float* x, int n, int s)
         t2 = b2 * in - a2 * y;
         s1 = undenormalise(t1);
         s2 = undenormalise(t2);
-        x[i] = y;
+        return y;
     }
-    mem[4 * s] = s1;
-    mem[4 * s + 1] = t1;
-    mem[4 * s + 2] = s2;
-    mem[4 * s + 3] = t2;
-    if (g != 1.0f)
-        Frame(n, x, 0).ApplyGain(g);
+};
+
+} // namespace
+
+void Sos::iir_fast(float* x, int n, int s)
+{
+    if (n <= 0)
+        return;
+    Section q(sos + 6 * s, mem + 4 * s);
+    for (int i = 0; i < n; ++i)
+        x[i] = q.step(x[i]);
+    q.store(mem + 4 * s);
+    if (gain[s] != 1.0f)
+        Frame(n, x, 0).ApplyGain(gain[s]);
+}
+
+// Four unit-gain sections s..s+3 over the block, skewed by one sample each: in step i section
+// k filters sample i - k, which section k - 1 finished in the step before. Each section sees
+// the same inputs in the same order as when run alone, so the results are identical; the four
+// independent recursions just overlap in the processor.
+void Sos::runFour(float* x, int n, int s)
+{
+    Section q[4] = {{sos + 6 * s, mem + 4 * s},
+                    {sos + 6 * (s + 1), mem + 4 * (s + 1)},
+                    {sos + 6 * (s + 2), mem + 4 * (s + 2)},
+                    {sos + 6 * (s + 3), mem + 4 * (s + 3)}};
+    const int steps = n + 3;
+    const int full = n >= 4 ? 3 : steps; // first step with all four sections inside the block
+    int i = 0;
+    for (; i < full; ++i)
+        for (int k = 0; k < 4; ++k)
+            if (i - k >= 0 && i - k < n)
+                x[i - k] = q[k].step(x[i - k]);
+    for (; i < n; ++i) {
+        x[i] = q[0].step(x[i]);
+        x[i - 1] = q[1].step(x[i - 1]);
+        x[i - 2] = q[2].step(x[i - 2]);
+        x[i - 3] = q[3].step(x[i - 3]);
+    }
+    for (; i < steps; ++i)
+        for (int k = 0; k < 4; ++k)
+            if (i - k >= 0 && i - k < n)
+                x[i - k] = q[k].step(x[i - k]);
+    for (int k = 0; k < 4; ++k)
+        q[k].store(mem + 4 * (s + k));
 }
 
 void Sos::SosApply(float* x, int n)
@@ -185,7 +236,16 @@ void Sos::SosApply(float* x, int n)
 
 void Sos::SosApply(Frame f)
 {
-    for (int s = 0; s < nsec; ++s)
+    int s = 0;
+    if (f.length > 0) {
+        for (; s + 4 <= nsec; s += 4) {
+            if (gain[s] != 1.0f || gain[s + 1] != 1.0f || gain[s + 2] != 1.0f ||
+                gain[s + 3] != 1.0f)
+                break;
+            runFour(f.buffer, f.length, s);
+        }
+    }
+    for (; s < nsec; ++s)
         iir_fast(f.buffer, f.length, s);
     if (gain[nsec] != 1.0f)
         f.ApplyGain(gain[nsec]);
@@ -315,30 +375,49 @@ void shiftHistory(float* history, int len, const float* in, int n)
 
 } // namespace
 
+// Both kernels compute four outputs side by side wherever the taps lie inside the block: each
+// output still sums its products from 0 in increasing tap order, so the results are those of
+// the one-output loop.
 void Resample::fir_down(float* in, float* out, float* state_, const float* h_, int N, int n,
                         int M)
 {
     // v[i] = in[i] for i >= 0, v[i] = state[N + i] for -N <= i < 0.
     auto v = [&](int i) { return i >= 0 ? in[i] : state_[N + i]; };
-    int k = 0;
-    for (int pos = 0; pos < n; pos += M, ++k) {
+    auto one = [&](int pos) {
         float acc = 0.0f;
         if (mthBand && pos >= N) {
             for (int j = 1; j < N; ++j) {
                 if (j % M != 0)
                     acc += h_[j] * in[pos - j];
             }
-            acc = in[pos - N / 2] + acc;
-        } else if (pos >= N) {
-            const float* x = in + pos;
-            for (int j = 0; j <= N; ++j)
-                acc += h_[j] * x[-j];
-        } else {
-            for (int j = 0; j <= N; ++j)
-                acc += h_[j] * v(pos - j);
+            return in[pos - N / 2] + acc;
         }
-        out[k] = acc;
+        for (int j = 0; j <= N; ++j)
+            acc += h_[j] * v(pos - j);
+        return acc;
+    };
+    int k = 0, pos = 0;
+    for (; pos < n && pos < N; pos += M, ++k)
+        out[k] = one(pos);
+    if (!mthBand) {
+        for (; pos + 3 * M < n; pos += 4 * M, k += 4) {
+            const float* x = in + pos;
+            float acc0 = 0.0f, acc1 = 0.0f, acc2 = 0.0f, acc3 = 0.0f;
+            for (int j = 0; j <= N; ++j) {
+                const float hj = h_[j];
+                acc0 += hj * x[-j];
+                acc1 += hj * x[M - j];
+                acc2 += hj * x[2 * M - j];
+                acc3 += hj * x[3 * M - j];
+            }
+            out[k] = acc0;
+            out[k + 1] = acc1;
+            out[k + 2] = acc2;
+            out[k + 3] = acc3;
+        }
     }
+    for (; pos < n; pos += M, ++k)
+        out[k] = one(pos);
     shiftHistory(state_, N, in, n);
 }
 
@@ -348,21 +427,51 @@ void Resample::fir_up(float* in, float* out, float* state_, const float* h_, int
     // h[N - phi - q*M] * v[s + q] with s = ceil(t / M), phi = (-t) mod M.
     const int L = N / M;
     const int vLength = L + n;
+    const int total = n * M;
     auto v = [&](int i) { return i < L ? state_[i] : in[i - L]; };
     const float centre = 1.0f / static_cast<float>(M);
-    for (int t = 0; t < n * M; ++t) {
+    auto one = [&](int t) {
         const int s = (t + M - 1) / M;
         const int phi = s * M - t;
+        if (mthBand && phi == 0 && t >= N)
+            return centre * v(s + L / 2);
+        // Taps that would reach past the newest input (only for factors that do not divide N)
+        // count as not yet arrived.
         float acc = 0.0f;
-        if (mthBand && phi == 0 && t >= N) {
-            acc = centre * v(s + L / 2);
-        } else {
-            // Taps that would reach past the newest input (only for factors that do not
-            // divide N) count as not yet arrived.
-            for (int q = 0; phi + q * M <= N && s + q < vLength; ++q)
-                acc += h_[N - phi - q * M] * v(s + q);
-        }
-        out[t] = acc;
+        for (int q = 0; phi + q * M <= N && s + q < vLength; ++q)
+            acc += h_[N - phi - q * M] * v(s + q);
+        return acc;
+    };
+    if (mthBand || N % M != 0) {
+        for (int t = 0; t < total; ++t)
+            out[t] = one(t);
+        shiftHistory(state_, L, in, n);
+        return;
     }
+    // Outputs whose sums reach into the history (s < L), then four input positions s at a time
+    // with every phase, then the rest.
+    const int head = std::min(total, (L - 1) * M + 1);
+    for (int t = 0; t < head; ++t)
+        out[t] = one(t);
+    int s = L;
+    for (; s + 4 <= n; s += 4) {
+        for (int phi = 0; phi < M; ++phi) {
+            float acc0 = 0.0f, acc1 = 0.0f, acc2 = 0.0f, acc3 = 0.0f;
+            const float* x = in + (s - L);
+            for (int q = 0; phi + q * M <= N; ++q) {
+                const float hq = h_[N - phi - q * M];
+                acc0 += hq * x[q];
+                acc1 += hq * x[q + 1];
+                acc2 += hq * x[q + 2];
+                acc3 += hq * x[q + 3];
+            }
+            out[s * M - phi] = acc0;
+            out[(s + 1) * M - phi] = acc1;
+            out[(s + 2) * M - phi] = acc2;
+            out[(s + 3) * M - phi] = acc3;
+        }
+    }
+    for (int t = std::max(head, (s - 1) * M + 1); t < total; ++t)
+        out[t] = one(t);
     shiftHistory(state_, L, in, n);
 }

@@ -83,6 +83,8 @@ public:
     void SosApply(Frame f);
 
 protected:
+    void runFour(float* x, int n, int s);
+
     // Per section s at 4s: first state, first state before flushing, second state, second
     // state before flushing.
     float mem[4 * kMaxSections];

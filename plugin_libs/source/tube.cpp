@@ -1,7 +1,5 @@
 #include "tube.h"
 
-#include <cmath>
-
 void tube::init(t_tube t)
 {
     if (t == ECC) {
@@ -19,18 +17,18 @@ void tube::Apply(float* x, int n)
 {
     const float* const curve = table;
     const float shift = offset;
-    const double last = static_cast<double>(size - 1);
+    const float last = static_cast<float>(size - 1);
     for (int k = 0; k < n; ++k) {
         const float p = (x[k] + shift) * 1000.0f;
-        // The position is range-checked as a double before it becomes an index, so huge,
-        // infinite and NaN inputs land on an end entry.
-        const double fi = std::floor(static_cast<double>(p));
-        if (!(fi > 0.0)) {
+        // floor(p) <= 0 exactly when p < 1 and floor(p) >= size - 1 exactly when p >= size - 1,
+        // so the position is range-checked before it becomes an index: huge, infinite and NaN
+        // inputs land on an end entry. Inside the range truncation is the floor.
+        if (!(p >= 1.0f)) {
             x[k] = curve[0];
-        } else if (fi >= last) {
+        } else if (p >= last) {
             x[k] = curve[size - 1];
         } else {
-            const int i = static_cast<int>(fi);
+            const int i = static_cast<int>(p);
             x[k] = curve[i] + (p - static_cast<float>(i)) * (curve[i + 1] - curve[i]);
         }
     }
