@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -303,6 +304,30 @@ TEST(Sos, FinalGainOfOneLeavesTheBlockAndSectionGainsStillChain)
     float y = 0.25f;
     t.SosApply(&y, 1);
     EXPECT_SAME_FLOAT(0.5f, y);
+}
+
+// After a burst, the flushed recursions decay (or settle on a small quantised value) without
+// ever producing a denormal.
+TEST(Flush, DecayingRecursionsNeverProduceDenormals)
+{
+    std::vector<float> coeffs = cascadeCoefficients();
+    std::vector<float> gains(6, 1.0f);
+    Sos cascade(5, coeffs.data(), gains.data());
+    RCfilt low, high;
+    low.Init(true, 44100, 100);
+    high.Init(false, 44100, 80);
+    const std::vector<float> burst = noise(64, 2);
+    auto check = [&](const char* name, auto&& process) {
+        std::vector<float> x(20000, 0.0f);
+        std::copy(burst.begin(), burst.end(), x.begin());
+        for (size_t pos = 0; pos < x.size(); pos += 500)
+            process(x.data() + pos, 500);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NE(FP_SUBNORMAL, std::fpclassify(x[i])) << name << " sample " << i;
+    };
+    check("cascade", [&](float* x, int n) { cascade.SosApply(x, n); });
+    check("low-pass", [&](float* x, int n) { low.Apply(x, n); });
+    check("high-pass", [&](float* x, int n) { high.Apply(x, n); });
 }
 
 TEST(Frame, ApplySosLeavesTheCallersCascadeUntouched)
