@@ -7,3 +7,4 @@ add_library(vlk_binding STATIC
 target_include_directories(vlk_binding PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vlk_binding PUBLIC vlk_sdk)
 vlk_warnings(vlk_binding)
+include(${CMAKE_CURRENT_SOURCE_DIR}/binding2.cmake)

@@ -1,0 +1,69 @@
+#include "VSTMidiEventList.h"
+
+#include "plugin.h"
+#include "synthfunctions.h"
+
+#include <cstring>
+
+namespace Steinberg {
+namespace Vst {
+namespace Vodu2VST3 {
+
+void CVSTMidiEventList::setEventList(IEventList* eventList)
+{
+    m_eventList = eventList;
+    m_eventIndex = 0;
+}
+
+int32_t CVSTMidiEventList::getEventCount()
+{
+    return m_eventList ? m_eventList->getEventCount() : 0;
+}
+
+bool CVSTMidiEventList::fetch(Event& event)
+{
+    std::memset(&event, 0, sizeof(event));
+    return m_eventList && m_eventList->getEvent(m_eventIndex, event) == kResultOk;
+}
+
+bool CVSTMidiEventList::deliver(const Event& event)
+{
+    switch (event.type) {
+    case Event::kNoteOnEvent:
+        m_plugIn->midiNoteOn(static_cast<unsigned>(event.noteOn.channel),
+                             static_cast<unsigned>(event.noteOn.pitch),
+                             unipolarToMIDI(event.noteOn.velocity));
+        return true;
+    case Event::kNoteOffEvent:
+        m_plugIn->midiNoteOff(static_cast<unsigned>(event.noteOff.channel),
+                              static_cast<unsigned>(event.noteOff.pitch),
+                              unipolarToMIDI(event.noteOff.velocity), false);
+        return true;
+    case Event::kPolyPressureEvent:
+        m_plugIn->midiMessage(static_cast<unsigned char>(event.polyPressure.channel), 0xA0,
+                              static_cast<unsigned char>(event.polyPressure.pitch),
+                              static_cast<unsigned char>(unipolarToMIDI(event.polyPressure.pressure)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CVSTMidiEventList::fireMidiEvent(unsigned sampleOffset)
+{
+    if (!m_plugIn)
+        return false;
+    Event event;
+    if (!fetch(event) || event.sampleOffset != static_cast<int32>(sampleOffset))
+        return false;
+    bool delivered = false;
+    do {
+        delivered = deliver(event) || delivered;
+        ++m_eventIndex;
+    } while (fetch(event) && event.sampleOffset == static_cast<int32>(sampleOffset));
+    return delivered;
+}
+
+} // namespace Vodu2VST3
+} // namespace Vst
+} // namespace Steinberg

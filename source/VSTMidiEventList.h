@@ -1,0 +1,44 @@
+// The MIDI events of the current block for a plug-in that processes whole blocks: the audio path
+// attaches the host's event list of each block, and the plug-in pulls the note events of each
+// sample offset with fireMidiEvent, in rising offset order, which calls its MIDI hooks.
+// Velocities and pressures reach the hooks as the host's 0..1 times 127, cut toward zero and held
+// to 0..127.
+#pragma once
+
+#include "pluginconstants.h"
+
+#include "pluginterfaces/vst/ivstevents.h"
+
+class CPlugIn;
+
+namespace Steinberg {
+namespace Vst {
+namespace Vodu2VST3 {
+
+class CVSTMidiEventList final : public IMidiEventList
+{
+public:
+    explicit CVSTMidiEventList(CPlugIn* plugIn) : m_plugIn(plugIn) {}
+
+    // Attaches the host's list of this block (may be null; not owned) and restarts at its first
+    // event. Called on: audio thread.
+    void setEventList(IEventList* eventList);
+
+    // Events in the attached list; 0 without one. Called on: audio thread.
+    int32_t getEventCount() override;
+    // Delivers the note-on, note-off and poly-pressure events at the cursor that lie at this
+    // offset; true when at least one was delivered. Called on: audio thread.
+    bool fireMidiEvent(unsigned sampleOffset) override;
+
+private:
+    bool fetch(Event& event);
+    bool deliver(const Event& event);
+
+    CPlugIn* m_plugIn;
+    IEventList* m_eventList = nullptr;
+    int32 m_eventIndex = 0;
+};
+
+} // namespace Vodu2VST3
+} // namespace Vst
+} // namespace Steinberg
