@@ -10,29 +10,25 @@
 
 namespace {
 
-std::vector<float> prefilter(std::vector<float> x)
-{
+std::vector<float> prefilter(std::vector<float> x) {
     Sos s;
-    s.SosInit(kPrefilterSections, const_cast<float*>(prefilrsos), const_cast<float*>(prefilrg));
+    s.SosInit(kPrefilterSections, const_cast<float *>(prefilrsos), const_cast<float *>(prefilrg));
     s.SosApply(Frame(static_cast<int>(x.size()), x.data(), 44100));
     return x;
 }
 
-TEST(AmpPrefilter, ImpulseStartsAtTheFinalGain)
-{
+TEST(AmpPrefilter, ImpulseStartsAtTheFinalGain) {
     std::vector<float> x(64, 0.0f);
     x[0] = 1.0f;
     EXPECT_FLOAT_EQ(prefilter(x)[0], 0.78073573f);
 }
 
-TEST(AmpPrefilter, ConstantSettlesAtPlusQuarterDecibel)
-{
+TEST(AmpPrefilter, ConstantSettlesAtPlusQuarterDecibel) {
     const std::vector<float> y = prefilter(std::vector<float>(20000, 0.5f));
     EXPECT_NEAR(y.back() / 0.5f, 1.0265f, 0.001f);
 }
 
-TEST(AmpPrefilter, VoicingPeaksNearFourKilohertz)
-{
+TEST(AmpPrefilter, VoicingPeaksNearFourKilohertz) {
     // Gain of a steady sine after the filter has settled, in dB.
     auto gainDb = [](double hz) {
         std::vector<float> x(44100);
@@ -50,17 +46,16 @@ TEST(AmpPrefilter, VoicingPeaksNearFourKilohertz)
 }
 
 struct Response {
-    const char* name;
-    const float* data;
+    const char *name;
+    const float *data;
     int which;
 };
 
 class AmpResponse : public testing::TestWithParam<Response> {};
 
-TEST_P(AmpResponse, MeetsItsTellingValues)
-{
-    const Response& r = GetParam();
-    const irgen::Targets& t = irgen::targets(r.which);
+TEST_P(AmpResponse, MeetsItsTellingValues) {
+    const Response &r = GetParam();
+    const irgen::Targets &t = irgen::targets(r.which);
     std::vector<int16_t> q(kIrLength);
     for (int i = 0; i < kIrLength; ++i) {
         const float v = r.data[i];
@@ -84,9 +79,8 @@ TEST_P(AmpResponse, MeetsItsTellingValues)
     EXPECT_NEAR(f.point60, t.point60, 100);
 }
 
-TEST_P(AmpResponse, CommittedTableIsTheGeneratorsOutput)
-{
-    const Response& r = GetParam();
+TEST_P(AmpResponse, CommittedTableIsTheGeneratorsOutput) {
+    const Response &r = GetParam();
     const std::vector<int16_t> fresh = irgen::generate(r.which);
     ASSERT_EQ(fresh.size(), static_cast<size_t>(kIrLength));
     for (int i = 0; i < kIrLength; ++i)
@@ -95,9 +89,8 @@ TEST_P(AmpResponse, CommittedTableIsTheGeneratorsOutput)
 
 // The tail decays steadily: no 100 ms window is louder than the one before it, past the
 // early reflections.
-TEST_P(AmpResponse, TailDecays)
-{
-    const Response& r = GetParam();
+TEST_P(AmpResponse, TailDecays) {
+    const Response &r = GetParam();
     double previous = 1e30;
     for (int start = 8820; start + 4410 <= kIrLength; start += 4410) {
         double e = 0;
@@ -111,6 +104,6 @@ TEST_P(AmpResponse, TailDecays)
 INSTANTIATE_TEST_SUITE_P(Stored, AmpResponse,
                          testing::Values(Response{"sr2_full", sr2_full, 0},
                                          Response{"sr3_full", sr3_full, 1}),
-                         [](const testing::TestParamInfo<Response>& p) { return p.param.name; });
+                         [](const testing::TestParamInfo<Response> &p) { return p.param.name; });
 
 } // namespace

@@ -1,5 +1,20 @@
 #!/usr/bin/env bash
-# The main job, run by `make demo` after the build: shows what the amplifier offers.
+# The main job, run by `make demo` after the build: shows what the amplifier offers, then plays a
+# short plucked-guitar phrase through it without a host (factory preset, and the drive channel)
+# and tells where the results are.
 set -euo pipefail
 build=${1:-build}
 "$build/tools/controls/vellicor-controls"
+
+out="$build/demo"
+mkdir -p "$out"
+"$build/tools/phrase/vellicor-phrase" "$out/phrase.wav"
+"$build/tools/render/vellicor-render" "$out/phrase.wav" "$out/factory-preset.wav"
+"$build/tools/render/vellicor-render" --set "channel switch=1" --set "Gain Drive=40" \
+    --set "Flavor Drive=1.4" --set "Loudspeaker=Cab3" --set "reverb=0.02" \
+    "$out/phrase.wav" "$out/drive.wav"
+
+echo
+echo "Test phrase:                $(realpath "$out/phrase.wav")"
+echo "Through the factory preset: $(realpath "$out/factory-preset.wav")"
+echo "Through the drive channel:  $(realpath "$out/drive.wav")"

@@ -23,10 +23,25 @@ struct Reflection {
 };
 
 const std::vector<Reflection> kReflections[2] = {
-    {{0, 0.06}, {211, 0.21}, {487, -0.34}, {736, 0.29}, {1013, -0.47}, {1312, 1.0}, {1589, -0.8585},
-     {1977, 0.41}, {2406, -0.36}, {3120, 0.27}},
-    {{0, -0.05}, {163, 0.18}, {402, -0.31}, {659, 0.38}, {1060, -1.0}, {1347, 0.8}, {1702, -0.45},
-     {2233, 0.33}, {2871, -0.26}},
+    {{0, 0.06},
+     {211, 0.21},
+     {487, -0.34},
+     {736, 0.29},
+     {1013, -0.47},
+     {1312, 1.0},
+     {1589, -0.8585},
+     {1977, 0.41},
+     {2406, -0.36},
+     {3120, 0.27}},
+    {{0, -0.05},
+     {163, 0.18},
+     {402, -0.31},
+     {659, 0.38},
+     {1060, -1.0},
+     {1347, 0.8},
+     {1702, -0.45},
+     {2233, 0.33},
+     {2871, -0.26}},
 };
 
 // splitmix64: a small, fully specified generator, so the output never depends on the library.
@@ -45,14 +60,12 @@ struct Random {
 };
 
 // Remaining-energy ratio of an exponential energy decay exp(-rate * i) over [0, span) at i = d.
-double tailRatio(double rate, double d, double span)
-{
+double tailRatio(double rate, double d, double span) {
     return (std::exp(-rate * d) - std::exp(-rate * span)) / (1.0 - std::exp(-rate * span));
 }
 
 // Bisection for a decreasing function f(rate) = want on [lo, hi].
-template <class F> double solve(F f, double want, double lo, double hi)
-{
+template <class F> double solve(F f, double want, double lo, double hi) {
     for (int i = 0; i < 200; ++i) {
         double mid = 0.5 * (lo + hi);
         (f(mid) > want ? lo : hi) = mid;
@@ -63,12 +76,11 @@ template <class F> double solve(F f, double want, double lo, double hi)
 // Unscaled tail: bounded noise, darkened over time by a one-pole low-pass whose corner falls
 // from 9 kHz to 2.5 kHz, with a 40 Hz high-pass against DC, under a two-slope energy envelope
 // that rises over the first 40 ms.
-std::vector<double> makeTail(const Targets& t, uint64_t seed)
-{
+std::vector<double> makeTail(const Targets &t, uint64_t seed) {
     const double span = kIrLength;
     const double d60 = t.point60 - t.point30;
-    const double rate2 = solve([&](double r) { return tailRatio(r, d60, span - t.point30); }, 1e-3,
-                               1e-9, 1e-2);
+    const double rate2 =
+        solve([&](double r) { return tailRatio(r, d60, span - t.point30); }, 1e-3, 1e-9, 1e-2);
     // Energy after point30 relative to the envelope's value there.
     const double late = (1.0 - std::exp(-rate2 * (span - t.point30))) / rate2;
     const double rate1 = solve(
@@ -99,11 +111,10 @@ std::vector<double> makeTail(const Targets& t, uint64_t seed)
 }
 
 // Early reflections, each smeared over a few samples by a short decaying click.
-std::vector<double> makeEarly(int which, double peak)
-{
+std::vector<double> makeEarly(int which, double peak) {
     std::vector<double> early(kIrLength, 0.0);
     static const double click[] = {0.0, 0.45, -0.2, 0.1, -0.04};
-    for (const Reflection& r : kReflections[which]) {
+    for (const Reflection &r : kReflections[which]) {
         for (int k = 0; k < 5; ++k) {
             int i = r.index + k;
             if (i < kIrLength)
@@ -115,10 +126,11 @@ std::vector<double> makeEarly(int which, double peak)
 
 } // namespace
 
-const Targets& targets(int which) { return kTargets[which ? 1 : 0]; }
+const Targets &targets(int which) {
+    return kTargets[which ? 1 : 0];
+}
 
-Figures measure(const std::vector<int16_t>& x)
-{
+Figures measure(const std::vector<int16_t> &x) {
     Figures f{x[0], 0, x[0], 0, 0.0, 0, 0};
     std::vector<double> rest(x.size() + 1, 0.0);
     for (size_t i = x.size(); i-- > 0;) {
@@ -142,9 +154,8 @@ Figures measure(const std::vector<int16_t>& x)
     return f;
 }
 
-std::vector<int16_t> generate(int which)
-{
-    const Targets& t = targets(which);
+std::vector<int16_t> generate(int which) {
+    const Targets &t = targets(which);
     const double peak = std::abs(t.peakValue) / kScale;
     const std::vector<double> early = makeEarly(which, peak);
     const std::vector<double> tail = makeTail(t, which ? 0x5EED0003ull : 0x5EED0002ull);

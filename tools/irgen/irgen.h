@@ -16,7 +16,7 @@ constexpr int kIrLength = 150000;
 
 // What one response has to meet; values are 16-bit sample values (the stored float is k / 32768).
 struct Targets {
-    int peakValue;       // the largest magnitude, with its sign
+    int peakValue; // the largest magnitude, with its sign
     int peakIndex;
     int otherExtreme;    // the extreme of the opposite sign
     double sumOfSquares; // of the float values
@@ -25,7 +25,7 @@ struct Targets {
 };
 
 // Targets of `sr2_full` (which 0) and `sr3_full` (which 1).
-const Targets& targets(int which);
+const Targets &targets(int which);
 
 // The response `which` (0 or 1) as kIrLength 16-bit values.
 std::vector<int16_t> generate(int which);
@@ -36,6 +36,6 @@ struct Figures {
     double sumOfSquares;
     int point30, point60;
 };
-Figures measure(const std::vector<int16_t>& x);
+Figures measure(const std::vector<int16_t> &x);
 
 } // namespace irgen

@@ -8,8 +8,7 @@
 
 namespace {
 
-bool writeTable(FILE* f, const char* name, const std::vector<int16_t>& x)
-{
+bool writeTable(FILE *f, const char *name, const std::vector<int16_t> &x) {
     std::fprintf(f, "\nconst float %s[%d] = {\n", name, irgen::kIrLength);
     for (size_t i = 0; i < x.size(); ++i)
         std::fprintf(f, "%sQ(%d),%s", i % 10 == 0 ? "    " : "", x[i], i % 10 == 9 ? "\n" : " ");
@@ -18,13 +17,12 @@ bool writeTable(FILE* f, const char* name, const std::vector<int16_t>& x)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: vellicor-irgen OUTPUT.cpp\n");
         return 2;
     }
-    FILE* f = std::fopen(argv[1], "w");
+    FILE *f = std::fopen(argv[1], "w");
     if (!f) {
         std::fprintf(stderr, "vellicor-irgen: cannot write %s\n", argv[1]);
         return 1;

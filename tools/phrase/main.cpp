@@ -15,21 +15,20 @@ namespace {
 constexpr int kRate = 44100;
 
 struct Note {
-    double start;    // seconds
-    double length;   // seconds until the string is damped
-    double midi;     // pitch
+    double start;  // seconds
+    double length; // seconds until the string is damped
+    double midi;   // pitch
     double level;
 };
 
 // A bar of palm-muted low E, two power chords and a short lick, then a ringing chord.
 const Note kPhrase[] = {
-    {0.00, 0.18, 40, 0.8},  {0.25, 0.18, 40, 0.7},  {0.50, 0.18, 40, 0.8},  {0.75, 0.18, 40, 0.7},
-    {1.00, 0.70, 40, 0.8},  {1.00, 0.70, 47, 0.6},  {1.00, 0.70, 52, 0.5},
-    {1.75, 0.70, 43, 0.8},  {1.75, 0.70, 50, 0.6},  {1.75, 0.70, 55, 0.5},
-    {2.50, 0.25, 64, 0.7},  {2.75, 0.25, 67, 0.7},  {3.00, 0.25, 69, 0.7},  {3.25, 0.50, 71, 0.8},
-    {3.75, 0.25, 69, 0.6},  {4.00, 0.45, 67, 0.7},
-    {4.50, 2.20, 40, 0.7},  {4.52, 2.20, 47, 0.6},  {4.54, 2.20, 52, 0.6},  {4.56, 2.20, 56, 0.5},
-    {4.58, 2.20, 59, 0.5},  {4.60, 2.20, 64, 0.5},
+    {0.00, 0.18, 40, 0.8}, {0.25, 0.18, 40, 0.7}, {0.50, 0.18, 40, 0.8}, {0.75, 0.18, 40, 0.7},
+    {1.00, 0.70, 40, 0.8}, {1.00, 0.70, 47, 0.6}, {1.00, 0.70, 52, 0.5}, {1.75, 0.70, 43, 0.8},
+    {1.75, 0.70, 50, 0.6}, {1.75, 0.70, 55, 0.5}, {2.50, 0.25, 64, 0.7}, {2.75, 0.25, 67, 0.7},
+    {3.00, 0.25, 69, 0.7}, {3.25, 0.50, 71, 0.8}, {3.75, 0.25, 69, 0.6}, {4.00, 0.45, 67, 0.7},
+    {4.50, 2.20, 40, 0.7}, {4.52, 2.20, 47, 0.6}, {4.54, 2.20, 52, 0.6}, {4.56, 2.20, 56, 0.5},
+    {4.58, 2.20, 59, 0.5}, {4.60, 2.20, 64, 0.5},
 };
 
 struct Random {
@@ -43,12 +42,11 @@ struct Random {
     }
 };
 
-void pluck(std::vector<double>& out, const Note& note, Random& rnd)
-{
+void pluck(std::vector<double> &out, const Note &note, Random &rnd) {
     const double hz = 440.0 * std::pow(2.0, (note.midi - 69.0) / 12.0);
     const int period = static_cast<int>(kRate / hz + 0.5);
     std::vector<double> line(period);
-    for (double& v : line)
+    for (double &v : line)
         v = rnd.next() * note.level;
     const int begin = static_cast<int>(note.start * kRate);
     const int ring = static_cast<int>(note.length * kRate);
@@ -67,15 +65,14 @@ void pluck(std::vector<double>& out, const Note& note, Random& rnd)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: vellicor-phrase OUTPUT.wav\n");
         return 2;
     }
     std::vector<double> mix(7 * kRate, 0.0);
     Random rnd;
-    for (const Note& n : kPhrase)
+    for (const Note &n : kPhrase)
         pluck(mix, n, rnd);
 
     double peak = 0.0;
@@ -89,9 +86,10 @@ int main(int argc, char** argv)
     info.samplerate = kRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    SNDFILE* f = sf_open(argv[1], SFM_WRITE, &info);
+    SNDFILE *f = sf_open(argv[1], SFM_WRITE, &info);
     if (!f) {
-        std::fprintf(stderr, "vellicor-phrase: cannot write %s: %s\n", argv[1], sf_strerror(nullptr));
+        std::fprintf(stderr, "vellicor-phrase: cannot write %s: %s\n", argv[1],
+                     sf_strerror(nullptr));
         return 1;
     }
     const sf_count_t written = sf_writef_float(f, samples.data(), (sf_count_t)samples.size());

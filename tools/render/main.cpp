@@ -30,25 +30,23 @@ struct Options {
     std::string input, output;
 };
 
-void usage()
-{
-    std::fprintf(stderr, "usage: vellicor-render [--set \"Label=value\"]... [--block N] INPUT OUTPUT\n"
-                         "  N from 1 to %d (default 256); list controls take an entry's text\n",
+void usage() {
+    std::fprintf(stderr,
+                 "usage: vellicor-render [--set \"Label=value\"]... [--block N] INPUT OUTPUT\n"
+                 "  N from 1 to %d (default 256); list controls take an entry's text\n",
                  kMaxBlock);
 }
 
-bool parseNumber(const std::string& text, double& value)
-{
+bool parseNumber(const std::string &text, double &value) {
     if (text.empty())
         return false;
-    char* end = nullptr;
+    char *end = nullptr;
     errno = 0;
     value = std::strtod(text.c_str(), &end);
     return errno == 0 && *end == '\0' && std::isfinite(value);
 }
 
-bool parseArgs(int argc, char** argv, Options& o)
-{
+bool parseArgs(int argc, char **argv, Options &o) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -61,8 +59,10 @@ bool parseArgs(int argc, char** argv, Options& o)
             if (a == "--block") {
                 double n = 0;
                 if (!parseNumber(v, n) || n != std::floor(n) || n < 1 || n > kMaxBlock) {
-                    std::fprintf(stderr, "vellicor-render: block length '%s' is not a whole number "
-                                         "from 1 to %d\n", v.c_str(), kMaxBlock);
+                    std::fprintf(stderr,
+                                 "vellicor-render: block length '%s' is not a whole number "
+                                 "from 1 to %d\n",
+                                 v.c_str(), kMaxBlock);
                     return false;
                 }
                 o.block = static_cast<int>(n);
@@ -91,11 +91,10 @@ bool parseArgs(int argc, char** argv, Options& o)
     return true;
 }
 
-void listControls(const CPlugIn& amp)
-{
+void listControls(const CPlugIn &amp) {
     std::fprintf(stderr, "controls:\n");
     for (int i = 0; i < amp.getControlCount(); ++i) {
-        const CUICtrl* c = amp.getUICtrlByListIndex(i);
+        const CUICtrl *c = amp.getUICtrlByListIndex(i);
         if (c && c->valueType == kValueUnsigned)
             std::fprintf(stderr, "  \"%s\": one of %s\n", c->label, c->enumList);
         else if (c)
@@ -104,11 +103,10 @@ void listControls(const CPlugIn& amp)
 }
 
 // Index of entry `text` in the comma-separated list, or -1.
-int listIndex(const char* list, const std::string& text)
-{
+int listIndex(const char *list, const std::string &text) {
     int index = 0;
-    for (const char* p = list;; ++index) {
-        const char* comma = std::strchr(p, ',');
+    for (const char *p = list;; ++index) {
+        const char *comma = std::strchr(p, ',');
         const size_t len = comma ? (size_t)(comma - p) : std::strlen(p);
         if (len == text.size() && strncasecmp(p, text.c_str(), len) == 0)
             return index;
@@ -119,10 +117,9 @@ int listIndex(const char* list, const std::string& text)
 }
 
 // Sets one control by label; false (with a message) when the label or the value is not valid.
-bool applySet(CVellicorClean& amp, const std::string& label, const std::string& text)
-{
+bool applySet(CVellicorClean &amp, const std::string &label, const std::string &text) {
     for (int i = 0; i < amp.getControlCount(); ++i) {
-        CUICtrl* c = amp.getUICtrlByListIndex(i);
+        CUICtrl *c = amp.getUICtrlByListIndex(i);
         if (!c || strcasecmp(c->label, label.c_str()) != 0)
             continue;
         double value = 0;
@@ -149,24 +146,21 @@ bool applySet(CVellicorClean& amp, const std::string& label, const std::string& 
     return false;
 }
 
-bool supportedRate(int rate)
-{
+bool supportedRate(int rate) {
     for (int r : {44100, 48000, 88200, 96000, 176400, 192000})
         if (rate == r)
             return true;
     return false;
 }
 
-bool endsWith(const std::string& s, const char* tail)
-{
+bool endsWith(const std::string &s, const char *tail) {
     const size_t n = std::strlen(tail);
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     Options opt;
     if (!parseArgs(argc, argv, opt)) {
         usage();
@@ -174,15 +168,16 @@ int main(int argc, char** argv)
     }
 
     SF_INFO inInfo{};
-    SNDFILE* in = sf_open(opt.input.c_str(), SFM_READ, &inInfo);
+    SNDFILE *in = sf_open(opt.input.c_str(), SFM_READ, &inInfo);
     if (!in) {
         std::fprintf(stderr, "vellicor-render: cannot read %s: %s\n", opt.input.c_str(),
                      sf_strerror(nullptr));
         return 1;
     }
     if (!supportedRate(inInfo.samplerate)) {
-        std::fprintf(stderr, "vellicor-render: %s is at %d Hz; the amplifier runs at 44100, "
-                             "48000, 88200, 96000, 176400 or 192000 Hz\n",
+        std::fprintf(stderr,
+                     "vellicor-render: %s is at %d Hz; the amplifier runs at 44100, "
+                     "48000, 88200, 96000, 176400 or 192000 Hz\n",
                      opt.input.c_str(), inInfo.samplerate);
         sf_close(in);
         return 1;
@@ -193,7 +188,7 @@ int main(int argc, char** argv)
     amp->initialize();
     amp->m_sampleRate = inInfo.samplerate;
     amp->prepareForPlay();
-    for (const auto& s : opt.sets) {
+    for (const auto &s : opt.sets) {
         if (!applySet(*amp, s.first, s.second)) {
             sf_close(in);
             return 2;
@@ -203,9 +198,9 @@ int main(int argc, char** argv)
     SF_INFO outInfo{};
     outInfo.samplerate = inInfo.samplerate;
     outInfo.channels = 1;
-    outInfo.format = (endsWith(opt.output, ".flac") ? SF_FORMAT_FLAC : SF_FORMAT_WAV) |
-                     SF_FORMAT_PCM_24;
-    SNDFILE* out = sf_open(opt.output.c_str(), SFM_WRITE, &outInfo);
+    outInfo.format =
+        (endsWith(opt.output, ".flac") ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_24;
+    SNDFILE *out = sf_open(opt.output.c_str(), SFM_WRITE, &outInfo);
     if (!out) {
         std::fprintf(stderr, "vellicor-render: cannot write %s: %s\n", opt.output.c_str(),
                      sf_strerror(nullptr));
@@ -224,8 +219,8 @@ int main(int argc, char** argv)
             break;
         for (sf_count_t i = 0; i < got; ++i)
             mono[i] = interleaved[(size_t)i * channels];
-        float* inputs[2] = {mono.data(), mono.data()};
-        float* outputs[2] = {left.data(), right.data()};
+        float *inputs[2] = {mono.data(), mono.data()};
+        float *outputs[2] = {left.data(), right.data()};
         amp->processVSTAudioBuffer(inputs, outputs, 2, static_cast<int>(got));
         if (sf_writef_float(out, left.data(), got) != got) {
             ok = false;
