@@ -1,5 +1,5 @@
 // Everything of the GUI layer that does not need the VST 3 SDK: geometry, drawing, bitmaps,
-// views, controls, timer, file selector and the description files.
+// views, controls, timer, file selector, description files and the views built from them.
 #pragma once
 
 #include "vstgui/lib/vstguibase.h"
@@ -16,3 +16,9 @@
 #include "vstgui/lib/cxypad.h"
 #include "vstgui/lib/cvstguitimer.h"
 #include "vstgui/lib/cfileselector.h"
+#include "vstgui/lib/coffscreen.h"
+#include "vstgui/uidescription/uiattributes.h"
+#include "vstgui/uidescription/iuidescription.h"
+#include "vstgui/uidescription/icontroller.h"
+#include "vstgui/uidescription/delegationcontroller.h"
+#include "vstgui/uidescription/uidescription.h"
