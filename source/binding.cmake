@@ -1,10 +1,47 @@
 # The VST 3 host binding: the framework's processor, its parameter classes and the module's
-# factory entry, on the core, the amplifier and the VST 3 SDK.
+# factory entry, on the core, the amplifier and the VST 3 SDK; and the bundle built from them.
 add_library(vlk_binding STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/VSTProcessor.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/factory.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/SorbelPluginFactory.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/LogParameter.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/VoltOctaveParameter.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/PeakParameter.cpp)
 target_include_directories(vlk_binding PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(vlk_binding PUBLIC vlk_sdk)
+target_link_libraries(vlk_binding PUBLIC vlk_core vlk_amp vlk_sdk)
 vlk_warnings(vlk_binding)
 include(${CMAKE_CURRENT_SOURCE_DIR}/binding2.cmake)
+
+# The bundle: Vellicor.vst3/Contents/x86_64-linux/Vellicor.so with the description file and
+# bitmaps in Contents/Resources. Only the module's entry points are exported.
+set(VLK_BUNDLE_EXPORTS GetPluginFactory ModuleEntry ModuleExit bundleEntry bundleExit)
+set(VLK_EXPORT_MAP "${CMAKE_CURRENT_BINARY_DIR}/vellicor_exports.map")
+list(JOIN VLK_BUNDLE_EXPORTS "; " VLK_EXPORT_LIST)
+file(WRITE "${VLK_EXPORT_MAP}" "{\n  global: ${VLK_EXPORT_LIST};\n  local: *;\n};\n")
+
+# Everything comes from the libraries; the module needs one source of its own to exist.
+set(VLK_BUNDLE_STUB "${CMAKE_CURRENT_BINARY_DIR}/vellicor_bundle.cpp")
+file(WRITE "${VLK_BUNDLE_STUB}" "// The bundle's code is linked from vlk_binding and vlk_sdk.\n")
+add_library(Vellicor MODULE "${VLK_BUNDLE_STUB}")
+target_link_libraries(Vellicor PRIVATE vlk_binding)
+set_target_properties(Vellicor PROPERTIES
+    PREFIX ""
+    SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY "${VLK_BUNDLE_DIR}/Contents/x86_64-linux"
+    LINK_DEPENDS "${VLK_EXPORT_MAP}")
+# The entry points live in static libraries; make the linker keep them.
+foreach(sym ${VLK_BUNDLE_EXPORTS})
+    target_link_options(Vellicor PRIVATE "LINKER:--undefined=${sym}")
+endforeach()
+target_link_options(Vellicor PRIVATE "LINKER:--version-script=${VLK_EXPORT_MAP}"
+                    "LINKER:--no-undefined")
+vlk_warnings(Vellicor)
+if(EXISTS "${CMAKE_SOURCE_DIR}/resources")
+    add_custom_command(TARGET Vellicor POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_SOURCE_DIR}/resources"
+                "${VLK_BUNDLE_DIR}/Contents/Resources"
+        COMMENT "Copying the bundle's resources")
+endif()
+
+set(VLK_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where cmake --install puts the bundle")
+install(DIRECTORY "${VLK_BUNDLE_DIR}" DESTINATION "${VLK_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)

@@ -1,0 +1,8 @@
+#include "SorbelPluginFactory.h"
+
+#include "VellicorClean.h"
+
+CPlugIn* CSorbelPluginFactory::getSorbelPlugIn()
+{
+    return new CVellicorClean;
+}

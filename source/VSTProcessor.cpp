@@ -1,0 +1,968 @@
+#include "VSTProcessor.h"
+
+#include "LogParameter.h"
+#include "PeakParameter.h"
+#include "SorbelPluginFactory.h"
+#include "VoltOctaveParameter.h"
+
+#include "base/source/fstreamer.h"
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+#include "public.sdk/source/vst/vstparameters.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Steinberg {
+namespace Vst {
+namespace Vodu2VST3 {
+
+// The product's fixed class id.
+FUID Processor::cid(0x5A1C7E42, 0x9B3D4F60, 0xA8E21D7C, 0x3F6B0915);
+
+namespace {
+
+// Silent input channels for an output-only plug-in in block mode.
+float dummyInputL[32] = {};
+float dummyInputR[32] = {};
+float* dummyInputPtr[2] = {dummyInputL, dummyInputR};
+
+// Framework texts become UTF-16 one byte to one character, cut to what the target holds.
+void toTChar(const char* text, String128 out)
+{
+    size_t i = 0;
+    if (text)
+        for (; i < 127 && text[i]; ++i)
+            out[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
+    out[i] = 0;
+}
+
+bool isHostParameterKind(unsigned kind)
+{
+    return kind == kCtrlContinuous || kind == kCtrlListChoice || kind == kCtrlContinuousAlt1 ||
+           kind == kCtrlContinuousAlt2;
+}
+
+double clampUnit(double v)
+{
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
+
+// The component state's field for one control, by its value type; none for value type 4.
+enum class Field { None, Int32, Float32, Float64, UInt32 };
+
+Field fieldOf(const CUICtrl* ctrl)
+{
+    switch (ctrl->valueType) {
+    case kValueInt:
+        return Field::Int32;
+    case kValueFloat:
+        return Field::Float32;
+    case kValueDouble:
+        return Field::Float64;
+    case kValueUnsigned:
+        return Field::UInt32;
+    default:
+        return Field::None;
+    }
+}
+
+// Reads one control field; false when the stream ends or the value is not a number.
+bool readField(IBStreamer& s, Field field, double& value)
+{
+    switch (field) {
+    case Field::Int32: {
+        int32 v = 0;
+        if (!s.readInt32(v))
+            return false;
+        value = v;
+        return true;
+    }
+    case Field::Float32: {
+        float v = 0.f;
+        if (!s.readFloat(v))
+            return false;
+        value = v;
+        return std::isfinite(v);
+    }
+    case Field::Float64: {
+        double v = 0.0;
+        if (!s.readDouble(v))
+            return false;
+        value = v;
+        return std::isfinite(v);
+    }
+    case Field::UInt32: {
+        uint32 v = 0;
+        if (!s.readInt32u(v))
+            return false;
+        value = v;
+        return true;
+    }
+    case Field::None:
+        break;
+    }
+    return true;
+}
+
+int32 channelCountOf(SpeakerArrangement arr)
+{
+    return SpeakerArr::getChannelCount(arr);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Handoff
+// ---------------------------------------------------------------------------------------------
+
+void ControlWriteHandoff::allocate(size_t controls)
+{
+    for (PendingControlWrites& slot : slots) {
+        slot.values.assign(controls, 0.f);
+        slot.present.assign(controls, 0);
+    }
+}
+
+void ControlWriteHandoff::publish()
+{
+    back = middle.exchange(back | kFresh, std::memory_order_acq_rel) & 3;
+}
+
+PendingControlWrites* ControlWriteHandoff::take()
+{
+    if (!(middle.load(std::memory_order_acquire) & kFresh))
+        return nullptr;
+    front = middle.exchange(front, std::memory_order_acq_rel) & 3;
+    return &slots[front];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+// ---------------------------------------------------------------------------------------------
+
+Processor::Processor()
+{
+    createPlugIn();
+    m_joystickX = m_joystickY = 0.5;
+    m_bypass = false;
+}
+
+Processor::~Processor()
+{
+    delete m_plugIn;
+    m_plugIn = nullptr;
+}
+
+void Processor::createPlugIn()
+{
+    m_plugIn = CSorbelPluginFactory::getSorbelPlugIn();
+    if (!m_plugIn)
+        return;
+    m_plugIn->initialize();
+    m_latencySamples = static_cast<uint32>(m_plugIn->m_optionFloats[0]);
+    m_sideChain = m_plugIn->m_optionInts[4] != 0;
+    m_sampleAccurate = m_plugIn->m_optionInts[5] != 0;
+    m_queueGranularity = m_plugIn->m_optionInts[6];
+
+    m_shownCount = static_cast<size_t>(m_plugIn->getControlCount());
+    m_shownValues.reset(new std::atomic<float>[m_shownCount]);
+    for (size_t i = 0; i < m_shownCount; ++i)
+        showControlValue(static_cast<int32>(i));
+    showJoystick();
+    m_handoff.allocate(m_shownCount);
+}
+
+FUnknown* Processor::createInstance(void* /*context*/)
+{
+    return static_cast<IAudioProcessor*>(new Processor);
+}
+
+tresult PLUGIN_API Processor::initialize(FUnknown* context)
+{
+    tresult result = SingleComponentEffect::initialize(context);
+    if (result != kResultOk)
+        return result;
+
+    addAudioOutput(STR16("Audio Output"), SpeakerArr::kStereo);
+    if (!m_plugIn || !m_plugIn->m_outputOnly) {
+        addAudioInput(STR16("AudioInput"), SpeakerArr::kStereo);
+        if (m_sideChain)
+            addAudioInput(STR16("AuxInput"), SpeakerArr::kStereo, kAux);
+    }
+    addEventInput(STR16("Event Input"), 16);
+
+    if (!m_plugIn)
+        createPlugIn();
+    if (m_plugIn) {
+        int32 count = m_plugIn->getControlCount();
+        for (int32 i = 0; i < count; ++i)
+            if (CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i)))
+                addControlParameter(i, ctrl);
+    }
+    addFixedParameters();
+    addUnitsAndPresets();
+    return result;
+}
+
+void Processor::addControlParameter(int32 position, CUICtrl* ctrl)
+{
+    const auto id = static_cast<ParamID>(position);
+    String128 title;
+    toTChar(ctrl->label, title);
+    String128 units;
+    toTChar(ctrl->units, units);
+    const double value = m_plugIn->getParameterValue(static_cast<unsigned>(position));
+
+    if (ctrl->kind == kCtrlMeter) {
+        auto* meter = new PeakParameter(ParameterInfo::kIsReadOnly, id, title);
+        meter->setNormalized(0.0);
+        parameters.addParameter(meter);
+        m_meterParams.push_back(position);
+        return;
+    }
+    if (!isHostParameterKind(ctrl->kind))
+        return;
+
+    if (ctrl->valueType == kValueUnsigned) {
+        auto* list = new StringListParameter(
+            title, id, nullptr, ParameterInfo::kCanAutomate | ParameterInfo::kIsList, 0);
+        for (int k = 0;; ++k) {
+            char* entry = getEnumString(ctrl->enumList, k);
+            if (!entry)
+                break;
+            String128 text;
+            toTChar(entry, text);
+            list->appendString(text);
+            delete[] entry;
+        }
+        // The host sees the entry the plug-in holds (a fresh amplifier: its loudspeaker).
+        ParamValue current = clampUnit(list->toNormalized(value));
+        list->getInfo().defaultNormalizedValue = current;
+        list->setNormalized(current);
+        parameters.addParameter(list);
+        return;
+    }
+
+    Parameter* param = nullptr;
+    const double low = ctrl->lowLimit;
+    const double high = ctrl->highLimit;
+    if (ctrl->logScale)
+        param = new LogParameter(title, id, units, low, high, value, 0,
+                                 ParameterInfo::kCanAutomate, 0);
+    else if (ctrl->voltOctave)
+        param = new VoltOctaveParameter(title, id, units, low, high, value, 0,
+                                        ParameterInfo::kCanAutomate, 0);
+    else
+        param = new RangeParameter(title, id, units, low, high, value, 0,
+                                   ParameterInfo::kCanAutomate, 0);
+    param->setPrecision(ctrl->valueType == kValueInt ? 0 : ctrl->displayInts[16]);
+    parameters.addParameter(param);
+}
+
+void Processor::addFixedParameters()
+{
+    auto add = [this](const char* name, ParamID id, double def, int32 flags, int32 precision) {
+        String128 title;
+        toTChar(name, title);
+        auto* p = new RangeParameter(title, id, STR16(""), 0.0, 1.0, def, 0, flags, 0);
+        if (precision >= 0)
+            p->setPrecision(precision);
+        parameters.addParameter(p);
+    };
+    if (m_plugIn) {
+        add("VectorJoystick X", kParamJoystickX, 0.5, ParameterInfo::kCanAutomate, 2);
+        add("VectorJoystick Y", kParamJoystickY, 0.5, ParameterInfo::kCanAutomate, 2);
+        const char* labels[3] = {m_plugIn->m_buttonLabel1, m_plugIn->m_buttonLabel2,
+                                 m_plugIn->m_buttonLabel3};
+        for (int b = 0; b < 3; ++b)
+            if (labels[b] && labels[b][0])
+                add(labels[b], kParamButton1 + static_cast<ParamID>(b), 0.0,
+                    ParameterInfo::kCanAutomate, 0);
+    }
+    add("Bypass", kParamBypass, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, -1);
+    const struct
+    {
+        const char* name;
+        ParamID id;
+    } midi[] = {{"PitchBend", kParamPitchBend},
+                {"MIDI Vol", kParamMidiVolume},
+                {"MIDI Pan", kParamMidiPan},
+                {"MIDI Mod Wheel", kParamModWheel},
+                {"MIDI Expression", kParamMidiExpression},
+                {"MIDI Channel Pressure", kParamChannelPressure},
+                {"MIDI Sustain Pedal", kParamSustainPedal},
+                {"All Notes Off", kParamAllNotesOff}};
+    for (const auto& m : midi)
+        add(m.name, m.id, 0.0, ParameterInfo::kCanAutomate, 1);
+}
+
+void Processor::addUnitsAndPresets()
+{
+    // Rebuilt on every successful initialize, so that terminate and initialize again leave one
+    // set of units.
+    m_units.clear();
+    String128 name;
+    toTChar("RootUnit", name);
+    m_units.push_back(IPtr<Unit>(new Unit(name, 1, 0, kNoProgramListId), false));
+
+    bool anyPreset = false;
+    for (int k = 0; m_plugIn && k < kPresetSlots; ++k)
+        anyPreset = anyPreset || (m_plugIn->m_presetNames[k] && m_plugIn->m_presetNames[k][0]);
+    if (!anyPreset)
+        return;
+    toTChar("PresetsUnit", name);
+    m_units.push_back(IPtr<Unit>(new Unit(name, 0, kNoParentUnitId, kParamPresets), false));
+
+    toTChar("Factory Presets", name);
+    auto* presets = new StringListParameter(
+        name, kParamPresets, STR16(""), ParameterInfo::kIsProgramChange | ParameterInfo::kIsList,
+        0);
+    for (int k = 0; k < kPresetSlots; ++k) {
+        const char* preset = m_plugIn->m_presetNames[k];
+        if (preset && preset[0]) {
+            toTChar(preset, name);
+            presets->appendString(name);
+        }
+    }
+    parameters.addParameter(presets);
+}
+
+tresult PLUGIN_API Processor::terminate()
+{
+    m_meterParams.clear();
+    return SingleComponentEffect::terminate();
+}
+
+tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                 SpeakerArrangement* outputs, int32 numOuts)
+{
+    if (!m_plugIn || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs))
+        return kResultFalse;
+    bool accepted = m_plugIn->m_outputOnly
+                        ? (numIns == 0 && numOuts == 1 && outputs[0] == SpeakerArr::kStereo)
+                        : (numIns == 1 && numOuts == 1 && inputs[0] == outputs[0]);
+    if (!accepted)
+        return kResultFalse;
+    return SingleComponentEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+}
+
+tresult PLUGIN_API Processor::canProcessSampleSize(int32 symbolicSampleSize)
+{
+    return symbolicSampleSize == kSample32 ? kResultTrue : kResultFalse;
+}
+
+uint32 PLUGIN_API Processor::getLatencySamples()
+{
+    return m_latencySamples;
+}
+
+tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup)
+{
+    if (!m_plugIn)
+        createPlugIn();
+    // The host sets up an inactive processor; while active the plug-in belongs to the audio
+    // thread and takes the new rate at the next activation.
+    const double rate = setup.sampleRate;
+    if (m_plugIn && !m_active && rate >= 1.0 && rate < 2147483647.0) {
+        m_plugIn->m_sampleRate = static_cast<int>(rate);
+        m_plugIn->prepareForPlay();
+    }
+    return SingleComponentEffect::setupProcessing(setup);
+}
+
+tresult PLUGIN_API Processor::setActive(TBool state)
+{
+    if (state) {
+        if (!m_plugIn)
+            createPlugIn();
+        if (m_plugIn && !m_active) {
+            const double rate = processSetup.sampleRate;
+            if (rate >= 1.0 && rate < 2147483647.0)
+                m_plugIn->m_sampleRate = static_cast<int>(rate);
+            m_plugIn->prepareForPlay();
+        }
+        m_active = true;
+    } else {
+        m_active = false;
+        // A restore published during the last blocks and not yet taken by the audio thread.
+        applyPendingWrites();
+    }
+    return SingleComponentEffect::setActive(state);
+}
+
+uint32 PLUGIN_API Processor::getTailSamples()
+{
+    if (!m_plugIn)
+        return 0;
+    if (m_plugIn->m_optionInts[7] == 1)
+        return kInfiniteTail;
+    double samples = processSetup.sampleRate * (m_plugIn->m_optionFloats[1] / 1000.0);
+    if (!(samples > 0.0))
+        return 0;
+    if (samples >= 4294967295.0)
+        return kInfiniteTail;
+    return static_cast<uint32>(samples);
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------------------------
+
+void Processor::showControlValue(int32 position)
+{
+    if (position >= 0 && static_cast<size_t>(position) < m_shownCount)
+        m_shownValues[static_cast<size_t>(position)].store(
+            m_plugIn->getParameterValue(static_cast<unsigned>(position)),
+            std::memory_order_relaxed);
+}
+
+void Processor::showJoystick()
+{
+    float x = 0.f;
+    float y = 0.f;
+    m_plugIn->getVectorJSValues(x, y);
+    m_shownJoystickX.store(x, std::memory_order_relaxed);
+    m_shownJoystickY.store(y, std::memory_order_relaxed);
+}
+
+void Processor::applyPendingWrites()
+{
+    if (!m_plugIn)
+        return;
+    PendingControlWrites* w = m_handoff.take();
+    if (!w)
+        return;
+    for (size_t i = 0; i < w->values.size() && i < m_shownCount; ++i) {
+        if (!w->present[i])
+            continue;
+        m_plugIn->setParameterValue(static_cast<unsigned>(i), w->values[i]);
+        showControlValue(static_cast<int32>(i));
+    }
+    if (w->hasBypass)
+        m_bypass = w->bypass;
+    if (w->hasJoystick) {
+        m_plugIn->setVectorJSXValue(w->joystickX, true);
+        m_plugIn->setVectorJSYValue(w->joystickY, true);
+        showJoystick();
+    }
+}
+
+bool Processor::readState(IBStream* state, PendingControlWrites& into)
+{
+    if (!state || !m_plugIn)
+        return false;
+    IBStreamer s(state, kLittleEndian);
+    uint64 version = 0;
+    if (!s.readInt64u(version))
+        return false;
+    const int32 count = m_plugIn->getControlCount();
+    for (int32 i = 0; i < count; ++i) {
+        const auto pos = static_cast<size_t>(i);
+        if (pos < into.present.size())
+            into.present[pos] = 0;
+        CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
+        if (!ctrl)
+            continue;
+        Field field = fieldOf(ctrl);
+        double value = 0.0;
+        if (!readField(s, field, value))
+            return false;
+        if (field != Field::None && pos < into.values.size()) {
+            into.values[pos] = static_cast<float>(value);
+            into.present[pos] = 1;
+        }
+    }
+    int16 bypass = 0;
+    if (!s.readInt16(bypass))
+        return false;
+    into.hasBypass = true;
+    into.bypass = bypass != 0;
+    into.hasJoystick = version >= 1;
+    if (into.hasJoystick) {
+        if (!s.readFloat(into.joystickX) || !s.readFloat(into.joystickY) ||
+            !std::isfinite(into.joystickX) || !std::isfinite(into.joystickY))
+            return false;
+    }
+    return true;
+}
+
+tresult PLUGIN_API Processor::setState(IBStream* state)
+{
+    // The whole stream is read before anything is applied: a short or garbled stream changes
+    // nothing. Bytes after the known fields are left unread.
+    if (!readState(state, m_handoff.writeSlot()))
+        return kResultFalse;
+    m_handoff.publish();
+    if (!m_active)
+        applyPendingWrites();
+    return kResultOk;
+}
+
+tresult PLUGIN_API Processor::getState(IBStream* state)
+{
+    if (!state || !m_plugIn)
+        return kResultFalse;
+    IBStreamer s(state, kLittleEndian);
+    if (!s.writeInt64u(VSTPluginVersion))
+        return kResultFalse;
+    const int32 count = m_plugIn->getControlCount();
+    for (int32 i = 0; i < count; ++i) {
+        CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
+        if (!ctrl)
+            continue;
+        const auto pos = static_cast<size_t>(i);
+        const float plain =
+            pos < m_shownCount ? m_shownValues[pos].load(std::memory_order_relaxed) : 0.f;
+        bool ok = true;
+        switch (fieldOf(ctrl)) {
+        case Field::Int32:
+            ok = s.writeInt32(static_cast<int32>(plain));
+            break;
+        case Field::Float32:
+            ok = s.writeFloat(plain);
+            break;
+        case Field::Float64:
+            ok = s.writeDouble(static_cast<double>(plain));
+            break;
+        case Field::UInt32:
+            // The plain value is a list index, which never leaves 0..entries - 1.
+            ok = s.writeInt32u(static_cast<uint32>(static_cast<int64>(plain)));
+            break;
+        case Field::None:
+            break;
+        }
+        if (!ok)
+            return kResultFalse;
+    }
+    if (!s.writeInt16(m_bypass ? 1 : 0) ||
+        !s.writeFloat(m_shownJoystickX.load(std::memory_order_relaxed)) ||
+        !s.writeFloat(m_shownJoystickY.load(std::memory_order_relaxed)))
+        return kResultFalse;
+    return kResultOk;
+}
+
+tresult PLUGIN_API Processor::setComponentState(IBStream* state)
+{
+    if (!m_plugIn)
+        return kResultFalse;
+    // Read whole, then set the controller's parameters; the plug-in is left alone.
+    PendingControlWrites read;
+    read.values.assign(m_shownCount, 0.f);
+    read.present.assign(m_shownCount, 0);
+    if (!readState(state, read))
+        return kResultFalse;
+    for (size_t i = 0; i < read.values.size(); ++i)
+        if (read.present[i])
+            setParamNormalizedFromFile(static_cast<ParamID>(i), read.values[i]);
+    setParamNormalizedFromFile(kParamBypass, read.bypass ? 1.0 : 0.0);
+    if (read.hasJoystick) {
+        setParamNormalizedFromFile(kParamJoystickX, 0.5 * read.joystickX + 0.5);
+        setParamNormalizedFromFile(kParamJoystickY, 0.5 * read.joystickY + 0.5);
+    }
+    return kResultOk;
+}
+
+tresult Processor::setParamNormalizedFromFile(ParamID id, ParamValue plainValue)
+{
+    Parameter* param = getParameterObject(id);
+    if (!param)
+        return kResultFalse;
+    return EditController::setParamNormalized(id, clampUnit(param->toNormalized(plainValue)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value mappings
+// ---------------------------------------------------------------------------------------------
+
+float Processor::calcLogPluginValue(float hostValue)
+{
+    return static_cast<float>(std::log10(9.0 * static_cast<double>(hostValue) + 1.0));
+}
+
+float Processor::calcLogParameter(float linear)
+{
+    return static_cast<float>((std::pow(10.0, static_cast<double>(linear)) - 1.0) / 9.0);
+}
+
+float Processor::fastlog2(float x)
+{
+    return VoltOctaveParameter::fastlog2(x);
+}
+
+float Processor::fastpow2(float p)
+{
+    return VoltOctaveParameter::fastpow2(p);
+}
+
+float Processor::calcVoltOctavePluginValue(float hostValue, const CUICtrl* ctrl)
+{
+    if (ctrl->valueType == kValueUnsigned && ctrl->pUnsigned)
+        return static_cast<float>(*ctrl->pUnsigned);
+    const float low = ctrl->lowLimit;
+    const float high = ctrl->highLimit;
+    float octaves = fastlog2(high / low);
+    float p = low * fastpow2(static_cast<float>(static_cast<double>(hostValue) * octaves));
+    return (p - low) / (high - low);
+}
+
+float Processor::calcVoltOctaveParameter(float plain, const CUICtrl* ctrl)
+{
+    const float low = ctrl->lowLimit;
+    const float high = ctrl->highLimit;
+    return static_cast<float>(static_cast<double>(fastlog2(plain / low)) /
+                              static_cast<double>(fastlog2(high / low)));
+}
+
+float Processor::getNormalizedSorbelVariable(float plain, const CUICtrl* ctrl, float& hostValue)
+{
+    float linear = calcSliderVariable(ctrl->lowLimit, ctrl->highLimit, plain);
+    hostValue = linear;
+    if (ctrl->logScale)
+        hostValue = calcLogParameter(linear);
+    else if (ctrl->voltOctave)
+        hostValue = calcVoltOctaveParameter(plain, ctrl);
+    return linear;
+}
+
+char* Processor::vst_strncpy(char* dst, const char* src, size_t n)
+{
+    std::strncpy(dst, src, n);
+    dst[n] = '\0';
+    return dst;
+}
+
+char* Processor::getEnumString(const char* list, int index)
+{
+    if (!list || index < 0)
+        return nullptr;
+    const char* entry = list;
+    for (int k = 0; k < index; ++k) {
+        entry = std::strchr(entry, ',');
+        if (!entry)
+            return nullptr;
+        ++entry;
+    }
+    const char* end = std::strchr(entry, ',');
+    size_t length = end ? static_cast<size_t>(end - entry) : std::strlen(entry);
+    const char* text = entry;
+    if (length == 10 && std::strncmp(entry, "SWITCH_OFF", 10) == 0) {
+        text = "OFF";
+        length = 3;
+    } else if (length == 9 && std::strncmp(entry, "SWITCH_ON", 9) == 0) {
+        text = "ON";
+        length = 2;
+    }
+    char* out = new char[length + 1];
+    return vst_strncpy(out, text, length);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio path
+// ---------------------------------------------------------------------------------------------
+
+bool Processor::doControlUpdate(ProcessData& data)
+{
+    IParameterChanges* changes = data.inputParameterChanges;
+    if (!changes)
+        return false;
+    const int32 count = changes->getParameterCount();
+    bool applied = false;
+    for (int32 k = 0; k < count; ++k) {
+        IParamValueQueue* queue = changes->getParameterData(k);
+        if (!queue)
+            continue;
+        // An empty queue carries nothing; the queues after it still do.
+        const int32 points = queue->getPointCount();
+        if (points <= 0)
+            continue;
+        const ParamID id = queue->getParameterId();
+        int32 offset = 0;
+        ParamValue v = 0.0;
+        if (queue->getPoint(points - 1, offset, v) != kResultOk || !std::isfinite(v))
+            continue;
+        v = clampUnit(v);
+        applied = true;
+
+        CUICtrl* ctrl =
+            id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
+        if (ctrl) {
+            float value = static_cast<float>(v);
+            if (ctrl->logScale)
+                value = calcLogPluginValue(value);
+            else if (ctrl->voltOctave)
+                value = calcVoltOctavePluginValue(value, ctrl);
+            ctrl->paramQueue = nullptr;
+            m_plugIn->setNormalizedParameter(static_cast<unsigned>(id), value, false);
+            showControlValue(static_cast<int32>(id));
+            continue;
+        }
+        switch (id) {
+        case kParamButton1:
+        case kParamButton2:
+        case kParamButton3:
+            m_plugIn->userInterfaceChange(static_cast<int>(kAssignableButton1 + (id - kParamButton1)));
+            break;
+        case kParamJoystickX:
+            m_joystickX = unipolarToBipolar(v);
+            m_plugIn->setVectorJSXValue(static_cast<float>(m_joystickX), true);
+            showJoystick();
+            break;
+        case kParamJoystickY:
+            m_joystickY = unipolarToBipolar(v);
+            m_plugIn->setVectorJSYValue(static_cast<float>(m_joystickY), true);
+            showJoystick();
+            break;
+        case kParamBypass:
+            m_bypass = v != 0.0;
+            break;
+        case kParamPitchBend: {
+            const double b = unipolarToBipolar(v);
+            const int bend = b == -1.0 ? -8192 : static_cast<int>(8191.0 * b);
+            m_plugIn->midiPitchBend(0, bend, static_cast<float>(b));
+            break;
+        }
+        case kParamModWheel:
+            m_plugIn->midiModWheel(0, unipolarToMIDI(static_cast<float>(v)));
+            break;
+        case kParamMidiVolume:
+        case kParamMidiPan:
+        case kParamMidiExpression: {
+            const unsigned char cc = id == kParamMidiVolume ? 7 : (id == kParamMidiPan ? 10 : 11);
+            m_plugIn->midiMessage(0, 0xB0, cc,
+                                  static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))));
+            break;
+        }
+        case kParamSustainPedal:
+            m_plugIn->midiMessage(0, 0xB0, 64, v > 0.5 ? 127 : 0);
+            break;
+        case kParamChannelPressure:
+            m_plugIn->midiMessage(
+                0, 0xD0, static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))), 0);
+            break;
+        case kParamAllNotesOff:
+            m_plugIn->midiNoteOff(0, 0, 0, true);
+            break;
+        default:
+            break;
+        }
+    }
+    return applied;
+}
+
+bool Processor::doProcessEvent(Event& event)
+{
+    auto scaled = [](float x) { return static_cast<unsigned>(static_cast<double>(x) * 127.0); };
+    switch (event.type) {
+    case Event::kNoteOnEvent:
+        m_plugIn->midiNoteOn(static_cast<unsigned>(event.noteOn.channel),
+                             static_cast<unsigned>(event.noteOn.pitch),
+                             scaled(event.noteOn.velocity));
+        return true;
+    case Event::kNoteOffEvent:
+        m_plugIn->midiNoteOff(static_cast<unsigned>(event.noteOff.channel),
+                              static_cast<unsigned>(event.noteOff.pitch),
+                              scaled(event.noteOff.velocity), false);
+        return true;
+    case Event::kPolyPressureEvent:
+        m_plugIn->midiMessage(static_cast<unsigned char>(event.polyPressure.channel), 0xA0,
+                              static_cast<unsigned char>(event.polyPressure.pitch),
+                              static_cast<unsigned char>(scaled(event.polyPressure.pressure)));
+        return false;
+    case Event::kChordEvent: {
+        // A raw MIDI message carried in a chord event tagged "SORBELMIDI".
+        const ChordEvent& c = event.chord;
+        if (!c.text)
+            return false;
+        static const char tag[] = "SORBELMIDI";
+        size_t n = 0;
+        while (n < 256 && c.text[n])
+            ++n;
+        if (n != sizeof(tag) - 1)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (c.text[i] != static_cast<TChar>(tag[i]))
+                return false;
+        const auto channel = static_cast<unsigned char>(c.root);
+        const auto status = static_cast<unsigned char>(c.bassNote);
+        const auto data1 = static_cast<unsigned char>(c.mask);
+        const auto data2 = static_cast<unsigned char>(c.textLen);
+        if (status == 0xB0 && data1 == 1) {
+            m_plugIn->midiModWheel(channel, data2);
+        } else if (status == 0xF8) {
+            m_plugIn->midiClock();
+        } else if (status == 0xB0 && data1 == 123) {
+            m_plugIn->midiNoteOff(channel, 0, 0, true);
+        } else if (status == 0xE0) {
+            const int value14 = (data1 & 0x7F) | ((data2 & 0x7F) << 7);
+            const int bend = value14 - 8192;
+            const float normalized =
+                static_cast<float>((bend == -8192 ? -8191 : bend) / 8191.0);
+            m_plugIn->midiPitchBend(channel, bend, normalized);
+        } else if (m_plugIn->m_passRawMidi) {
+            m_plugIn->midiMessage(channel, status, data1, data2);
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void Processor::updateMeters(ProcessData& data, bool zero)
+{
+    if (!m_plugIn || !data.outputParameterChanges)
+        return;
+    for (size_t k = 0; k < m_meterParams.size(); ++k) {
+        const int32 pos = m_meterParams[k];
+        CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(pos));
+        if (!ctrl)
+            continue;
+        int32 index = 0;
+        IParamValueQueue* queue =
+            data.outputParameterChanges->addParameterData(static_cast<ParamID>(pos), index);
+        if (!queue || !ctrl->pMeter)
+            continue;
+        queue->addPoint(static_cast<int32>(k), zero ? 0.0 : static_cast<double>(*ctrl->pMeter),
+                        index);
+    }
+}
+
+tresult PLUGIN_API Processor::process(ProcessData& data)
+{
+    if (!m_plugIn)
+        return kResultFalse;
+
+    // Restored values first, then this block's changes (bypass included) whether or not the
+    // block carries audio.
+    applyPendingWrites();
+    doControlUpdate(data);
+
+    // Channels the block can serve: the output arrangement, limited to what the host's buffers
+    // actually hold.
+    SpeakerArrangement arr = 0;
+    getBusArrangement(kOutput, 0, arr);
+    int32 channels = channelCountOf(arr);
+    const bool needInput = !m_plugIn->m_outputOnly;
+    if (data.numSamples <= 0 || !data.outputs || data.numOutputs < 1 ||
+        !data.outputs[0].channelBuffers32 || (needInput && (!data.inputs || data.numInputs < 1 ||
+                                                           !data.inputs[0].channelBuffers32)))
+        return kResultOk;
+    if (data.outputs[0].numChannels < channels)
+        channels = data.outputs[0].numChannels;
+    if (needInput && data.inputs[0].numChannels < channels)
+        channels = data.inputs[0].numChannels;
+    for (int32 c = 0; c < channels; ++c)
+        if (!data.outputs[0].channelBuffers32[c] ||
+            (needInput && !data.inputs[0].channelBuffers32[c]))
+            return kResultOk;
+    if (channels < 1)
+        return kResultOk;
+
+    processAudio(data, channels);
+    return kResultOk;
+}
+
+void Processor::processAudio(ProcessData& data, int32 channels)
+{
+    dummyInputPtr[0] = dummyInputL;
+    dummyInputPtr[1] = dummyInputR;
+    const int32 n = data.numSamples;
+
+    HOST_TIMING_INFO timing{};
+    PROCESS_INFO info{};
+    const double secondsPerSample = 1.0 / static_cast<double>(m_plugIn->m_sampleRate);
+    if (ProcessContext* ctx = data.processContext) {
+        timing.tempo = ctx->tempo;
+        timing.timeSigNumerator = static_cast<float>(ctx->timeSigNumerator);
+        timing.timeSigDenominator = static_cast<uint32_t>(ctx->timeSigDenominator);
+        timing.samplePosition = static_cast<uint32_t>(ctx->projectTimeSamples);
+        timing.seconds = static_cast<double>(timing.samplePosition) * secondsPerSample;
+        info.hostTiming = &timing;
+        info.count = 0xFFFFFFFF;
+        m_plugIn->processSorbelMessage(kMsgHostTiming, info);
+    }
+
+    float** in = m_plugIn->m_outputOnly ? dummyInputPtr : data.inputs[0].channelBuffers32;
+    float** out = data.outputs[0].channelBuffers32;
+
+    if (!m_plugIn->m_outputOnly && m_bypass) {
+        std::memcpy(out[0], in[0], sizeof(float) * static_cast<size_t>(n));
+        if (channels == 2)
+            std::memcpy(out[1], in[1], sizeof(float) * static_cast<size_t>(n));
+        updateMeters(data, true);
+        return;
+    }
+
+    IEventList* events = data.inputEvents;
+    const int32 eventCount = events ? events->getEventCount() : 0;
+
+    if (m_plugIn->m_blockProcessing) {
+        if (m_sideChain && audioInputs.size() > 1 && audioInputs[1]->isActive() &&
+            data.numInputs > 1 && data.inputs[1].channelBuffers32) {
+            audioProcessData aux{};
+            aux.count = 1;
+            aux.valid = true;
+            aux.channels = static_cast<uint32_t>(data.inputs[1].numChannels);
+            aux.buffers = data.inputs[1].channelBuffers32;
+            m_plugIn->processAuxInputBus(&aux);
+        }
+        m_plugIn->processVSTAudioBuffer(in, out, static_cast<unsigned>(channels), n);
+        updateMeters(data, true);
+        return;
+    }
+
+    // Per-frame mode: frames of two samples, events delivered at their offsets.
+    const int32 frameChannels = channels > 2 ? 2 : channels;
+    Event event{};
+    bool pending = false;
+    int32 next = 0;
+    if (eventCount > 0) {
+        pending = events->getEvent(next, event) == kResultOk;
+        ++next;
+    }
+    float inFrame[2] = {0.f, 0.f};
+    float outFrame[2] = {0.f, 0.f};
+    float auxFrame[2] = {0.f, 0.f};
+    for (int32 i = 0; i < n; ++i) {
+        if (m_sideChain && audioInputs.size() > 1 && audioInputs[1]->isActive() &&
+            data.numInputs > 1 && data.inputs[1].channelBuffers32 &&
+            data.inputs[1].numChannels > 0 && data.inputs[1].channelBuffers32[0]) {
+            auxFrame[0] = data.inputs[1].channelBuffers32[0][i];
+            if (data.inputs[1].numChannels == 2 && data.inputs[1].channelBuffers32[1])
+                auxFrame[1] = data.inputs[1].channelBuffers32[1][i];
+            audioProcessData aux{};
+            aux.count = 1;
+            aux.valid = true;
+            aux.channels = static_cast<uint32_t>(data.inputs[1].numChannels);
+            aux.frame = auxFrame;
+            m_plugIn->processAuxInputBus(&aux);
+        }
+        while (pending && event.sampleOffset == i) {
+            doProcessEvent(event);
+            pending = events->getEvent(next, event) == kResultOk;
+            ++next;
+        }
+        if (!m_plugIn->m_outputOnly) {
+            inFrame[0] = in[0][i];
+            if (frameChannels == 2)
+                inFrame[1] = in[1][i];
+        }
+        m_plugIn->processAudioFrame(inFrame, outFrame, static_cast<unsigned>(frameChannels),
+                                    static_cast<unsigned>(frameChannels));
+        out[0][i] = outFrame[0];
+        if (frameChannels == 2)
+            out[1][i] = outFrame[1];
+        timing.samplePosition += 1;
+        timing.seconds = static_cast<double>(timing.samplePosition) * secondsPerSample;
+        m_plugIn->processSorbelMessage(kMsgHostTiming, info);
+    }
+    updateMeters(data, false);
+}
+
+} // namespace Vodu2VST3
+} // namespace Vst
+} // namespace Steinberg

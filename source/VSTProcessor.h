@@ -1,0 +1,181 @@
+// The framework's VST 3 binding: one Processor per plug-in instance. It is a single-component
+// effect (audio processor and edit controller in one object) that owns one CPlugIn, turns its
+// controls into host parameters, carries the host's parameter changes, timing and audio to it and
+// saves and restores its state.
+//
+// Threads: the host calls process on its audio thread and everything else on its main thread.
+// While the processor is active the plug-in object belongs to the audio thread: main-thread
+// writes (state restore) are handed over through a wait-free triple buffer and applied at the
+// start of the next block, and the main thread reads the plug-in's values only from atomic
+// copies that the owning thread keeps up to date. While inactive the main thread owns it.
+#pragma once
+
+#include "plugin.h"
+
+#include "vst3/singlecomponenteffect.h"
+
+#include "pluginterfaces/vst/ivstevents.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Steinberg {
+namespace Vst {
+namespace Vodu2VST3 {
+
+// Host parameter ids of the framework's fixed parameters; a control's id is its list position.
+enum : ParamID {
+    kParamPitchBend = 0x800,
+    kParamModWheel = 0x801,
+    kParamMidiVolume = 0x802,
+    kParamMidiPan = 0x803,
+    kParamMidiExpression = 0x804,
+    kParamSustainPedal = 0x805,
+    kParamChannelPressure = 0x806,
+    kParamAllNotesOff = 0x807,
+    kParamBypass = 0x808,
+    kParamButton1 = 0x8000,
+    kParamButton2 = 0x8001,
+    kParamButton3 = 0x8002,
+    kParamJoystickX = 0x8005,
+    kParamJoystickY = 0x8006,
+    kParamPresets = 0x70727374, // 'prst'
+};
+
+// Version written at the head of the component state.
+constexpr uint64 VSTPluginVersion = 1;
+
+// Control values from the main thread waiting for the audio thread: a complete set of values
+// (a restored state), the bypass and the joystick point.
+struct PendingControlWrites
+{
+    std::vector<float> values;    // by list position
+    std::vector<uint8_t> present; // 1 where values holds a value to apply
+    bool hasBypass = false;
+    bool bypass = false;
+    bool hasJoystick = false;
+    float joystickX = 0.f;
+    float joystickY = 0.f;
+};
+
+// Wait-free handoff of the latest PendingControlWrites from one writer (main thread) to one
+// reader (audio thread): three slots; the writer fills its own, then swaps it with the middle
+// one; the reader swaps the middle one for its own when the middle holds something new. An older
+// set that the reader never took is replaced by the newer one, which is complete.
+class ControlWriteHandoff
+{
+public:
+    void allocate(size_t controls);
+    // Called on: main thread. The slot to fill, then publish().
+    PendingControlWrites& writeSlot() { return slots[back]; }
+    void publish();
+    // Called on: the thread that owns the plug-in. The newest published set, or null.
+    PendingControlWrites* take();
+
+private:
+    static constexpr int kFresh = 4;
+    PendingControlWrites slots[3];
+    int back = 0;
+    int front = 1;
+    std::atomic<int> middle{2};
+};
+
+class Processor : public SingleComponentEffect
+{
+public:
+    Processor();
+    ~Processor() override;
+
+    // The factory's create function: a new Processor seen as its IAudioProcessor.
+    static FUnknown* createInstance(void* context);
+    static FUID cid;
+
+    // Called on: main thread.
+    tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
+    tresult PLUGIN_API terminate() SMTG_OVERRIDE;
+    tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
+    tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
+    tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
+    tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE;
+    tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                          SpeakerArrangement* outputs,
+                                          int32 numOuts) SMTG_OVERRIDE;
+    tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) SMTG_OVERRIDE;
+    uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
+    tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
+    uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
+    // Called on: audio thread.
+    tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
+
+    // Sets one controller parameter from a plain value through the SDK controller (no preset
+    // logic). Called on: main thread.
+    tresult setParamNormalizedFromFile(ParamID id, ParamValue plainValue);
+
+    // Value mappings between host-normalized values and the framework's linear 0..1.
+    static float calcLogPluginValue(float hostValue);
+    static float calcLogParameter(float linear);
+    static float calcVoltOctavePluginValue(float hostValue, const CUICtrl* ctrl);
+    static float calcVoltOctaveParameter(float plain, const CUICtrl* ctrl);
+    static float getNormalizedSorbelVariable(float plain, const CUICtrl* ctrl, float& hostValue);
+    static float fastlog2(float x);
+    static float fastpow2(float p);
+    // Entry `index` of a comma-separated list as a new array (delete[] by the caller), or null;
+    // "SWITCH_OFF" and "SWITCH_ON" read "OFF" and "ON".
+    static char* getEnumString(const char* list, int index);
+    // strncpy of n characters, then a terminator at position n (dst holds n + 1).
+    static char* vst_strncpy(char* dst, const char* src, size_t n);
+
+    OBJ_METHODS(Processor, SingleComponentEffect)
+    REFCOUNT_METHODS(SingleComponentEffect)
+
+protected:
+    // Called on: audio thread. Applies the block's inbound parameter changes.
+    bool doControlUpdate(ProcessData& data);
+    // Called on: audio thread. One event to the plug-in's MIDI hooks (per-frame mode).
+    bool doProcessEvent(Event& event);
+    // Called on: audio thread. One output point per meter control.
+    void updateMeters(ProcessData& data, bool zero);
+
+private:
+    void createPlugIn();
+    void addControlParameter(int32 position, CUICtrl* ctrl);
+    void addFixedParameters();
+    void addUnitsAndPresets();
+    // Applies a published set of control writes; on the thread that owns the plug-in.
+    void applyPendingWrites();
+    // Refreshes the atomic copies the main thread reads; on the thread that owns the plug-in.
+    void showControlValue(int32 position);
+    void showJoystick();
+    // Reads a whole component state into the handoff's write slot; false when it is short or
+    // holds a value that is not a number.
+    bool readState(IBStream* state, PendingControlWrites& into);
+    void processAudio(ProcessData& data, int32 channels);
+
+    uint32 m_latencySamples = 0;
+    CPlugIn* m_plugIn = nullptr;
+    double m_joystickX = 0.5;
+    double m_joystickY = 0.5;
+    std::atomic<bool> m_bypass{false};
+    std::vector<int32> m_meterParams;
+    bool m_sideChain = false;
+    bool m_unitsViewsOn = true;
+    int32 m_queueGranularity = 1;
+    bool m_sampleAccurate = false;
+    std::vector<IPtr<Unit>> m_units;
+    int32 m_selectedUnit = 0;
+
+    std::atomic<bool> m_active{false};
+    ControlWriteHandoff m_handoff;
+    // Plain values of the controls and the joystick point as the plug-in holds them.
+    std::unique_ptr<std::atomic<float>[]> m_shownValues;
+    size_t m_shownCount = 0;
+    std::atomic<float> m_shownJoystickX{0.f};
+    std::atomic<float> m_shownJoystickY{0.f};
+};
+
+} // namespace Vodu2VST3
+} // namespace Vst
+} // namespace Steinberg

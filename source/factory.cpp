@@ -1,0 +1,72 @@
+// The module's doors: GetPluginFactory builds the one factory and registers the Processor;
+// InitModule and DeinitModule are the module entry's hooks.
+#include "VSTProcessor.h"
+
+#include "vst3/moduleentry.h"
+#include "vst3/pluginfactory.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+
+#include <cstring>
+#include <mutex>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+const PFactoryInfo& factoryInfo()
+{
+    static PFactoryInfo info;
+    static std::once_flag once;
+    std::call_once(once, [] { info = PFactoryInfo("Harnwick", "", "", PFactoryInfo::kUnicode); });
+    return info;
+}
+
+// The class id as 16 bytes: each of the four words most significant byte first.
+void classIdBytes(TUID out)
+{
+    uint32 words[4] = {};
+    Vodu2VST3::Processor::cid.to4Int(words[0], words[1], words[2], words[3]);
+    for (int w = 0; w < 4; ++w)
+        for (int b = 0; b < 4; ++b)
+            out[w * 4 + b] = static_cast<char>((words[w] >> (24 - 8 * b)) & 0xFF);
+}
+
+const PClassInfo2& classInfo()
+{
+    static PClassInfo2 info;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TUID cid;
+        classIdBytes(cid);
+        info = PClassInfo2(cid, PClassInfo::kManyInstances, kVstAudioEffectClass, "Vellicor", 0,
+                           "Fx", "", "1.1.1.0", "VST 3.6.7");
+    });
+    return info;
+}
+
+} // namespace
+
+bool InitModule()
+{
+    return true;
+}
+
+bool DeinitModule()
+{
+    return true;
+}
+
+// Called on: main thread (the host, once per use of the module).
+SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    if (gPluginFactory) {
+        gPluginFactory->addRef();
+        return gPluginFactory;
+    }
+    auto* factory = new CPluginFactory(factoryInfo());
+    gPluginFactory = factory;
+    factory->registerClass(&classInfo(), Vodu2VST3::Processor::createInstance);
+    return gPluginFactory;
+}

@@ -1,0 +1,98 @@
+// The vst3host tool itself: exit status and messages for what a user gets wrong, and state files
+// that carry settings from one run to the next.
+#include "integration_support.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+const std::string kHost = std::string(VLK_BINARY_DIR) + "/tools/vst3host/vst3host";
+const std::string kBundle = VLK_BUNDLE_DIR;
+
+struct Result
+{
+    int status;
+    std::string output; // stdout and stderr
+};
+
+Result runHost(const std::string& args)
+{
+    Result r{-1, {}};
+    FILE* pipe = popen((kHost + " " + args + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return r;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        r.output.append(buf.data(), n);
+    int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+} // namespace
+
+TEST(Vst3HostTool, FailuresExitNonZeroWithAMessage)
+{
+    struct Case
+    {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"", "no module given"},
+        {"/no/such.vst3", "cannot load /no/such.vst3"},
+        {kBundle + " --set Nonsense=0.5", "no such parameter: Nonsense"},
+        {kBundle + " --set 0x9999=0.5", "no such parameter: 0x9999"},
+        {kBundle + " --set 0=2", "--set 0=2: expected <param>=<value from 0 to 1>"},
+        {kBundle + " --in /no/such.wav --out /tmp/vlk_never.wav", "cannot read /no/such.wav"},
+        {kBundle + " --in /no/such.wav", "--in and --out go together"},
+        {kBundle + " --load-state /no/such.state", "cannot open /no/such.state"},
+        {kBundle + " --class Other", "the module offers no class \"Other\""},
+        {kBundle + " --block 0", "--block needs a positive number"},
+        {kBundle + " --frobnicate", "unknown option --frobnicate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = runHost(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find("vst3host: " + c.message), std::string::npos) << r.output;
+    }
+}
+
+TEST(Vst3HostTool, ListsAndCarriesStateBetweenRuns)
+{
+    Result list = runHost("--list " + kBundle);
+    ASSERT_EQ(list.status, 0) << list.output;
+    EXPECT_NE(list.output.find("class 0: \"Vellicor\" category \"Audio Module Class\""),
+              std::string::npos);
+    EXPECT_NE(list.output.find("id 17 (0x11): \"Loudspeaker\""), std::string::npos);
+    EXPECT_NE(list.output.find("shows \"Cab1\""), std::string::npos);
+
+    const std::string first = "/tmp/vlk_cli_first.state";
+    const std::string second = "/tmp/vlk_cli_second.state";
+    Result save = runHost(kBundle + " --set \"Gain Drive=0.5\" --set 17=1 --save-state " + first);
+    ASSERT_EQ(save.status, 0) << save.output;
+    Result again = runHost(kBundle + " --load-state " + first + " --save-state " + second);
+    ASSERT_EQ(again.status, 0) << again.output;
+
+    std::vector<uint8_t> a, b;
+    std::string error;
+    ASSERT_TRUE(vlk::host::readFile(first, a, error)) << error;
+    ASSERT_TRUE(vlk::host::readFile(second, b, error)) << error;
+    ASSERT_EQ(a.size(), vlk::test::kStateSize);
+    EXPECT_EQ(a, b);
+    EXPECT_NEAR(vlk::test::fieldAt<float>(a, vlk::test::controlOffset(1)), 7.745f, 1e-3);
+    EXPECT_EQ(vlk::test::fieldAt<uint32_t>(a, vlk::test::controlOffset(17)), 5u);
+
+    // A state file the effect refuses.
+    std::ofstream(first, std::ios::binary | std::ios::trunc) << "short";
+    Result refused = runHost(kBundle + " --load-state " + first);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.output.find("refused the state"), std::string::npos);
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+}

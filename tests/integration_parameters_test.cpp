@@ -1,0 +1,119 @@
+// The host parameters as a host sees them through the loaded bundle: ids in registration order,
+// titles, flags, step counts, defaults and display texts; and the value the amplifier receives.
+#include "integration_support.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using vlk::test::BundleTest;
+
+namespace {
+
+struct Expected
+{
+    ParamID id;
+    const char* title;
+    int32 flags;
+    int32 steps;
+    double defaultNormalized;
+    const char* defaultText;
+};
+
+constexpr int32 kAuto = ParameterInfo::kCanAutomate;
+
+// The amplifier's 18 controls, then the framework's fixed parameters and the preset list.
+const Expected kParameters[] = {
+    {0, "Gain Clean", kAuto, 0, 0.1, "1.00"},
+    {1, "Gain Drive", kAuto, 0, 0.8307020, "30.00"},
+    {2, "Flavor Drive", kAuto, 0, 0.5, "1.00"},
+    {3, "Clean Bass", kAuto, 0, 0.5, "0.50"},
+    {4, "Clean Medium", kAuto, 0, 0.5, "0.50"},
+    {5, "Clean High", kAuto, 0, 0.5, "0.50"},
+    {6, "Drive Bass", kAuto, 0, 0.5, "0.50"},
+    {7, "Drive Medium", kAuto, 0, 0.5, "0.50"},
+    {8, "Drive High", kAuto, 0, 0.5, "0.50"},
+    {9, "Clean Volume", kAuto, 0, 0.8, "0.80"},
+    {10, "channel switch", kAuto, 0, 0.0, "0"},
+    {11, "HP", kAuto, 0, 0.0, "1"},
+    {12, "Drive volume", kAuto, 0, 0.5, "1.00"},
+    {13, "reverb_type", kAuto, 0, 1.0, "1"},
+    {14, "reverb", kAuto, 0, 0.0, "0.00"},
+    {15, "HQverb", kAuto, 0, 0.0, "0"},
+    {16, "Presence", kAuto, 0, 0.5, "0.50"},
+    // A fresh instance holds loudspeaker 1.
+    {17, "Loudspeaker", kAuto | ParameterInfo::kIsList, 5, 0.2, "Cab1"},
+    {0x8005, "VectorJoystick X", kAuto, 0, 0.5, "0.50"},
+    {0x8006, "VectorJoystick Y", kAuto, 0, 0.5, "0.50"},
+    {0x8000, "B1", kAuto, 0, 0.0, "0"},
+    {0x8001, "B2", kAuto, 0, 0.0, "0"},
+    {0x8002, "B3", kAuto, 0, 0.0, "0"},
+    {0x808, "Bypass", kAuto | ParameterInfo::kIsBypass, 0, 0.0, "0.0000"},
+    {0x800, "PitchBend", kAuto, 0, 0.0, "0.0"},
+    {0x802, "MIDI Vol", kAuto, 0, 0.0, "0.0"},
+    {0x803, "MIDI Pan", kAuto, 0, 0.0, "0.0"},
+    {0x801, "MIDI Mod Wheel", kAuto, 0, 0.0, "0.0"},
+    {0x804, "MIDI Expression", kAuto, 0, 0.0, "0.0"},
+    {0x806, "MIDI Channel Pressure", kAuto, 0, 0.0, "0.0"},
+    {0x805, "MIDI Sustain Pedal", kAuto, 0, 0.0, "0.0"},
+    {0x807, "All Notes Off", kAuto, 0, 0.0, "0.0"},
+    {0x70727374, "Factory Presets", ParameterInfo::kIsProgramChange | ParameterInfo::kIsList, 0,
+     0.0, "Factory Preset"},
+};
+
+} // namespace
+
+TEST_F(BundleTest, ParameterListInRegistrationOrder)
+{
+    std::vector<vlk::host::ParamRow> rows = plugin->parameters();
+    const size_t expectedCount = sizeof(kParameters) / sizeof(kParameters[0]);
+    ASSERT_EQ(rows.size(), expectedCount);
+    ASSERT_EQ(rows.size(), 33u);
+    for (size_t i = 0; i < expectedCount; ++i) {
+        const Expected& e = kParameters[i];
+        SCOPED_TRACE(e.title);
+        EXPECT_EQ(rows[i].id, e.id);
+        EXPECT_EQ(rows[i].title, e.title);
+        EXPECT_EQ(rows[i].units, "");
+        EXPECT_EQ(rows[i].flags, e.flags);
+        EXPECT_EQ(rows[i].stepCount, e.steps);
+        EXPECT_NEAR(rows[i].defaultNormalized, e.defaultNormalized, 1e-6);
+        EXPECT_EQ(rows[i].unitId, 0);
+        EXPECT_EQ(plugin->displayText(e.id, rows[i].defaultNormalized), e.defaultText);
+        EXPECT_NEAR(plugin->controller()->getParamNormalized(e.id), e.defaultNormalized, 1e-6);
+    }
+}
+
+TEST_F(BundleTest, DisplayTextsAcrossTheRange)
+{
+    struct Case
+    {
+        ParamID id;
+        double normalized;
+        const char* text;
+    } cases[] = {
+        {0, 0.0, "0.00"},       {0, 1.0, "10.00"},     {0, 0.25, "2.50"},
+        {1, 0.0, "1.00"},       {1, 1.0, "59.99"},     {11, 1.0, "4"},
+        {11, 1.0 / 3.0, "2"},      {14, 1.0, "0.03"},     {17, 0.0, "NoCab"},
+        {17, 1.0, "Cab5"},      {17, 0.6, "Cab3"},     {0x808, 1.0, "1.0000"},
+        {0x800, 0.5, "0.5"},    {0x8005, 0.25, "0.25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(c.normalized));
+        EXPECT_EQ(plugin->displayText(c.id, c.normalized), c.text);
+    }
+}
+
+TEST_F(BundleTest, GainDriveFollowsTheVoltOctaveCurve)
+{
+    // Host 0.5 is log2(60) / 2 octaves above 1: 7.745 in the amplifier.
+    EXPECT_EQ(plugin->displayText(1, 0.5), "7.75");
+    ASSERT_TRUE(start());
+    plugin->inputChanges().add(1, 0, 0.5);
+    Block b(64);
+    ASSERT_EQ(run(b), kResultOk);
+    EXPECT_NEAR(vlk::test::fieldAt<float>(state(), vlk::test::controlOffset(1)), 7.745f, 1e-3);
+
+    // An ordinary control is linear: Gain Clean 0..10 at 0.25 is 2.5.
+    plugin->inputChanges().add(0, 0, 0.25);
+    ASSERT_EQ(run(b), kResultOk);
+    EXPECT_FLOAT_EQ(vlk::test::fieldAt<float>(state(), vlk::test::controlOffset(0)), 2.5f);
+}

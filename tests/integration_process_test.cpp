@@ -1,0 +1,233 @@
+// Audio and parameter changes through the loaded bundle: bypass, queues, blocks a host may send
+// that lack buffers or channels, set-up answers, and whole renders at every rate.
+#include "integration_support.h"
+
+#include "pluginterfaces/vst/vstspeaker.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace vlk::test;
+
+TEST_F(BundleTest, BypassIsAnExactCopyFromTheBlockThatCarriesIt)
+{
+    ASSERT_TRUE(start());
+    plugin->inputChanges().add(0x808, 0, 1.0);
+    plugin->inputChanges().add(0, 0, 0.9); // and a control later in the same list
+    Block b(300);
+    ASSERT_EQ(run(b), kResultOk);
+    EXPECT_EQ(b.outL, b.inL);
+    EXPECT_EQ(b.outR, b.inR);
+    EXPECT_FLOAT_EQ(fieldAt<float>(state(), controlOffset(0)), 9.f);
+    EXPECT_EQ(fieldAt<int16_t>(state(), kBypassOffset), 1);
+
+    plugin->inputChanges().add(0x808, 0, 0.0);
+    Block c(300);
+    ASSERT_EQ(run(c), kResultOk);
+    EXPECT_EQ(fieldAt<int16_t>(state(), kBypassOffset), 0);
+}
+
+TEST_F(BundleTest, LastPointOfEachQueueWins)
+{
+    ASSERT_TRUE(start());
+    plugin->inputChanges().add(0, 0, 0.9);
+    plugin->inputChanges().add(0, 10, 0.2);
+    plugin->inputChanges().add(0, 20, 0.5);
+    plugin->inputChanges().add(9, 3, 0.1);
+    plugin->inputChanges().add(9, 60, 0.3);
+    Block b(128);
+    ASSERT_EQ(run(b), kResultOk);
+    std::vector<uint8_t> s = state();
+    EXPECT_FLOAT_EQ(fieldAt<float>(s, controlOffset(0)), 5.f);
+    EXPECT_FLOAT_EQ(fieldAt<float>(s, controlOffset(9)), 0.3f);
+}
+
+TEST_F(BundleTest, HostValuesOutsideTheUnitRangeAreClamped)
+{
+    ASSERT_TRUE(start());
+    plugin->inputChanges().add(0, 0, 7.0);
+    plugin->inputChanges().add(11, 0, -3.0);
+    plugin->inputChanges().add(17, 0, 2.0);
+    plugin->inputChanges().add(9, 0, std::nan(""));
+    Block b(32);
+    ASSERT_EQ(run(b), kResultOk);
+    std::vector<uint8_t> s = state();
+    EXPECT_EQ(fieldAt<float>(s, controlOffset(0)), 10.f);
+    EXPECT_EQ(fieldAt<int32_t>(s, controlOffset(11)), 1);
+    EXPECT_EQ(fieldAt<uint32_t>(s, controlOffset(17)), 5u);
+    EXPECT_FLOAT_EQ(fieldAt<float>(s, controlOffset(9)), 0.8f);
+}
+
+TEST_F(BundleTest, BlocksWithoutAudioStillApplyTheirChanges)
+{
+    ASSERT_TRUE(start());
+    // No buffers at all: bypass and a control arrive, no audio is touched.
+    plugin->inputChanges().add(0x808, 0, 1.0);
+    plugin->inputChanges().add(0, 0, 0.4);
+    EXPECT_EQ(plugin->process(nullptr, 0, nullptr, 0, 128), kResultOk);
+    EXPECT_EQ(fieldAt<int16_t>(state(), kBypassOffset), 1);
+    EXPECT_FLOAT_EQ(fieldAt<float>(state(), controlOffset(0)), 4.f);
+
+    // Zero samples: harmless, changes applied, outputs untouched.
+    Block z(16);
+    plugin->inputChanges().add(0, 0, 0.6);
+    EXPECT_EQ(plugin->process(z.in, 2, z.out, 2, 0), kResultOk);
+    EXPECT_FLOAT_EQ(fieldAt<float>(state(), controlOffset(0)), 6.f);
+    EXPECT_EQ(z.outL, std::vector<float>(16, 99.f));
+
+    // A null channel pointer: nothing is read or written through it.
+    Block n(16);
+    n.out[1] = nullptr;
+    EXPECT_EQ(run(n), kResultOk);
+    EXPECT_EQ(n.outL, std::vector<float>(16, 99.f));
+
+    // Fewer output channels than the stereo arrangement: channel 0 only.
+    Block m(64);
+    EXPECT_EQ(plugin->process(m.in, 2, m.out, 1, 64), kResultOk);
+    EXPECT_EQ(m.outL, m.inL);
+    EXPECT_EQ(m.outR, std::vector<float>(64, 99.f));
+
+    // The bypass set by the buffer-less block holds for full blocks.
+    Block f(64);
+    EXPECT_EQ(run(f), kResultOk);
+    EXPECT_EQ(f.outL, f.inL);
+    EXPECT_EQ(f.outR, f.inR);
+}
+
+TEST_F(BundleTest, MonoArrangementUsesChannelZeroOnly)
+{
+    SpeakerArrangement mono = SpeakerArr::kMono;
+    SpeakerArrangement stereo = SpeakerArr::kStereo;
+    EXPECT_EQ(plugin->processor()->setBusArrangements(&mono, 1, &stereo, 1), kResultFalse);
+    SpeakerArrangement in[2] = {stereo, stereo};
+    EXPECT_EQ(plugin->processor()->setBusArrangements(in, 2, &stereo, 1), kResultFalse);
+    EXPECT_EQ(plugin->processor()->setBusArrangements(&stereo, 1, &stereo, 1), kResultTrue);
+    EXPECT_EQ(plugin->processor()->setBusArrangements(&mono, 1, &mono, 1), kResultTrue);
+    SpeakerArrangement now = 0;
+    EXPECT_EQ(plugin->processor()->getBusArrangement(kOutput, 0, now), kResultTrue);
+    EXPECT_EQ(now, mono);
+
+    ASSERT_TRUE(start());
+    plugin->inputChanges().add(0x808, 0, 1.0);
+    Block b(100);
+    ASSERT_EQ(run(b), kResultOk);
+    EXPECT_EQ(b.outL, b.inL);
+    EXPECT_EQ(b.outR, std::vector<float>(100, 99.f));
+}
+
+TEST_F(BundleTest, SetUpAnswers)
+{
+    IAudioProcessor* p = plugin->processor();
+    EXPECT_EQ(p->canProcessSampleSize(kSample32), kResultTrue);
+    EXPECT_EQ(p->canProcessSampleSize(kSample64), kResultFalse);
+    EXPECT_EQ(p->getLatencySamples(), 0u);
+    EXPECT_EQ(p->getTailSamples(), 22050u);
+    for (auto [rate, tail] : {std::pair<double, uint32>{48000.0, 24000u}, {192000.0, 96000u},
+                              {44100.0, 22050u}}) {
+        ProcessSetup setup{kRealtime, kSample32, 512, rate};
+        EXPECT_EQ(p->setupProcessing(setup), kResultOk);
+        EXPECT_EQ(p->getTailSamples(), tail);
+    }
+    ProcessSetup wide{kRealtime, kSample64, 512, 48000.0};
+    EXPECT_EQ(p->setupProcessing(wide), kResultFalse);
+    EXPECT_EQ(p->getTailSamples(), 22050u);
+}
+
+TEST_F(BundleTest, InitializeTwiceOrAfterTerminateKeepsOneSet)
+{
+    auto counts = [this] {
+        IComponent* c = plugin->component();
+        return std::vector<int32>{plugin->controller()->getParameterCount(),
+                                  c->getBusCount(kAudio, kInput), c->getBusCount(kAudio, kOutput),
+                                  c->getBusCount(kEvent, kInput)};
+    };
+    const std::vector<int32> once = {33, 1, 1, 1};
+    EXPECT_EQ(counts(), once);
+    EXPECT_EQ(plugin->component()->initialize(nullptr), kResultFalse);
+    EXPECT_EQ(counts(), once);
+    EXPECT_EQ(plugin->component()->terminate(), kResultOk);
+    EXPECT_EQ(counts(), (std::vector<int32>{0, 0, 0, 0}));
+    EXPECT_EQ(plugin->component()->initialize(nullptr), kResultOk);
+    EXPECT_EQ(counts(), once);
+    EXPECT_EQ(plugin->component()->initialize(nullptr), kResultFalse);
+    EXPECT_EQ(counts(), once);
+}
+
+namespace {
+
+// A stereo test file: a decaying 220 Hz tone on the left, a quieter 330 Hz tone on the right.
+std::string writeTone(int rate, double seconds)
+{
+    char path[] = "/tmp/vlk_tone_XXXXXX";
+    int fd = mkstemp(path);
+    close(fd);
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path, SFM_WRITE, &info);
+    EXPECT_TRUE(f);
+    const auto n = static_cast<size_t>(rate * seconds);
+    std::vector<float> frames(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        double t = static_cast<double>(i) / rate;
+        frames[2 * i] = static_cast<float>(0.3 * std::exp(-3.0 * t) * std::sin(2 * M_PI * 220 * t));
+        frames[2 * i + 1] = static_cast<float>(0.1 * std::sin(2 * M_PI * 330 * t));
+    }
+    sf_writef_float(f, frames.data(), static_cast<sf_count_t>(n));
+    sf_close(f);
+    return path;
+}
+
+std::vector<float> readFrames(const std::string& path, SF_INFO& info)
+{
+    info = SF_INFO{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_TRUE(f);
+    std::vector<float> frames(static_cast<size_t>(info.frames * info.channels));
+    if (f) {
+        sf_readf_float(f, frames.data(), info.frames);
+        sf_close(f);
+    }
+    return frames;
+}
+
+} // namespace
+
+TEST_F(BundleTest, RendersAtEverySupportedRateAndPassesOtherRatesThrough)
+{
+    for (int rate : {44100, 48000, 88200, 96000, 176400, 192000, 32000}) {
+        SCOPED_TRACE(rate);
+        const std::string in = writeTone(rate, 0.25);
+        const std::string out = in + ".out.wav";
+        std::string error;
+        ASSERT_TRUE(vlk::host::renderFile(*plugin, in, out, 0.0, 480, {}, error)) << error;
+        SF_INFO inInfo, outInfo;
+        std::vector<float> x = readFrames(in, inInfo);
+        std::vector<float> y = readFrames(out, outInfo);
+        EXPECT_EQ(outInfo.samplerate, rate);
+        EXPECT_EQ(outInfo.channels, 2);
+        ASSERT_EQ(outInfo.frames, inInfo.frames);
+        double energy = 0.0;
+        bool finite = true;
+        bool passThrough = true;
+        for (sf_count_t i = 0; i < outInfo.frames; ++i) {
+            float left = y[static_cast<size_t>(2 * i)];
+            finite = finite && std::isfinite(left) && std::isfinite(y[static_cast<size_t>(2 * i + 1)]);
+            energy += static_cast<double>(left) * left;
+            passThrough = passThrough && left == x[static_cast<size_t>(2 * i)];
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_GT(energy, 1e-3);
+        if (rate == 32000) {
+            EXPECT_TRUE(passThrough) << "a rate the chain cannot run is copied unprocessed";
+        }
+        std::remove(in.c_str());
+        std::remove(out.c_str());
+    }
+}

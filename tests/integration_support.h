@@ -1,0 +1,115 @@
+// Shared by the integration suites: the built bundle loaded through its exported entry points
+// by our host library, one plug-in instance, and blocks of audio through it.
+#pragma once
+
+#include "hostlib.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vlk {
+namespace test {
+
+inline std::unique_ptr<host::Module> loadBundle()
+{
+    std::string error;
+    std::unique_ptr<host::Module> module = host::Module::load(VLK_BUNDLE_DIR, error);
+    EXPECT_TRUE(module) << error;
+    return module;
+}
+
+// The bundle with one Vellicor instance, initialized; blocks are stereo in and out.
+class BundleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        module = loadBundle();
+        ASSERT_TRUE(module);
+        std::string error;
+        ASSERT_TRUE(module->findClass("Vellicor", info, error)) << error;
+        plugin = host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(plugin) << error;
+    }
+
+    void TearDown() override
+    {
+        plugin.reset();
+        module.reset();
+    }
+
+    bool start(double rate = 48000.0, Steinberg::int32 block = 512)
+    {
+        std::string error;
+        bool ok = plugin->start(rate, block, error);
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }
+
+    std::vector<uint8_t> state() const
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(plugin->getState(bytes, error)) << error;
+        return bytes;
+    }
+
+    // Stereo buffers of n samples: input holds a test signal, output a marker value.
+    struct Block
+    {
+        explicit Block(size_t n) : inL(n), inR(n), outL(n, 99.f), outR(n, 99.f)
+        {
+            for (size_t i = 0; i < n; ++i) {
+                inL[i] = 0.25f * static_cast<float>((i * 7919) % 200) / 200.f - 0.125f;
+                inR[i] = -0.5f * inL[i] + 0.01f;
+            }
+            in[0] = inL.data();
+            in[1] = inR.data();
+            out[0] = outL.data();
+            out[1] = outR.data();
+        }
+        std::vector<float> inL, inR, outL, outR;
+        float* in[2];
+        float* out[2];
+    };
+
+    Steinberg::tresult run(Block& b)
+    {
+        return plugin->process(b.in, 2, b.out, 2, static_cast<Steinberg::int32>(b.inL.size()));
+    }
+
+    std::unique_ptr<host::Module> module;
+    host::ClassInfo info;
+    std::unique_ptr<host::Plugin> plugin;
+};
+
+template <typename T>
+T fieldAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    T v{};
+    std::memcpy(&v, bytes.data() + offset, sizeof(T));
+    return v;
+}
+
+template <typename T>
+void putField(std::vector<uint8_t>& bytes, size_t offset, T v)
+{
+    std::memcpy(bytes.data() + offset, &v, sizeof(T));
+}
+
+// Byte offsets in the amplifier's 90-byte state.
+constexpr size_t kStateSize = 90;
+inline size_t controlOffset(size_t position)
+{
+    return 8 + 4 * position;
+}
+constexpr size_t kBypassOffset = 80;
+constexpr size_t kJoystickXOffset = 82;
+constexpr size_t kJoystickYOffset = 86;
+
+} // namespace test
+} // namespace vlk
