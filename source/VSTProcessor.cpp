@@ -151,6 +151,11 @@ Processor::Processor()
     m_bypass = false;
 }
 
+Processor::Processor(CPlugIn* plugIn)
+{
+    bindPlugIn(plugIn);
+}
+
 Processor::~Processor()
 {
     delete m_plugIn;
@@ -159,7 +164,12 @@ Processor::~Processor()
 
 void Processor::createPlugIn()
 {
-    m_plugIn = CSorbelPluginFactory::getSorbelPlugIn();
+    bindPlugIn(CSorbelPluginFactory::getSorbelPlugIn());
+}
+
+void Processor::bindPlugIn(CPlugIn* plugIn)
+{
+    m_plugIn = plugIn;
     if (!m_plugIn)
         return;
     m_plugIn->initialize();

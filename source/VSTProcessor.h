@@ -87,6 +87,8 @@ class Processor : public SingleComponentEffect
 {
 public:
     Processor();
+    // Binds a plug-in made elsewhere; the Processor owns it from here on. Called on: main thread.
+    explicit Processor(CPlugIn* plugIn);
     ~Processor() override;
 
     // The factory's create function: a new Processor seen as its IAudioProcessor.
@@ -141,6 +143,7 @@ protected:
 
 private:
     void createPlugIn();
+    void bindPlugIn(CPlugIn* plugIn);
     void addControlParameter(int32 position, CUICtrl* ctrl);
     void addFixedParameters();
     void addUnitsAndPresets();

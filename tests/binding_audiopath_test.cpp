@@ -1,0 +1,414 @@
+// The framework's audio path with a plug-in that records what reaches it: per-frame processing
+// with events at their offsets, the MIDI parameters, meters, host timing and output-only
+// plug-ins. The amplifier uses only the block path; any plug-in on the framework may use these.
+#include "VSTProcessor.h"
+
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using Steinberg::Vst::Vodu2VST3::Processor;
+
+namespace {
+
+// A plug-in with one float control and two meters that logs every hook the binding calls.
+class SpyPlugIn : public CPlugIn
+{
+public:
+    SpyPlugIn(bool blockMode, bool outputOnly)
+    {
+        m_blockProcessing = blockMode;
+        m_outputOnly = outputOnly;
+        CUICtrl level;
+        level.kind = kCtrlContinuous;
+        level.ctrlId = 7;
+        level.valueType = kValueFloat;
+        level.lowLimit = 0.f;
+        level.highLimit = 10.f;
+        level.pFloat = &m_level;
+        level.setLabel("Level");
+        m_controlList.append(level);
+        for (float* meter : {&m_meterA, &m_meterB}) {
+            CUICtrl m;
+            m.kind = kCtrlMeter;
+            m.ctrlId = 8;
+            m.valueType = kValueNone;
+            m.pMeter = meter;
+            m.setLabel("Meter");
+            m_controlList.append(m);
+        }
+        buildControlTables();
+    }
+
+    bool processAudioFrame(float* in, float* out, unsigned, unsigned outChannels) override
+    {
+        log.push_back("frame");
+        out[0] = 2.f * in[0];
+        if (outChannels == 2)
+            out[1] = 2.f * in[1];
+        return true;
+    }
+    bool processVSTAudioBuffer(float**, float**, unsigned channels, int frames) override
+    {
+        log.push_back("block " + std::to_string(channels) + " " + std::to_string(frames));
+        return true;
+    }
+    bool userInterfaceChange(int id) override
+    {
+        log.push_back("ui " + std::to_string(id));
+        return true;
+    }
+    bool midiNoteOn(unsigned ch, unsigned note, unsigned vel) override
+    {
+        log.push_back("on " + std::to_string(ch) + " " + std::to_string(note) + " " +
+                      std::to_string(vel));
+        return true;
+    }
+    bool midiNoteOff(unsigned ch, unsigned note, unsigned vel, bool all) override
+    {
+        log.push_back("off " + std::to_string(ch) + " " + std::to_string(note) + " " +
+                      std::to_string(vel) + (all ? " all" : ""));
+        return true;
+    }
+    bool midiModWheel(unsigned ch, unsigned value) override
+    {
+        log.push_back("wheel " + std::to_string(ch) + " " + std::to_string(value));
+        return true;
+    }
+    bool midiPitchBend(unsigned ch, int value, float normalized) override
+    {
+        log.push_back("bend " + std::to_string(ch) + " " + std::to_string(value) + " " +
+                      std::to_string(normalized));
+        return true;
+    }
+    bool midiMessage(unsigned char ch, unsigned char status, unsigned char d1,
+                     unsigned char d2) override
+    {
+        log.push_back("msg " + std::to_string(ch) + " " + std::to_string(status) + " " +
+                      std::to_string(d1) + " " + std::to_string(d2));
+        return true;
+    }
+    void processSorbelMessage(unsigned code, PROCESS_INFO& info) override
+    {
+        if (code == kMsgHostTiming) {
+            log.push_back(info.hostTiming ? "time " + std::to_string(info.hostTiming->samplePosition)
+                                          : "time none");
+        }
+        CPlugIn::processSorbelMessage(code, info);
+    }
+
+    std::vector<std::string> log;
+    float m_level = 1.f;
+    float m_meterA = 0.25f;
+    float m_meterB = 0.75f;
+};
+
+class Queue : public IParamValueQueue
+{
+public:
+    Queue(ParamID id, std::vector<std::pair<int32, double>> points) : id(id), points(points) {}
+    virtual ~Queue() = default;
+    ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
+    tresult PLUGIN_API getPoint(int32 i, int32& offset, ParamValue& value) override
+    {
+        if (i < 0 || i >= getPointCount())
+            return kResultFalse;
+        offset = points[static_cast<size_t>(i)].first;
+        value = points[static_cast<size_t>(i)].second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override
+    {
+        points.emplace_back(offset, value);
+        index = getPointCount() - 1;
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    ParamID id;
+    std::vector<std::pair<int32, double>> points;
+};
+
+class Changes : public IParameterChanges
+{
+public:
+    virtual ~Changes() = default;
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 i) override
+    {
+        return i >= 0 && i < getParameterCount() ? &queues[static_cast<size_t>(i)] : nullptr;
+    }
+    IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override
+    {
+        queues.emplace_back(id, std::vector<std::pair<int32, double>>{});
+        index = getParameterCount() - 1;
+        return &queues.back();
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<Queue> queues;
+};
+
+class Events : public IEventList
+{
+public:
+    virtual ~Events() = default;
+    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(events.size()); }
+    tresult PLUGIN_API getEvent(int32 i, Event& e) override
+    {
+        if (i < 0 || i >= getEventCount())
+            return kResultFalse;
+        e = events[static_cast<size_t>(i)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Event& e) override
+    {
+        events.push_back(e);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    void noteOn(int32 offset, int16 pitch, float velocity)
+    {
+        Event e{};
+        e.type = Event::kNoteOnEvent;
+        e.sampleOffset = offset;
+        e.noteOn.pitch = pitch;
+        e.noteOn.velocity = velocity;
+        events.push_back(e);
+    }
+    std::vector<Event> events;
+};
+
+AudioBusBuffers buses(float** channels)
+{
+    AudioBusBuffers b;
+    b.numChannels = 2;
+    b.channelBuffers32 = channels;
+    return b;
+}
+
+// One spy plug-in behind an initialized, active Processor, and stereo blocks through it.
+class AudioPath : public ::testing::Test
+{
+protected:
+    void make(bool blockMode, bool outputOnly = false)
+    {
+        spy = new SpyPlugIn(blockMode, outputOnly);
+        proc = new Processor(spy);
+        ASSERT_EQ(proc->initialize(nullptr), kResultOk);
+        ASSERT_EQ(proc->setActive(true), kResultOk);
+        spy->log.clear();
+    }
+    void TearDown() override
+    {
+        if (proc) {
+            proc->setActive(false);
+            proc->terminate();
+            proc->release();
+        }
+    }
+    tresult run(int32 n, ProcessContext* context = nullptr)
+    {
+        inL.assign(static_cast<size_t>(n), 0.5f);
+        inR.assign(static_cast<size_t>(n), -0.25f);
+        outL.assign(static_cast<size_t>(n), 0.f);
+        outR.assign(static_cast<size_t>(n), 0.f);
+        in[0] = inL.data();
+        in[1] = inR.data();
+        out[0] = outL.data();
+        out[1] = outR.data();
+        AudioBusBuffers inBus = buses(in);
+        AudioBusBuffers outBus = buses(out);
+        ProcessData data{};
+        data.numSamples = n;
+        data.symbolicSampleSize = kSample32;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = &changes;
+        data.outputParameterChanges = &outChanges;
+        data.inputEvents = &events;
+        data.processContext = context;
+        tresult result = proc->process(data);
+        changes.queues.clear();
+        events.events.clear();
+        return result;
+    }
+    std::vector<std::string> logged(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : spy->log)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    SpyPlugIn* spy = nullptr;
+    Processor* proc = nullptr;
+    Changes changes;
+    Changes outChanges;
+    Events events;
+    std::vector<float> inL, inR, outL, outR;
+    float* in[2];
+    float* out[2];
+};
+
+} // namespace
+
+TEST_F(AudioPath, PerFrameModeDeliversEventsAtTheirOffsets)
+{
+    make(false);
+    events.noteOn(0, 60, 1.f);
+    events.noteOn(0, 64, 0.5f);
+    events.noteOn(0, 67, 0.25f);
+    events.noteOn(2, 72, 0.1f);
+    events.noteOn(9, 40, 1.f); // past the block: never delivered
+    ASSERT_EQ(run(4), kResultOk);
+    const std::vector<std::string> expected = {
+        "on 0 60 127", "on 0 64 63", "on 0 67 31", "frame", "time none", "frame", "time none",
+        "on 0 72 12",  "frame",      "time none",  "frame", "time none"};
+    EXPECT_EQ(spy->log, expected);
+    EXPECT_EQ(outL, std::vector<float>(4, 1.f));
+    EXPECT_EQ(outR, std::vector<float>(4, -0.5f));
+
+    // A list out of offset order stops delivery at the first event that is behind.
+    spy->log.clear();
+    events.noteOn(2, 50, 1.f);
+    events.noteOn(1, 51, 1.f);
+    events.noteOn(3, 52, 1.f);
+    ASSERT_EQ(run(4), kResultOk);
+    EXPECT_EQ(logged("on"), std::vector<std::string>{"on 0 50 127"});
+}
+
+TEST_F(AudioPath, MidiParametersReachTheMidiHooks)
+{
+    make(true);
+    struct Case
+    {
+        ParamID id;
+        double value;
+        std::string call;
+    } cases[] = {
+        {0x800, 0.0, "bend 0 -8192 -1.000000"},
+        {0x800, 0.5, "bend 0 0 0.000000"},
+        {0x800, 1.0, "bend 0 8191 1.000000"},
+        {0x801, 1.0, "wheel 0 127"},
+        {0x802, 0.5, "msg 0 176 7 63"},
+        {0x803, 0.0, "msg 0 176 10 0"},
+        {0x804, 1.0, "msg 0 176 11 127"},
+        {0x805, 0.6, "msg 0 176 64 127"},
+        {0x805, 0.5, "msg 0 176 64 0"},
+        {0x806, 1.0, "msg 0 208 127 0"},
+        {0x807, 0.0, "off 0 0 0 all"},
+        {0x8000, 0.0, "ui 50"},
+        {0x8002, 1.0, "ui 52"},
+        {0, 0.25, "ui 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        spy->log.clear();
+        changes.queues.emplace_back(c.id, std::vector<std::pair<int32, double>>{{0, c.value}});
+        ASSERT_EQ(run(8), kResultOk);
+        ASSERT_GE(spy->log.size(), 1u);
+        EXPECT_EQ(spy->log.front(), c.call);
+    }
+    EXPECT_EQ(spy->m_level, 2.5f);
+}
+
+TEST_F(AudioPath, EmptyQueueDoesNotDropTheChangesAfterIt)
+{
+    make(true);
+    changes.queues.emplace_back(0x808, std::vector<std::pair<int32, double>>{});
+    changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{{0, 0.4}});
+    ASSERT_EQ(run(8), kResultOk);
+    EXPECT_EQ(spy->m_level, 4.f);
+}
+
+TEST_F(AudioPath, MetersReportOnePointEach)
+{
+    make(false);
+    ASSERT_EQ(run(4), kResultOk);
+    ASSERT_EQ(outChanges.queues.size(), 2u);
+    EXPECT_EQ(outChanges.queues[0].id, 1u);
+    EXPECT_EQ(outChanges.queues[1].id, 2u);
+    EXPECT_EQ(outChanges.queues[0].points,
+              (std::vector<std::pair<int32, double>>{{0, 0.25}}));
+    EXPECT_EQ(outChanges.queues[1].points,
+              (std::vector<std::pair<int32, double>>{{1, 0.75}}));
+
+    // Block mode and bypass report 0.0.
+    AudioPath::TearDown();
+    outChanges.queues.clear();
+    make(true);
+    ASSERT_EQ(run(4), kResultOk);
+    ASSERT_EQ(outChanges.queues.size(), 2u);
+    EXPECT_EQ(outChanges.queues[1].points, (std::vector<std::pair<int32, double>>{{1, 0.0}}));
+    // The meters are read-only parameters that show decibels.
+    ParameterInfo info{};
+    ASSERT_EQ(proc->getParameterInfoByTag(1, info), kResultOk);
+    EXPECT_EQ(info.flags, ParameterInfo::kIsReadOnly);
+}
+
+TEST_F(AudioPath, HostTiming)
+{
+    make(true);
+    ProcessContext ctx{};
+    ctx.projectTimeSamples = -1;
+    ctx.tempo = 99.0;
+    ctx.timeSigNumerator = 3;
+    ctx.timeSigDenominator = 8;
+    ASSERT_EQ(run(16, &ctx), kResultOk);
+    EXPECT_EQ(logged("time"), std::vector<std::string>{"time 4294967295"});
+    EXPECT_EQ(spy->m_hostTiming.tempo, 99.0);
+    EXPECT_EQ(spy->m_hostTiming.timeSigNumerator, 3.f);
+    EXPECT_EQ(spy->m_hostTiming.timeSigDenominator, 8u);
+
+    // Without a context a block-mode plug-in hears nothing about time.
+    spy->log.clear();
+    ASSERT_EQ(run(16), kResultOk);
+    EXPECT_TRUE(logged("time").empty());
+    EXPECT_EQ(logged("block"), std::vector<std::string>{"block 2 16"});
+}
+
+TEST_F(AudioPath, OutputOnlyPlugIn)
+{
+    make(true, true);
+    EXPECT_EQ(proc->getBusCount(kAudio, kInput), 0);
+    SpeakerArrangement stereo = SpeakerArr::kStereo;
+    SpeakerArrangement mono = SpeakerArr::kMono;
+    EXPECT_EQ(proc->setBusArrangements(nullptr, 0, &stereo, 1), kResultTrue);
+    EXPECT_EQ(proc->setBusArrangements(nullptr, 0, &mono, 1), kResultFalse);
+    EXPECT_EQ(proc->setBusArrangements(&stereo, 1, &stereo, 1), kResultFalse);
+
+    // No input buffers needed; bypass does not apply.
+    changes.queues.emplace_back(0x808, std::vector<std::pair<int32, double>>{{0, 1.0}});
+    outL.assign(8, 0.f);
+    outR.assign(8, 0.f);
+    out[0] = outL.data();
+    out[1] = outR.data();
+    AudioBusBuffers outBus = buses(out);
+    ProcessData data{};
+    data.numSamples = 8;
+    data.numOutputs = 1;
+    data.outputs = &outBus;
+    data.inputParameterChanges = &changes;
+    ASSERT_EQ(proc->process(data), kResultOk);
+    EXPECT_EQ(logged("block"), std::vector<std::string>{"block 2 8"});
+}
