@@ -3,6 +3,8 @@
 // against the scalar ones bit for bit.
 #include "fft.h"
 
+#include "dsp_test_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,15 +22,6 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-std::vector<float> randomData(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (float& s : v)
-        s = dist(rng);
-    return v;
-}
 
 // Tables sized for the largest transform of the tests, cleared so the first call builds them.
 struct Tables {
@@ -95,7 +88,7 @@ TEST_P(ComplexFftSize, BothSignsMatchTheDefinition)
     const int n = GetParam();
     for (int sign : {1, -1}) {
         Tables t(n);
-        std::vector<float> a = randomData(n, 7 + n);
+        std::vector<float> a = dsptest::noise(n, 7 + n);
         const std::vector<double> ref = directDft(a, sign);
         cdft(n, sign, a.data(), t.ip.data(), t.w.data());
         EXPECT_LT(relativeError(a, ref), 3e-6 * std::log2(n)) << "n " << n << " sign " << sign;
@@ -125,7 +118,7 @@ TEST(ComplexFft, LargeSizesTransformATonePerfectly)
         cdft(n, -1, a.data(), t.ip.data(), t.w.data());
         EXPECT_LT(relativeError(a, ref), 1e-5) << n;
 
-        std::vector<float> x = randomData(n, 3);
+        std::vector<float> x = dsptest::noise(n, 3);
         std::vector<double> scaled(x.begin(), x.end());
         for (double& v : scaled)
             v *= points;
@@ -139,7 +132,7 @@ TEST(ComplexFft, AddedEntryPointsAreTheTwoDirectionsOfCdft)
 {
     for (int n : {8, 32, 1024, 16384}) {
         Tables t(n);
-        std::vector<float> x = randomData(n, 11);
+        std::vector<float> x = dsptest::noise(n, 11);
         std::vector<float> viaCdft = x, viaAdded = x;
         cdft(n, 1, viaCdft.data(), t.ip.data(), t.w.data());
         cdft_f(n, viaAdded.data(), t.ip.data(), t.w.data());
@@ -157,7 +150,7 @@ TEST(ComplexFft, NegativeSignGivesTheConjugateSpectrumOfRealInput)
 {
     const int n = 256;
     Tables t(n);
-    std::vector<float> x = randomData(n, 5);
+    std::vector<float> x = dsptest::noise(n, 5);
     for (int j = 1; j < n; j += 2)
         x[j] = 0.0f;
     std::vector<float> plus = x, minus = x;
@@ -172,12 +165,12 @@ TEST(ComplexFft, NegativeSignGivesTheConjugateSpectrumOfRealInput)
 TEST(ComplexFft, TablesAreBuiltOnceForTheLargestSize)
 {
     Tables t(1024);
-    std::vector<float> a = randomData(1024, 1);
+    std::vector<float> a = dsptest::noise(1024, 1);
     cdft(1024, 1, a.data(), t.ip.data(), t.w.data());
     EXPECT_EQ(256, t.ip[0]);
     const std::vector<float> table = t.w;
     // A smaller transform uses the larger table and leaves it as it is.
-    std::vector<float> b = randomData(64, 2);
+    std::vector<float> b = dsptest::noise(64, 2);
     const std::vector<double> ref = directDft(b, 1);
     cdft(64, 1, b.data(), t.ip.data(), t.w.data());
     EXPECT_EQ(256, t.ip[0]);
@@ -189,7 +182,7 @@ TEST(RealFft, PackingAndInverseMatchTheDefinition)
 {
     for (int n : {4, 8, 16, 64, 256, 1024, 2048}) {
         Tables t(n);
-        std::vector<float> a = randomData(n, 17 + n);
+        std::vector<float> a = dsptest::noise(n, 17 + n);
         const std::vector<float> x = a;
         // R[k] = sum a[j] cos(2 pi jk/n), I[k] = sum a[j] sin(2 pi jk/n), packed.
         std::vector<double> ref(n);
@@ -224,7 +217,7 @@ TEST(RealFft, PackingAndInverseMatchTheDefinition)
 TEST(TrigTransforms, MatchTheirDefinitions)
 {
     for (int n : {4, 8, 16, 64, 256, 1024}) {
-        const std::vector<float> x = randomData(n + 1, 23 + n);
+        const std::vector<float> x = dsptest::noise(n + 1, 23 + n);
         auto check = [&](const char* what, const std::vector<float>& got,
                          const std::vector<double>& ref) {
             EXPECT_LT(relativeError(got, ref), 4e-6 * std::log2(n)) << what << " n " << n;
@@ -325,7 +318,7 @@ TEST(FftKernels, VectorFormMatchesScalarFormBitForBit)
     };
     for (const Entry& e : entries) {
         for (int n = 4; n <= 32768; n *= 2) {
-            const std::vector<float> x = randomData(n + e.extra, 31 + n);
+            const std::vector<float> x = dsptest::noise(n + e.extra, 31 + n);
             std::vector<float> results[2];
             for (int vec = 0; vec < 2; ++vec) {
                 vlk_fft_vector_kernels = vec == 1;

@@ -42,18 +42,23 @@ inline void exchange(float* a, int p, int q)
 
 inline void exchangeConj(float* a, int p, int q)
 {
-    const float xr = a[2 * p], xi = a[2 * p + 1];
-    const float yr = a[2 * q], yi = a[2 * q + 1];
-    a[2 * p] = yr;
-    a[2 * p + 1] = -yi;
-    a[2 * q] = xr;
-    a[2 * q + 1] = -xi;
+    // the imaginary part is the upper half of a point's 8 bytes: flipping bit 63 negates it
+    const uint64_t sign = uint64_t(1) << 63;
+    uint64_t x, y;
+    std::memcpy(&x, a + 2 * p, sizeof x);
+    std::memcpy(&y, a + 2 * q, sizeof y);
+    x ^= sign;
+    y ^= sign;
+    std::memcpy(a + 2 * p, &y, sizeof y);
+    std::memcpy(a + 2 * q, &x, sizeof x);
 }
 
 // Permutes the n/2 complex points of a into bit-reversed order (conjugating them when asked).
 // An index of b bits is split into a high half, an optional middle bit and a low half of
 // h = b/2 bits each; its reverse is rev(low), middle, rev(high). rev over h bits is tabled in
-// ip[0..2^h - 1] (2^h <= sqrt(n/2)). The loop visits every exchanged pair once.
+// ip[0..2^h - 1] (2^h <= sqrt(n/2)). Every exchanged pair is visited once, in tiles of 8 x 8
+// (high, low) values so that both sides of a tile stay in a few cache lines: walking whole
+// rows instead would revisit lines a power-of-two stride apart, which share cache sets.
 template <bool Conjugate>
 void bitReverse(int n, int* ip, float* a)
 {
@@ -65,28 +70,34 @@ void bitReverse(int n, int* ip, float* a)
     const int m = 1 << half;          // values of one half
     const int middle = bits & 1;      // 1 when there is a middle bit
     const int stride = m << middle;   // weight of the high half
+    const int tile = m < 8 ? m : 8;
 
     ip[0] = 0;
     for (int size = 1, top = m >> 1; size < m; size <<= 1, top >>= 1)
         for (int x = 0; x < size; ++x)
             ip[size + x] = ip[x] + top;
 
-    for (int k = 0; k < m; ++k) {
-        const int highK = ip[k] * stride;
-        for (int j = 0; j < k; ++j) {
-            const int highJ = ip[j] * stride;
+    for (int kb = 0; kb < m; kb += tile) {
+        for (int jb = 0; jb <= kb; jb += tile) {
             for (int mid = 0; mid <= middle; ++mid) {
-                const int p = highK + mid * m + j;
-                const int q = highJ + mid * m + k;
-                if (Conjugate)
-                    exchangeConj(a, p, q);
-                else
-                    exchange(a, p, q);
+                for (int k = kb; k < kb + tile; ++k) {
+                    const int rowK = ip[k] * stride + mid * m;
+                    const int jEnd = jb == kb ? k : jb + tile;
+                    for (int j = jb; j < jEnd; ++j) {
+                        const int q = ip[j] * stride + mid * m + k;
+                        if (Conjugate)
+                            exchangeConj(a, rowK + j, q);
+                        else
+                            exchange(a, rowK + j, q);
+                    }
+                }
             }
         }
-        if (Conjugate) {
+    }
+    if (Conjugate) {
+        for (int k = 0; k < m; ++k) {
             for (int mid = 0; mid <= middle; ++mid) {
-                const int p = highK + mid * m + k;
+                const int p = ip[k] * stride + mid * m + k;
                 a[2 * p + 1] = -a[2 * p + 1];
             }
         }
@@ -364,20 +375,74 @@ void groupEighthVec(float* a, int j0, int l, float c)
     }
 }
 
-void groupTwiddleVec(float* a, int j0, int l, const Twiddles& t)
+// Twiddles in vector form: real parts wr and pre-signed imaginary parts wi (see cmul).
+struct VecTwiddles {
+    __m128 w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+// The twiddles of the two groups at table position k1 (see groupTwiddles), one group per pair
+// of lanes: w1 from w[2 k1 ..], w2 = w[k1] and i w[k1], and w3 = w1 (1 - 2 i ...) formed in the
+// same order as the scalar form: w3r = w1r - (2 w2i) w1i, w3i = (2 w2i) w1r - w1i.
+inline void twiddlePair(const float* w, int k1, __m128& w1, __m128& w2, __m128& w3)
 {
     const __m128 neg0 = signMask(true, false, true, false);
-    const __m128 w1r = _mm_set1_ps(t.w1r), w1i = signedPair(t.w1i, t.w1i);
-    const __m128 w2r = _mm_set1_ps(t.w2r), w2i = signedPair(t.w2i, t.w2i);
-    const __m128 w3r = _mm_set1_ps(t.w3r), w3i = signedPair(t.w3i, t.w3i);
+    const __m128 neg1 = signMask(false, true, false, true);
+    w1 = _mm_loadu_ps(w + 2 * k1);
+    const __m128 wk2 = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(w + k1));
+    // (wk2r, wk2i, -wk2i, wk2r)
+    w2 = _mm_xor_ps(_mm_shuffle_ps(wk2, wk2, _MM_SHUFFLE(0, 1, 1, 0)),
+                    signMask(false, false, true, false));
+    // 2 * (wk2i, wk2i, wk2r, wk2r): the factor that the rotated second group takes from wk2r
+    const __m128 twice = _mm_add_ps(_mm_shuffle_ps(wk2, wk2, _MM_SHUFFLE(0, 0, 1, 1)),
+                                    _mm_shuffle_ps(wk2, wk2, _MM_SHUFFLE(0, 0, 1, 1)));
+    const __m128 prod = _mm_mul_ps(twice, swapReIm(w1));
+    w3 = _mm_add_ps(_mm_xor_ps(w1, neg1), _mm_xor_ps(prod, neg0));
+}
+
+// Per-lane twiddles (group 0 in lanes 0-1, group 1 in lanes 2-3) from the pair form.
+inline VecTwiddles laneTwiddles(__m128 w1, __m128 w2, __m128 w3)
+{
+    const __m128 neg0 = signMask(true, false, true, false);
+    auto re = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 0, 0)); };
+    auto im = [&](__m128 v) { return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1)), neg0); };
+    return {re(w1), im(w1), re(w2), im(w2), re(w3), im(w3)};
+}
+
+// The twiddles of group G (0 or 1) of the pair, in all lanes.
+template <int G>
+inline VecTwiddles groupTwiddleVectors(__m128 w1, __m128 w2, __m128 w3)
+{
+    const __m128 neg0 = signMask(true, false, true, false);
+    auto re = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2 * G, 2 * G, 2 * G, 2 * G)); };
+    auto im = [&](__m128 v) {
+        return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2 * G + 1, 2 * G + 1, 2 * G + 1, 2 * G + 1)),
+                          neg0);
+    };
+    return {re(w1), im(w1), re(w2), im(w2), re(w3), im(w3)};
+}
+
+// The radix-4 butterfly on legs holding two points each, with per-lane twiddles.
+inline void butterflyVec(const Legs& x, const VecTwiddles& t, __m128& o0, __m128& o1, __m128& o2,
+                         __m128& o3)
+{
+    const __m128 neg0 = signMask(true, false, true, false);
+    const __m128 ix3 = _mm_xor_ps(swapReIm(x.x3), neg0);
+    o0 = _mm_add_ps(x.x0, x.x2);
+    o2 = cmul(_mm_sub_ps(x.x0, x.x2), t.w2r, t.w2i);
+    o1 = cmul(_mm_add_ps(x.x1, ix3), t.w1r, t.w1i);
+    o3 = cmul(_mm_sub_ps(x.x1, ix3), t.w3r, t.w3i);
+}
+
+inline void groupTwiddleVec(float* a, int j0, int l, const VecTwiddles& t)
+{
     for (int j = j0; j < j0 + l; j += 4) {
         float* p = a + j;
-        const Legs x = loadLegsVec(p, l);
-        const __m128 ix3 = _mm_xor_ps(swapReIm(x.x3), neg0);
-        _mm_storeu_ps(p, _mm_add_ps(x.x0, x.x2));
-        _mm_storeu_ps(p + 2 * l, cmul(_mm_sub_ps(x.x0, x.x2), w2r, w2i));
-        _mm_storeu_ps(p + l, cmul(_mm_add_ps(x.x1, ix3), w1r, w1i));
-        _mm_storeu_ps(p + 3 * l, cmul(_mm_sub_ps(x.x1, ix3), w3r, w3i));
+        __m128 o0, o1, o2, o3;
+        butterflyVec(loadLegsVec(p, l), t, o0, o1, o2, o3);
+        _mm_storeu_ps(p, o0);
+        _mm_storeu_ps(p + l, o1);
+        _mm_storeu_ps(p + 2 * l, o2);
+        _mm_storeu_ps(p + 3 * l, o3);
     }
 }
 
@@ -422,47 +487,28 @@ void lastRadix2BackwardVec(float* a, int l)
     }
 }
 
-// The first stage (groups of one point per leg) for j >= 16: two groups of 8 floats per step,
-// with the points of each group regrouped so that both butterfly halves share one vector.
-void firstStageVec(int n, float* a, const float* w)
+// The first stage (groups of one point per leg) over [begin, end), begin >= 16: each step of 16
+// floats holds the two groups of one table position; their points are regrouped so that each
+// leg vector holds that leg of both groups.
+void firstStageVec(float* a, const float* w, int begin, int end)
 {
-    const __m128 neg2 = signMask(false, false, true, false);
-    int k1 = 0;
-    for (int j = 16; j < n; j += 16) {
-        k1 += 2;
-        const int k2 = 2 * k1;
-        const float wk2r = w[k1], wk2i = w[k1 + 1];
-        const float wk1r = w[k2], wk1i = w[k2 + 1];
-        const float wk3r = wk1r - 2 * wk2i * wk1i;
-        const float wk3i = 2 * wk2i * wk1r - wk1i;
-        const float vk1r = w[k2 + 2], vk1i = w[k2 + 3];
-        const float vk3r = vk1r - 2 * wk2r * vk1i;
-        const float vk3i = 2 * wk2r * vk1r - vk1i;
-
-        __m128 sum[2], diff[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m128 v0 = _mm_loadu_ps(a + j + 8 * h), v1 = _mm_loadu_ps(a + j + 8 * h + 4);
-            const __m128 ac = _mm_movelh_ps(v0, v1); // points 0 and 2
-            const __m128 bd = _mm_movehl_ps(v1, v0); // points 1 and 3
-            const __m128 s = _mm_add_ps(ac, bd);     // x0, x2
-            const __m128 d = _mm_sub_ps(ac, bd);     // x1, x3
-            const __m128 p = _mm_movelh_ps(s, d);    // x0, x1
-            const __m128 q = _mm_movehl_ps(d, s);    // x2, x3
-            const __m128 qi = _mm_xor_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 3, 1, 0)), neg2);
-            sum[h] = _mm_add_ps(p, qi);  // x0 + x2, x1 + i x3
-            diff[h] = _mm_sub_ps(p, qi); // x0 - x2, x1 - i x3
-        }
-        // (x0 - x2, x1 + i x3) times (w2, w1) for each group, (x1 - i x3) of both times w3
-        const __m128 ta = _mm_shuffle_ps(diff[0], sum[0], _MM_SHUFFLE(3, 2, 1, 0));
-        const __m128 tb = _mm_shuffle_ps(diff[1], sum[1], _MM_SHUFFLE(3, 2, 1, 0));
-        const __m128 pa = cmul(ta, broadcastPair(wk2r, wk1r), signedPair(wk2i, wk1i));
-        const __m128 pb = cmul(tb, broadcastPair(-wk2i, vk1r), signedPair(wk2r, vk1i));
-        const __m128 v = _mm_movehl_ps(diff[1], diff[0]);
-        const __m128 pv = cmul(v, broadcastPair(wk3r, vk3r), signedPair(wk3i, vk3i));
-        _mm_storeu_ps(a + j, _mm_shuffle_ps(sum[0], pa, _MM_SHUFFLE(3, 2, 1, 0)));
-        _mm_storeu_ps(a + j + 4, _mm_movelh_ps(pa, pv));
-        _mm_storeu_ps(a + j + 8, _mm_shuffle_ps(sum[1], pb, _MM_SHUFFLE(3, 2, 1, 0)));
-        _mm_storeu_ps(a + j + 12, _mm_shuffle_ps(pb, pv, _MM_SHUFFLE(3, 2, 1, 0)));
+    for (int j = begin; j < end; j += 16) {
+        __m128 w1, w2, w3;
+        twiddlePair(w, j >> 3, w1, w2, w3);
+        const VecTwiddles t = laneTwiddles(w1, w2, w3);
+        float* p = a + j;
+        const __m128 v0 = _mm_loadu_ps(p), v1 = _mm_loadu_ps(p + 4);
+        const __m128 v2 = _mm_loadu_ps(p + 8), v3 = _mm_loadu_ps(p + 12);
+        const __m128 pa = _mm_movelh_ps(v0, v2), pb = _mm_movehl_ps(v2, v0);
+        const __m128 pc = _mm_movelh_ps(v1, v3), pd = _mm_movehl_ps(v3, v1);
+        const Legs x = {_mm_add_ps(pa, pb), _mm_sub_ps(pa, pb), _mm_add_ps(pc, pd),
+                        _mm_sub_ps(pc, pd)};
+        __m128 o0, o1, o2, o3;
+        butterflyVec(x, t, o0, o1, o2, o3);
+        _mm_storeu_ps(p, _mm_movelh_ps(o0, o1));
+        _mm_storeu_ps(p + 4, _mm_movelh_ps(o2, o3));
+        _mm_storeu_ps(p + 8, _mm_movehl_ps(o1, o0));
+        _mm_storeu_ps(p + 12, _mm_movehl_ps(o3, o2));
     }
 }
 
@@ -488,64 +534,84 @@ inline void groupTwiddles(const float* w, int k1, Twiddles& first, Twiddles& sec
     second = {wk1r, wk1i, -wk2i, wk2r, wk1r - 2 * wk2r * wk1i, 2 * wk2r * wk1r - wk1i};
 }
 
-// A middle radix-4 stage of span l (in floats; l >= 8 here).
-void cftmdl(int n, int l, float* a, const float* w)
+// One radix-4 stage of span l (in floats) over the floats [begin, end), a multiple of 8l apart
+// from 0: blocks of 8l floats hold two groups, k and k + 4l, that share table position
+// k1 = k / 4l; the pair at 0 has the unit and the eighth twiddles. l = 2 is the first stage
+// (cft1st), larger spans the middle ones (cftmdl).
+void stage(int l, float* a, const float* w, int begin, int end)
 {
     const int m = l << 2;
-    const bool vec = vectorSpan(l);
-    if (vec) {
-        groupUnitVec(a, 0, l);
-        groupEighthVec(a, m, l, w[2]);
-    } else {
-        groupUnit(a, 0, l);
-        groupEighth(a, m, l, w[2]);
-    }
-    int k1 = 0;
-    for (int k = 2 * m; k < n; k += 2 * m) {
-        k1 += 2;
-        Twiddles first, second;
-        groupTwiddles(w, k1, first, second);
-        if (vec) {
-            groupTwiddleVec(a, k, l, first);
-            groupTwiddleVec(a, k + m, l, second);
+    if (begin == 0) {
+        if (vectorSpan(l)) {
+            groupUnitVec(a, 0, l);
+            groupEighthVec(a, m, l, w[2]);
         } else {
-            groupTwiddle(a, k, l, first);
-            groupTwiddle(a, k + m, l, second);
+            groupUnit(a, 0, l);
+            groupEighth(a, m, l, w[2]);
         }
+        begin = 2 * m;
     }
-}
-
-// The first radix-4 stage (span of one point), n > 8.
-void cft1st(int n, float* a, const float* w)
-{
-    groupUnit(a, 0, 2);
-    groupEighth(a, 8, 2, w[2]);
-    if (vlk_fft_vector_kernels) {
-        firstStageVec(n, a, w);
+    if (l == 2 && vlk_fft_vector_kernels) {
+        firstStageVec(a, w, begin, end);
         return;
     }
-    int k1 = 0;
-    for (int j = 16; j < n; j += 16) {
-        k1 += 2;
+    if (vectorSpan(l)) {
+        for (int k = begin; k < end; k += 2 * m) {
+            __m128 w1, w2, w3;
+            twiddlePair(w, k / (4 * l), w1, w2, w3);
+            groupTwiddleVec(a, k, l, groupTwiddleVectors<0>(w1, w2, w3));
+            groupTwiddleVec(a, k + m, l, groupTwiddleVectors<1>(w1, w2, w3));
+        }
+        return;
+    }
+    for (int k = begin; k < end; k += 2 * m) {
         Twiddles first, second;
-        groupTwiddles(w, k1, first, second);
-        groupTwiddle(a, j, 2, first);
-        groupTwiddle(a, j + 8, 2, second);
+        groupTwiddles(w, k / (4 * l), first, second);
+        groupTwiddle(a, k, l, first);
+        groupTwiddle(a, k + m, l, second);
     }
 }
 
-// Runs every stage but the last; returns the span of the last one.
+void cft1st(float* a, const float* w, int begin, int end)
+{
+    stage(2, a, w, begin, end);
+}
+
+void cftmdl(int l, float* a, const float* w, int begin, int end)
+{
+    stage(l, a, w, begin, end);
+}
+
+// Runs the stage of span l over [begin, end).
+inline void runStage(int l, float* a, const float* w, int begin, int end)
+{
+    if (l == 2)
+        cft1st(a, w, begin, end);
+    else
+        cftmdl(l, a, w, begin, end);
+}
+
+// Floats per block that the early stages finish before the next block starts: every stage
+// whose blocks fit works inside one cache-sized piece of the data at a time.
+const int kDepthFirstFloats = 4096;
+
+// Runs every stage but the last (spans 2, 8, 32, ... while 4l < n); returns the span of the
+// last one. Each stage only combines values inside its own blocks of 8l floats, so the stages
+// that fit in kDepthFirstFloats run piece by piece, all of them on one piece before the next.
 int cftStages(int n, float* a, const float* w)
 {
-    int l = 2;
-    if (n > 8) {
-        cft1st(n, a, w);
-        l = 8;
-        while ((l << 2) < n) {
-            cftmdl(n, l, a, w);
-            l <<= 2;
-        }
-    }
+    if (n <= 8)
+        return 2;
+    int lEnd = 2; // first span not run piece by piece
+    const int piece = n < kDepthFirstFloats ? n : kDepthFirstFloats;
+    while ((lEnd << 2) < n && 8 * lEnd <= piece)
+        lEnd <<= 2;
+    for (int start = 0; start < n; start += piece)
+        for (int l = 2; l < lEnd; l <<= 2)
+            runStage(l, a, w, start, start + piece);
+    int l = lEnd;
+    for (; (l << 2) < n; l <<= 2)
+        runStage(l, a, w, 0, n);
     return l;
 }
 

@@ -1,0 +1,236 @@
+#include "fft_filt.h"
+
+#include "fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
+
+namespace {
+
+// Candidate transform sizes and their relative costs.
+const int kSizes[17] = {2,   4,    8,    16,   32,   64,    128,   256,   512,
+                        1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072};
+const int kFftFlops[17] = {1,   1,    2,    3,    8,     15,    35,    69,   181,
+                           330, 743, 1519, 3509, 7121, 15000, 40000, 0};
+
+// product = h * x for `points` interleaved complex points:
+// (hr xr - hi xi, hr xi + hi xr), the subtraction formed as the addition of a negated product.
+void multiplySpectra(const float* h, const float* x, float* product, int points)
+{
+    const __m128 neg0 = _mm_set_ps(0.0f, -0.0f, 0.0f, -0.0f);
+    int k = 0;
+    for (; k + 2 <= points; k += 2) {
+        const __m128 hv = _mm_loadu_ps(h + 2 * k), xv = _mm_loadu_ps(x + 2 * k);
+        const __m128 hr = _mm_shuffle_ps(hv, hv, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 hi = _mm_xor_ps(_mm_shuffle_ps(hv, hv, _MM_SHUFFLE(3, 3, 1, 1)), neg0);
+        const __m128 xs = _mm_shuffle_ps(xv, xv, _MM_SHUFFLE(2, 3, 0, 1));
+        _mm_storeu_ps(product + 2 * k, _mm_add_ps(_mm_mul_ps(hr, xv), _mm_mul_ps(hi, xs)));
+    }
+    for (; k < points; ++k) {
+        const float hr = h[2 * k], hi = h[2 * k + 1], xr = x[2 * k], xi = x[2 * k + 1];
+        product[2 * k] = hr * xr - hi * xi;
+        product[2 * k + 1] = hr * xi + hi * xr;
+    }
+}
+
+// acc[k] += re(product[k]) * scale for k < points.
+void accumulateReal(float* acc, const float* product, int points, float scale)
+{
+    const __m128 s = _mm_set1_ps(scale);
+    int k = 0;
+    for (; k + 4 <= points; k += 4) {
+        const __m128 p0 = _mm_loadu_ps(product + 2 * k), p1 = _mm_loadu_ps(product + 2 * k + 4);
+        const __m128 re = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+        _mm_storeu_ps(acc + k, _mm_add_ps(_mm_loadu_ps(acc + k), _mm_mul_ps(re, s)));
+    }
+    for (; k < points; ++k)
+        acc[k] += product[2 * k] * scale;
+}
+
+// The first `count` samples of x as real parts, zero elsewhere, over `points` complex points.
+void loadReal(float* dst, const float* x, int count, int points)
+{
+    std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(points));
+    for (int k = 0; k < count; ++k)
+        dst[2 * k] = x[k];
+}
+
+} // namespace
+
+FFTFilt::FFTFilt() : initialised(0) {}
+
+FFTFilt::~FFTFilt()
+{
+    DeInit();
+}
+
+void FFTFilt::DeInit()
+{
+    std::fill(accum, accum + kAccumFloats, 0.0f);
+    initialised = 0;
+}
+
+void FFTFilt::Init(float* ir_, int irLen_, int a)
+{
+    Init_lc(ir_, irLen_, a, 1);
+}
+
+int FFTFilt::partitionCount() const
+{
+    return irLen / partLen + 1;
+}
+
+void FFTFilt::Init_lc(float* ir_, int irLen_, int a, int lc_)
+{
+    initialised = 0;
+    // Refused before anything is written: a block that would not fit the input buffers.
+    if (ir_ == nullptr || irLen_ <= 0 || a <= 0 || lc_ <= 0 ||
+        static_cast<int64_t>(a) * lc_ > kMaxSuperLen)
+        return;
+
+    irLen = irLen_;
+    ir = ir_;
+    blockLen = a;
+    lc = lc_;
+    superLen = static_cast<int64_t>(a) * lc_;
+    outIndex = 0;
+    inIndex = 0;
+    std::fill(inBuf, inBuf + superLen, 0.0f);
+    std::fill(blockBuf, blockBuf + superLen, 0.0f);
+    std::fill(outBuf, outBuf + superLen, 0.0f);
+
+    // The size whose partition count times transform cost is lowest, with at least lc
+    // partitions; sizes above the largest transform only lower the bar.
+    fftSize = static_cast<int>(superLen);
+    partLen = 1;
+    float bestCost = 7583333376.0f;
+    for (int i = 0; i < 17; ++i) {
+        const int64_t e = kSizes[i] - (superLen - 1);
+        if (e <= 0 || e >= irLen)
+            continue;
+        if ((irLen / e + 1) / lc < 1)
+            continue;
+        const float parts = static_cast<float>(irLen) / static_cast<float>(e);
+        const double cost = std::ceil(static_cast<double>(parts)) * kFftFlops[i];
+        if (cost < bestCost) {
+            bestCost = static_cast<float>(cost);
+            if (kSizes[i] <= kMaxFftSize) {
+                fftSize = kSizes[i];
+                partLen = static_cast<int>(e);
+            }
+        }
+    }
+    if (partLen == 1)
+        return;
+
+    const int n2 = 2 * fftSize;
+    const int parts = partitionCount();
+    // Refused: spectra or accumulator beyond their buffers.
+    if (static_cast<int64_t>(parts) * n2 > kSpectraFloats || irLen + n2 > kAccumFloats)
+        return;
+
+    groupParts = static_cast<int>((irLen / partLen + 1) / lc);
+    scale = static_cast<float>(1.0 / fftSize);
+
+    std::fill(ip, ip + n2, 0);
+    std::fill(w, w + n2, 0.0f);
+    for (int i = 0; i < parts; ++i) {
+        const int start = i * partLen;
+        loadReal(work, ir + start, std::min(partLen, irLen - start), fftSize);
+        cdft(n2, 1, work, ip, w);
+        std::memcpy(irSpectra + static_cast<size_t>(n2) * i, work, sizeof(float) * n2);
+    }
+
+    std::fill(inSpectrum, inSpectrum + n2, 0.0f);
+    std::fill(accum, accum + irLen + n2, 0.0f);
+    initialised = 1;
+}
+
+void FFTFilt::convolvePartitions(int first, int last, int o)
+{
+    const int n2 = 2 * fftSize;
+    for (int i = first; i <= last; ++i, o += partLen) {
+        multiplySpectra(irSpectra + static_cast<size_t>(n2) * i, inSpectrum, product, fftSize);
+        invcdft(n2, product, ip, w);
+        accumulateReal(accum + o, product, fftSize, scale);
+    }
+}
+
+void FFTFilt::transformInput(const float* x, int count)
+{
+    loadReal(inSpectrum, x, count, fftSize);
+    cdft_f(2 * fftSize, inSpectrum, ip, w);
+}
+
+// The accumulator entries outside the range a call touched hold values that are already flushed,
+// and the flush leaves a flushed value as it is; so flushing only the touched range gives the
+// same accumulator as flushing all irLen + 2N entries.
+void FFTFilt::Apply(Frame f)
+{
+    if (!initialised)
+        return;
+    float* x = f.GetFrame();
+    const int a = blockLen;
+    const int count = x == nullptr ? 0 : std::max(0, std::min(f.GetFrameLength(), a));
+    if (lc == 1) {
+        applyWithoutSpreading(x, count);
+        return;
+    }
+
+    const int slots = static_cast<int>(lc);
+    const int L = static_cast<int>(superLen);
+    float* slot = inBuf + static_cast<size_t>(inIndex) * a;
+    std::copy(x, x + count, slot);
+    std::fill(slot + count, slot + a, 0.0f);
+    inIndex += 1;
+    const bool blockComplete = inIndex == slots;
+    if (blockComplete)
+        inIndex = 0;
+    const int g = inIndex == 0 ? slots - 1 : inIndex - 1;
+
+    const int first = g * groupParts;
+    const int last = g == slots - 1 ? partitionCount() - 1 : (g + 1) * groupParts - 1;
+    convolvePartitions(first, last, first * partLen);
+    int touchedBegin = first * partLen;
+    int touchedEnd = last * partLen + fftSize;
+
+    if (g == slots - 1) {
+        std::copy(accum, accum + L, blockBuf);
+        std::copy(blockBuf, blockBuf + L, outBuf);
+        std::memmove(accum, accum + L, sizeof(float) * irLen);
+        std::fill(accum + irLen, accum + irLen + 2 * fftSize, 0.0f);
+        outIndex = 0;
+        touchedBegin = std::max(0, touchedBegin - L);
+        touchedEnd = std::max(0, touchedEnd - L);
+    }
+
+    if (blockComplete) {
+        std::copy(inBuf, inBuf + L, blockBuf);
+        transformInput(blockBuf, L);
+    }
+
+    if (touchedEnd > touchedBegin)
+        UNDENORMALISE_VEC(accum + touchedBegin, touchedEnd - touchedBegin);
+
+    const float* out = outBuf + static_cast<size_t>(outIndex) * a;
+    std::copy(out, out + count, x);
+    outIndex += 1;
+}
+
+void FFTFilt::applyWithoutSpreading(float* x, int count)
+{
+    const int a = blockLen;
+    inIndex = 0;
+    transformInput(x, count);
+    const int last = partitionCount() - 1;
+    convolvePartitions(0, last, 0);
+    std::copy(accum, accum + count, x);
+    std::memmove(accum, accum + a, sizeof(float) * irLen);
+    std::fill(accum + irLen, accum + irLen + 2 * fftSize, 0.0f);
+    const int touchedEnd = last * partLen + fftSize - a;
+    if (touchedEnd > 0)
+        UNDENORMALISE_VEC(accum, touchedEnd);
+}
