@@ -1,0 +1,382 @@
+#include "vstgui/plugin-bindings/vst3editor.h"
+#include "vstgui/lib/cparamdisplay.h"
+
+#include "base/source/fstring.h"
+#include "base/source/updatehandler.h"
+
+#include <cstring>
+
+namespace VSTGUI {
+
+using Steinberg::Vst::ParamValue;
+
+namespace {
+
+// A parameter's display text for a normalized value, as UTF-8.
+std::string displayText(Steinberg::Vst::Parameter* parameter, ParamValue value)
+{
+    Steinberg::Vst::String128 text = {0};
+    parameter->toString(value, text);
+    Steinberg::String s(text);
+    s.toMultiByte(Steinberg::kCP_Utf8);
+    return s.text8() ? s.text8() : "";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+ParameterChangeListener::ParameterChangeListener(Steinberg::Vst::EditController* ec,
+                                                 Steinberg::Vst::Parameter* p, CControl* control)
+    : editController(ec), parameter(p)
+{
+    if (parameter) {
+        parameter->addRef();
+        parameter->addDependent(this);
+    }
+    addControl(control);
+}
+
+ParameterChangeListener::~ParameterChangeListener()
+{
+    if (parameter) {
+        parameter->removeDependent(this);
+        parameter->release();
+    }
+    for (CControl* c : controls)
+        c->forget();
+}
+
+void ParameterChangeListener::addControl(CControl* control)
+{
+    if (!control || containsControl(control))
+        return;
+    control->remember();
+    controls.push_back(control);
+    if (parameter) {
+        updateControlValue(parameter->getNormalized());
+    } else if (controls.size() > 1) {
+        // Without a parameter the controls of one tag show the first one's value.
+        control->setValueNormalized(controls.front()->getValueNormalized());
+        control->invalid();
+    }
+}
+
+void ParameterChangeListener::removeControl(CControl* control)
+{
+    for (auto it = controls.begin(); it != controls.end(); ++it) {
+        if (*it == control) {
+            controls.erase(it);
+            control->forget();
+            return;
+        }
+    }
+}
+
+bool ParameterChangeListener::containsControl(CControl* control) const
+{
+    for (CControl* c : controls)
+        if (c == control)
+            return true;
+    return false;
+}
+
+Steinberg::Vst::ParamID ParameterChangeListener::getParameterID() const
+{
+    return parameter ? parameter->getInfo().id : 0xffffffff;
+}
+
+void ParameterChangeListener::beginEdit()
+{
+    if (parameter)
+        editController->beginEdit(getParameterID());
+}
+
+void ParameterChangeListener::endEdit()
+{
+    if (parameter)
+        editController->endEdit(getParameterID());
+}
+
+void ParameterChangeListener::performEdit(ParamValue value)
+{
+    if (parameter) {
+        editController->setParamNormalized(getParameterID(), value);
+        editController->performEdit(getParameterID(), value);
+    } else {
+        updateControlValue(value);
+    }
+}
+
+void ParameterChangeListener::updateControlValue(ParamValue value)
+{
+    bool mouseEnabled = true;
+    bool stepped = false;
+    float minValue = 0.f, maxValue = 1.f, defaultValue = 0.5f;
+    ParamValue shown = value;
+    if (parameter) {
+        const Steinberg::Vst::ParameterInfo& info = parameter->getInfo();
+        mouseEnabled = (info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) == 0;
+        defaultValue = static_cast<float>(info.defaultNormalizedValue);
+        if (info.stepCount > 0) {
+            stepped = true;
+            shown = parameter->toPlain(value);
+            minValue = static_cast<float>(parameter->toPlain(0.));
+            maxValue = static_cast<float>(parameter->toPlain(1.));
+            defaultValue = static_cast<float>(parameter->toPlain(info.defaultNormalizedValue));
+        }
+    }
+    for (CControl* c : controls) {
+        c->setMouseEnabled(mouseEnabled);
+        if (parameter)
+            c->setDefaultValue(defaultValue);
+        if (auto* label = dynamic_cast<CTextLabel*>(c)) {
+            if (parameter)
+                label->setText(displayText(parameter, value).c_str());
+            c->setValueNormalized(static_cast<float>(value));
+        } else {
+            if (stepped) {
+                c->setMin(minValue);
+                c->setMax(maxValue);
+                c->setValue(static_cast<float>(shown));
+            } else {
+                c->setValueNormalized(static_cast<float>(value));
+            }
+            if (auto* display = dynamic_cast<CParamDisplay*>(c); display && parameter) {
+                Steinberg::Vst::Parameter* p = parameter;
+                display->setValueToStringFunction(
+                    [p](float, char utf8String[256], CParamDisplay*) {
+                        const std::string t = displayText(p, p->getNormalized());
+                        std::strncpy(utf8String, t.c_str(), 255);
+                        utf8String[255] = 0;
+                        return true;
+                    });
+            }
+        }
+        c->invalid();
+    }
+}
+
+void PLUGIN_API ParameterChangeListener::update(Steinberg::FUnknown* changedUnknown,
+                                                Steinberg::int32 message)
+{
+    if (message != IDependent::kChanged || !parameter)
+        return;
+    if (Steinberg::FObject::unknownToObject(changedUnknown) == parameter)
+        updateControlValue(parameter->getNormalized());
+}
+
+// ---------------------------------------------------------------------------------------------
+VST3Editor::VST3Editor(Steinberg::Vst::EditController* ec, UTF8StringPtr name, UTF8StringPtr xmlFile)
+    : VSTGUIEditor(ec), templateName(name ? name : "")
+{
+    description = new UIDescription(CResourceDescription(xmlFile));
+    if (!description->parse()) {
+        description->forget();
+        description = nullptr;
+    }
+    init();
+}
+
+VST3Editor::VST3Editor(UIDescription* desc, Steinberg::Vst::EditController* ec, UTF8StringPtr name)
+    : VSTGUIEditor(ec), description(desc), templateName(name ? name : "")
+{
+    if (description)
+        description->remember();
+    init();
+}
+
+void VST3Editor::init()
+{
+    // Parameters tell their listeners through the SDK's update handler.
+    Steinberg::UpdateHandler::instance();
+    delegate = dynamic_cast<VST3EditorDelegate*>(getController());
+    if (description) {
+        CPoint size;
+        const UIAttributes* attributes = description->getViewAttributes(templateName.c_str());
+        if (attributes && attributes->getPointAttribute("size", size)) {
+            rect.right = rect.left + static_cast<Steinberg::int32>(std::max(0., std::min(size.x, UIDescription::kMaxCoordinate)));
+            rect.bottom = rect.top + static_cast<Steinberg::int32>(std::max(0., std::min(size.y, UIDescription::kMaxCoordinate)));
+        }
+    }
+}
+
+VST3Editor::~VST3Editor()
+{
+    releaseParameterListeners();
+    if (frame) {
+        CFrame* f = frame;
+        frame = nullptr;
+        f->close();
+    }
+    if (description)
+        description->forget();
+}
+
+ParameterChangeListener* VST3Editor::getParameterChangeListener(int32_t tag) const
+{
+    if (tag == -1)
+        return nullptr;
+    auto it = paramChangeListeners.find(tag);
+    return it == paramChangeListeners.end() ? nullptr : it->second;
+}
+
+void VST3Editor::releaseParameterListeners()
+{
+    for (auto& entry : paramChangeListeners)
+        entry.second->release();
+    paramChangeListeners.clear();
+}
+
+bool VST3Editor::buildView()
+{
+    if (!frame || !description)
+        return false;
+    releaseParameterListeners();
+    frame->removeAll(true);
+    CView* view = description->createView(templateName.c_str(), this);
+    if (!view)
+        return false;
+    CRect r(view->getViewSize());
+    r.moveTo(0, 0);
+    view->setViewSize(r, false);
+    frame->setSize(r.getWidth(), r.getHeight());
+    frame->addView(view);
+    frame->invalid();
+    return true;
+}
+
+bool PLUGIN_API VST3Editor::open(void* parent, const PlatformType& platformType)
+{
+    if (frame || !description || !description->getViewAttributes(templateName.c_str()))
+        return false;
+    frame = new CFrame(CRect(0, 0, rect.getWidth(), rect.getHeight()), this);
+    frame->open(parent, platformType);
+    if (!buildView()) {
+        CFrame* f = frame;
+        frame = nullptr;
+        f->close();
+        return false;
+    }
+    if (delegate)
+        delegate->didOpen(this);
+    return true;
+}
+
+void PLUGIN_API VST3Editor::close()
+{
+    if (!frame)
+        return;
+    if (delegate)
+        delegate->willClose(this);
+    releaseParameterListeners();
+    CFrame* f = frame;
+    frame = nullptr;
+    f->close();
+}
+
+bool VST3Editor::exchangeView(UTF8StringPtr name)
+{
+    if (!name || !description || !description->getViewAttributes(name))
+        return false;
+    templateName = name;
+    return requestRecreateView();
+}
+
+bool VST3Editor::requestRecreateView()
+{
+    doCreateView = true;
+    return true;
+}
+
+CMessageResult VST3Editor::notify(CBaseObject* sender, IdStringPtr message)
+{
+    if (message == CVSTGUITimer::kMsgTimer && doCreateView) {
+        doCreateView = false;
+        buildView();
+    }
+    return VSTGUIEditor::notify(sender, message);
+}
+
+bool VST3Editor::beforeSizeChange(const CRect& /*newSize*/, const CRect& /*oldSize*/) { return true; }
+
+void VST3Editor::valueChanged(CControl* control)
+{
+    ParameterChangeListener* pcl = getParameterChangeListener(control->getTag());
+    if (!pcl)
+        return;
+    ParamValue value = control->getValueNormalized();
+    auto* textEdit = dynamic_cast<CTextEdit*>(control);
+    if (textEdit && pcl->getParameter()) {
+        Steinberg::String text(textEdit->getText());
+        text.toWideString(Steinberg::kCP_Utf8);
+        if (getController()->getParamValueByString(pcl->getParameterID(),
+                                                   const_cast<Steinberg::Vst::TChar*>(text.text16()),
+                                                   value) != Steinberg::kResultTrue) {
+            pcl->update(pcl->getParameter()->unknownCast(), Steinberg::IDependent::kChanged);
+            return;
+        }
+    }
+    pcl->performEdit(value);
+}
+
+void VST3Editor::controlBeginEdit(CControl* control)
+{
+    if (ParameterChangeListener* pcl = getParameterChangeListener(control->getTag()))
+        pcl->beginEdit();
+}
+
+void VST3Editor::controlEndEdit(CControl* control)
+{
+    if (ParameterChangeListener* pcl = getParameterChangeListener(control->getTag()))
+        pcl->endEdit();
+}
+
+void VST3Editor::controlTagWillChange(CControl* control)
+{
+    if (ParameterChangeListener* pcl = getParameterChangeListener(control->getTag()))
+        pcl->removeControl(control);
+}
+
+void VST3Editor::controlTagDidChange(CControl* control)
+{
+    if (control->getListener() == this)
+        bindControl(control);
+}
+
+void VST3Editor::bindControl(CControl* control)
+{
+    const int32_t tag = control->getTag();
+    if (tag == -1)
+        return;
+    if (ParameterChangeListener* pcl = getParameterChangeListener(tag)) {
+        pcl->addControl(control);
+        return;
+    }
+    Steinberg::Vst::Parameter* parameter =
+        tag >= 0 ? getController()->getParameterObject(static_cast<Steinberg::Vst::ParamID>(tag)) : nullptr;
+    paramChangeListeners[tag] = new ParameterChangeListener(getController(), parameter, control);
+}
+
+CView* VST3Editor::createView(const UIAttributes& attributes, const IUIDescription* desc)
+{
+    const std::string* name = attributes.getAttributeValue("custom-view-name");
+    if (!delegate || !name)
+        return nullptr;
+    return delegate->createCustomView(name->c_str(), attributes, desc, this);
+}
+
+CView* VST3Editor::verifyView(CView* view, const UIAttributes& /*attributes*/,
+                              const IUIDescription* /*description*/)
+{
+    auto* control = dynamic_cast<CControl*>(view);
+    if (control && control->getListener() == this)
+        bindControl(control);
+    return view;
+}
+
+IController* VST3Editor::createSubController(UTF8StringPtr name, const IUIDescription* desc)
+{
+    return delegate ? delegate->createSubController(name, desc, this) : nullptr;
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,347 @@
+// The editor glue: controls bound to host parameters by tag, edits framed for the host, the
+// delegate's hooks, the pad controller and the timer on the host's run loop.
+#if VLK_HAVE_GUI_VST3
+
+#include "vstgui/plugin-bindings/vst3editor.h"
+#include "vstgui/plugin-bindings/vst3padcontroller.h"
+#include "vstgui/vstgui.h"
+
+#include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using namespace VSTGUI;
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+const std::string kDataDir = std::string(VLK_TEST_DATA_DIR) + "/gui";
+
+std::vector<std::string>* gLog = nullptr;
+void logLine(const std::string& s)
+{
+    if (gLog)
+        gLog->push_back(s);
+}
+std::string num(double v)
+{
+    char b[32];
+    std::snprintf(b, sizeof(b), "%.3f", v);
+    return b;
+}
+
+// Host side of the edits.
+class Handler : public IComponentHandler, public IComponentHandler2 {
+public:
+    EditController* controller = nullptr;
+    tresult PLUGIN_API beginEdit(ParamID id) override { logLine("begin " + std::to_string(id)); return kResultOk; }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override
+    {
+        // The controller already holds the value when the host hears of it.
+        logLine("perform " + std::to_string(id) + " " + num(v) + " controller " +
+                num(controller->getParamNormalized(id)));
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(ParamID id) override { logLine("end " + std::to_string(id)); return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+    tresult PLUGIN_API setDirty(TBool) override { return kResultOk; }
+    tresult PLUGIN_API requestOpenEditor(FIDString) override { return kResultOk; }
+    tresult PLUGIN_API startGroupEdit() override { logLine("startGroup"); return kResultOk; }
+    tresult PLUGIN_API finishGroupEdit() override { logLine("finishGroup"); return kResultOk; }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IComponentHandler2::iid)) {
+            *obj = static_cast<IComponentHandler2*>(this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = static_cast<IComponentHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+// The host's window frame with its run loop.
+class HostFrame : public IPlugFrame, public Linux::IRunLoop {
+public:
+    Linux::ITimerHandler* timer = nullptr;
+    Linux::TimerInterval interval = 0;
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* r) override
+    {
+        logLine("resize " + std::to_string(r->getWidth()) + "x" + std::to_string(r->getHeight()));
+        return view->onSize(r);
+    }
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override { return kResultOk; }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kResultOk; }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* h, Linux::TimerInterval ms) override
+    {
+        timer = h;
+        interval = ms;
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* h) override
+    {
+        if (h == timer)
+            timer = nullptr;
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+            *obj = static_cast<Linux::IRunLoop*>(this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = static_cast<IPlugFrame*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+class Controller : public EditController, public VST3EditorDelegate {
+public:
+    Controller()
+    {
+        parameters.addParameter(STR16("Gain"), STR16("dB"), 0, 0.5, ParameterInfo::kCanAutomate, 0);
+        parameters.addParameter(STR16("Tone"), nullptr, 0, 0.25, ParameterInfo::kCanAutomate, 1);
+        parameters.addParameter(STR16("Kick"), nullptr, 1, 0., ParameterInfo::kCanAutomate, 2);
+        parameters.addParameter(new RangeParameter(STR16("Level"), 3, nullptr, 0., 4., 2., 4));
+        parameters.addParameter(STR16("Meter"), nullptr, 0, 0., ParameterInfo::kIsReadOnly, 4);
+        parameters.addParameter(STR16("X"), nullptr, 0, 0.5, ParameterInfo::kCanAutomate, 6);
+        parameters.addParameter(STR16("Y"), nullptr, 0, 0.5, ParameterInfo::kCanAutomate, 7);
+    }
+    CView* createCustomView(UTF8StringPtr name, const UIAttributes&, const IUIDescription*, VST3Editor*) override
+    {
+        logLine(std::string("custom ") + name);
+        return nullptr;
+    }
+    void didOpen(VST3Editor*) override { logLine("didOpen"); }
+    void willClose(VST3Editor*) override { logLine("willClose"); }
+    IController* createSubController(UTF8StringPtr name, const IUIDescription*, VST3Editor* editor) override
+    {
+        logLine(std::string("sub ") + name);
+        return new PadController(editor, this, getParameterObject(6), getParameterObject(7));
+    }
+};
+
+class GuiEditorGlue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setResourcePath(kDataDir);
+        gLog = &log;
+        controller = new Controller;
+        handler.controller = controller;
+        controller->setComponentHandler(&handler);
+    }
+    void TearDown() override
+    {
+        controller->setComponentHandler(nullptr);
+        controller->release();
+        gLog = nullptr;
+    }
+    CViewContainer* root(VST3Editor* editor)
+    {
+        return dynamic_cast<CViewContainer*>(editor->getFrame()->getView(0));
+    }
+
+    std::vector<std::string> log;
+    Handler handler;
+    HostFrame hostFrame;
+    Controller* controller = nullptr;
+};
+
+} // namespace
+
+TEST_F(GuiEditorGlue, AttachBuildsTheTemplateAndRunsTheTimerOnTheRunLoop)
+{
+    auto* editor = new VST3Editor(controller, "Editor", "example.uidesc");
+    editor->setIdleRate(50);
+    ViewRect size;
+    editor->getSize(&size);
+    EXPECT_EQ(size.getWidth(), 400);
+    EXPECT_EQ(size.getHeight(), 240);
+    EXPECT_EQ(editor->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ(editor->isPlatformTypeSupported("HWND"), kResultFalse);
+    editor->setFrame(&hostFrame);
+    ASSERT_EQ(editor->attached(reinterpret_cast<void*>(0x1234), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    ASSERT_NE(editor->getFrame(), nullptr);
+    EXPECT_EQ(editor->getFrame()->getPlatformParent(), reinterpret_cast<void*>(0x1234));
+    EXPECT_EQ(hostFrame.interval, 50u);
+    ASSERT_NE(hostFrame.timer, nullptr);
+    const std::vector<std::string> opened = {"sub PadArea", "custom Badge", "didOpen"};
+    EXPECT_EQ(log, opened);
+
+    // A tick from the run loop reaches the editor; a pending rebuild happens on it.
+    log.clear();
+    editor->requestRecreateView();
+    CView* before = editor->getFrame()->getView(0);
+    before->remember();
+    hostFrame.timer->onTimer();
+    EXPECT_NE(editor->getFrame()->getView(0), before);
+    EXPECT_FALSE(before->isAttached());
+    before->forget();
+    const std::vector<std::string> rebuilt = {"sub PadArea", "custom Badge"};
+    EXPECT_EQ(log, rebuilt);
+
+    log.clear();
+    EXPECT_EQ(editor->removed(), kResultOk);
+    EXPECT_EQ(hostFrame.timer, nullptr);
+    EXPECT_EQ(editor->getFrame(), nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"willClose"});
+    editor->release();
+}
+
+TEST_F(GuiEditorGlue, ControlsFollowTheirParameters)
+{
+    controller->setParamNormalized(0, 0.75);
+    auto* editor = new VST3Editor(controller, "Editor", "example.uidesc");
+    ASSERT_TRUE(editor->open(nullptr));
+    CViewContainer* r = root(editor);
+    auto* gain = dynamic_cast<CControl*>(r->getView(1));
+    auto* level = dynamic_cast<CControl*>(r->getView(4));
+    auto* meter = dynamic_cast<CControl*>(r->getView(5));
+    EXPECT_FLOAT_EQ(gain->getValue(), 0.75f);
+    EXPECT_FLOAT_EQ(gain->getDefaultValue(), 0.5f);
+    // A step-count parameter shows plain units.
+    EXPECT_EQ(level->getMax(), 4.f);
+    EXPECT_EQ(level->getValue(), 2.f);
+    EXPECT_FALSE(meter->getMouseEnabled()); // read-only
+    controller->setParamNormalized(0, 0.25);
+    EXPECT_FLOAT_EQ(gain->getValue(), 0.25f);
+    controller->setParamNormalized(3, 1.0);
+    EXPECT_EQ(level->getValue(), 4.f);
+    EXPECT_NE(editor->getParameterChangeListener(0), nullptr);
+    EXPECT_EQ(editor->getParameterChangeListener(0)->getParameterID(), 0u);
+    editor->close();
+    editor->release();
+}
+
+TEST_F(GuiEditorGlue, AMouseGestureIsOneFramedEdit)
+{
+    controller->setKnobMode(Vst::kLinearMode);
+    auto* editor = new VST3Editor(controller, "Editor", "example.uidesc");
+    ASSERT_TRUE(editor->open(nullptr));
+    EXPECT_EQ(editor->getKnobMode(), VSTGUI::kLinearMode);
+    CFrame* frame = editor->getFrame();
+    log.clear();
+    CPoint p(50, 70); // the gain knob
+    frame->onMouseDown(p, CButtonState(kLButton));
+    CPoint up(50, 50); // 20 pixels up: +0.1
+    frame->onMouseMoved(up, CButtonState(kLButton));
+    frame->onMouseUp(up, CButtonState(kLButton));
+    const std::vector<std::string> want = {"begin 0", "perform 0 0.600 controller 0.600", "end 0"};
+    EXPECT_EQ(log, want);
+
+    // The kick button: press and release.
+    log.clear();
+    CPoint kick(180, 60);
+    frame->onMouseDown(kick, CButtonState(kLButton));
+    frame->onMouseUp(kick, CButtonState(kLButton));
+    const std::vector<std::string> kicked = {"begin 2", "perform 2 1.000 controller 1.000",
+                                             "perform 2 0.000 controller 0.000", "end 2"};
+    EXPECT_EQ(log, kicked);
+    editor->close();
+    editor->release();
+    controller->setKnobMode(Vst::kCircularMode);
+}
+
+TEST_F(GuiEditorGlue, PadDragIsAGroupEditOfBothParameters)
+{
+    auto* editor = new VST3Editor(controller, "Editor", "example.uidesc");
+    ASSERT_TRUE(editor->open(nullptr));
+    auto* area = dynamic_cast<CViewContainer*>(root(editor)->getView(6));
+    auto* pad = dynamic_cast<CXYPad*>(area->getView(0));
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->getListener(), area->getAttachedController());
+    EXPECT_FLOAT_EQ(pad->getValue(), CXYPad::calculateValue(0.5f, 0.5f));
+    log.clear();
+    CPoint p(310 + 5 + 5, 40 + 5 + 5); // the pad's inner top-left corner
+    editor->getFrame()->onMouseDown(p, CButtonState(kLButton));
+    editor->getFrame()->onMouseUp(p, CButtonState(kLButton));
+    const std::vector<std::string> want = {"startGroup",
+                                           "begin 6",
+                                           "begin 7",
+                                           "perform 6 0.000 controller 0.500",
+                                           "perform 7 0.000 controller 0.500",
+                                           "end 6",
+                                           "end 7",
+                                           "finishGroup"};
+    EXPECT_EQ(log, want);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(6), 0.);
+    controller->setParamNormalized(7, 0.25);
+    float x, y;
+    CXYPad::calculateXY(pad->getValue(), x, y);
+    EXPECT_FLOAT_EQ(x, 0.f);
+    EXPECT_FLOAT_EQ(y, 0.25f);
+    editor->close();
+    editor->release();
+}
+
+TEST_F(GuiEditorGlue, TextEditsAreParsedByTheController)
+{
+    const std::string text =
+        "<vstgui-ui-description version=\"1\"><control-tags><control-tag name=\"g\" tag=\"1\"/>"
+        "</control-tags><template name=\"T\" size=\"200, 100\">"
+        "<view class=\"CTextEdit\" origin=\"0, 0\" size=\"100, 20\" control-tag=\"g\"/>"
+        "<view class=\"CTextLabel\" origin=\"0, 30\" size=\"100, 20\" control-tag=\"g\"/>"
+        "</template></vstgui-ui-description>";
+    auto description = VSTGUI::owned(new UIDescription(CResourceDescription("x")));
+    ASSERT_TRUE(description->parseText(text.data(), text.size()));
+    auto* editor = new VST3Editor(description, controller, "T");
+    ASSERT_TRUE(editor->open(nullptr));
+    auto* edit = dynamic_cast<CTextEdit*>(root(editor)->getView(0));
+    auto* label = dynamic_cast<CTextLabel*>(root(editor)->getView(1));
+    ASSERT_TRUE(edit && label);
+    EXPECT_STREQ(label->getText(), "0.2500"); // the parameter's display text
+    log.clear();
+    edit->setText("0.75");
+    editor->valueChanged(edit);
+    EXPECT_EQ(log, std::vector<std::string>{"perform 1 0.750 controller 0.750"});
+    EXPECT_STREQ(label->getText(), "0.7500");
+    log.clear();
+    edit->setText("loud");
+    editor->valueChanged(edit);
+    EXPECT_TRUE(log.empty());
+    EXPECT_STREQ(edit->getText(), "0.7500"); // shows the parameter again
+    editor->close();
+    editor->release();
+}
+
+TEST_F(GuiEditorGlue, AnUnreadableDescriptionGivesNoEditor)
+{
+    auto* editor = new VST3Editor(controller, "Editor", "missing.uidesc");
+    EXPECT_EQ(editor->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ(editor->getFrame(), nullptr);
+    editor->release();
+    auto* noTemplate = new VST3Editor(controller, "Nothing", "example.uidesc");
+    EXPECT_FALSE(noTemplate->open(nullptr));
+    noTemplate->release();
+}
+
+TEST(GuiFileSelector, AnswersNothingWithoutADialog)
+{
+    auto selector = VSTGUI::owned(CNewFileSelector::create(nullptr, CNewFileSelector::kSelectFile));
+    if (access("/usr/bin/zenity", X_OK) != 0 && access("/usr/bin/kdialog", X_OK) != 0) {
+        EXPECT_FALSE(selector->runModal());
+    }
+    EXPECT_EQ(selector->getSelectedFile(0), nullptr);
+    EXPECT_EQ(selector->getNumSelectedFiles(), 0u);
+}
+
+#endif
