@@ -1,0 +1,724 @@
+#include "vst2/vst2wrapper.h"
+
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Steinberg {
+namespace Vst {
+
+namespace {
+
+// Dispatcher opcodes the wrapper answers.
+enum Vst2Opcode : int32_t {
+    kOpen = VST_EFFECT_OPCODE_CREATE,
+    kClose = VST_EFFECT_OPCODE_DESTROY,
+    kSetProgram = 0x02,
+    kGetProgram = 0x03,
+    kSetProgramName = 0x04,
+    kGetProgramName = 0x05,
+    kGetParamLabel = VST_EFFECT_OPCODE_PARAM_GETLABEL,
+    kGetParamDisplay = VST_EFFECT_OPCODE_PARAM_GETVALUE,
+    kGetParamName = VST_EFFECT_OPCODE_PARAM_GETNAME,
+    kSetSampleRate = VST_EFFECT_OPCODE_SET_SAMPLE_RATE,
+    kSetBlockSize = VST_EFFECT_OPCODE_SET_BLOCK_SIZE,
+    kMainsChanged = VST_EFFECT_OPCODE_SUSPEND, // value 1: resume, 0: suspend
+    kEditGetRect = VST_EFFECT_OPCODE_WINDOW_GETRECT,
+    kEditOpen = VST_EFFECT_OPCODE_WINDOW_CREATE,
+    kEditClose = VST_EFFECT_OPCODE_WINDOW_DESTROY,
+    kEditIdle = 0x13,
+    kGetChunk = 0x17, // ptr: where to store the data pointer; answers the size
+    kSetChunk = 0x18, // ptr: data, value: size
+    kCanBeAutomated = VST_EFFECT_OPCODE_PARAM_ISAUTOMATABLE,
+    kGetProgramNameIndexed = 0x1D,
+    kGetPlugCategory = VST_EFFECT_OPCODE_EFFECT_CATEGORY,
+    kGetEffectName = VST_EFFECT_OPCODE_EFFECT_NAME,
+    kGetVendorString = VST_EFFECT_OPCODE_VENDOR_NAME,
+    kGetProductString = VST_EFFECT_OPCODE_PRODUCT_NAME,
+    kGetVendorVersion = VST_EFFECT_OPCODE_VENDOR_VERSION,
+    kCanDo = VST_EFFECT_OPCODE_SUPPORTS,
+    kGetTailSize = VST_EFFECT_OPCODE_TAIL_SAMPLES,
+    kGetVstVersion = VST_EFFECT_OPCODE_VST_VERSION,
+};
+
+// Text sizes of the binary interface, terminator included.
+constexpr size_t kParamTextSize = 8;
+constexpr size_t kProgramNameSize = 24;
+constexpr size_t kEffectNameSize = VST_EFFECT_BUFFER_SIZE;
+constexpr size_t kVendorSize = VST_VENDOR_BUFFER_SIZE;
+constexpr size_t kProductSize = VST_PRODUCT_BUFFER_SIZE;
+
+constexpr int32_t kFlagCanReplacing = 1 << 4;
+constexpr int32_t kFlagProgramChunks = 1 << 5;
+constexpr intptr_t kCategoryEffect = 1;
+constexpr intptr_t kVstVersion = 2400;
+// Frames of the deprecated adding process's own output buffer, per channel.
+constexpr int32 kScratchFrames = 256;
+
+std::string toUtf8(const TChar* text, size_t maxChars)
+{
+    std::string out;
+    for (size_t i = 0; i < maxChars && text[i]; ++i) {
+        const char16 c = text[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c < 0xE000) {
+            out += '?';
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Copies into a host buffer of `size` bytes, terminated, without splitting a UTF-8 sequence.
+void copyText(char* dst, const std::string& src, size_t size)
+{
+    size_t n = std::min(src.size(), size - 1);
+    while (n > 0 && n < src.size() && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+// "a.b.c.d" as a * 1000 + b * 100 + c * 10 + d, each part held to 0..9.
+int32 versionNumber(const char* text)
+{
+    int32 result = 0;
+    int32 weight = 1000;
+    const char* p = text;
+    for (int part = 0; part < 4 && weight > 0; ++part, weight /= 10) {
+        int32 digit = 0;
+        while (*p >= '0' && *p <= '9') {
+            digit = std::min<int32>(digit * 10 + (*p - '0'), 9);
+            ++p;
+        }
+        result += digit * weight;
+        if (*p != '.')
+            break;
+        ++p;
+    }
+    return result;
+}
+
+} // namespace
+
+// The block's inbound changes: one point at offset 0 per changed parameter, in fixed storage.
+class Vst2ParamQueue final : public IParamValueQueue
+{
+public:
+    ParamID PLUGIN_API getParameterId() SMTG_OVERRIDE { return id; }
+    int32 PLUGIN_API getPointCount() SMTG_OVERRIDE { return 1; }
+    tresult PLUGIN_API getPoint(int32 index, int32& sampleOffset, ParamValue& v) SMTG_OVERRIDE
+    {
+        if (index != 0)
+            return kResultFalse;
+        sampleOffset = 0;
+        v = value;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32, ParamValue, int32&) SMTG_OVERRIDE { return kResultFalse; }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE
+    {
+        QUERY_INTERFACE(iid, obj, FUnknown::iid, IParamValueQueue)
+        QUERY_INTERFACE(iid, obj, IParamValueQueue::iid, IParamValueQueue)
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return 1; }
+    uint32 PLUGIN_API release() SMTG_OVERRIDE { return 1; }
+
+    ParamID id = 0;
+    ParamValue value = 0.0;
+};
+
+class Vst2ParameterChanges final : public IParameterChanges
+{
+public:
+    explicit Vst2ParameterChanges(size_t capacity) : queues(capacity) {}
+    void clear() { count = 0; }
+    void add(ParamID id, ParamValue value)
+    {
+        if (count >= queues.size())
+            return;
+        queues[count].id = id;
+        queues[count].value = value;
+        ++count;
+    }
+
+    int32 PLUGIN_API getParameterCount() SMTG_OVERRIDE { return static_cast<int32>(count); }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 index) SMTG_OVERRIDE
+    {
+        return index >= 0 && static_cast<size_t>(index) < count ? &queues[index] : nullptr;
+    }
+    IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) SMTG_OVERRIDE
+    {
+        return nullptr;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE
+    {
+        QUERY_INTERFACE(iid, obj, FUnknown::iid, IParameterChanges)
+        QUERY_INTERFACE(iid, obj, IParameterChanges::iid, IParameterChanges)
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return 1; }
+    uint32 PLUGIN_API release() SMTG_OVERRIDE { return 1; }
+
+private:
+    std::vector<Vst2ParamQueue> queues;
+    size_t count = 0;
+};
+
+Vst2Wrapper::Vst2Wrapper(audioMasterCallback hostCallback) : AudioEffect(hostCallback) {}
+
+Vst2Wrapper* Vst2Wrapper::create(IPluginFactory* factory, const TUID classId, int32 uniqueId,
+                                 audioMasterCallback hostCallback)
+{
+    if (!factory)
+        return nullptr;
+    auto* wrapper = new Vst2Wrapper(hostCallback);
+    if (!wrapper->setUp(factory, classId, uniqueId)) {
+        delete wrapper;
+        return nullptr;
+    }
+    return wrapper;
+}
+
+bool Vst2Wrapper::setUp(IPluginFactory* f, const TUID classId, int32 uniqueId)
+{
+    factory = f;
+    factory->addRef();
+    if (factory->createInstance(classId, IComponent::iid, reinterpret_cast<void**>(&component)) !=
+            kResultOk ||
+        !component)
+        return false;
+    if (component->queryInterface(IAudioProcessor::iid, reinterpret_cast<void**>(&processor)) !=
+            kResultOk ||
+        component->queryInterface(IEditController::iid, reinterpret_cast<void**>(&controller)) !=
+            kResultOk)
+        return false;
+    hostContext = new HostApplication;
+    if (component->initialize(hostContext) != kResultOk)
+        return false;
+    initialized = true;
+    controller->setComponentHandler(this);
+
+    BusInfo bus{};
+    if (component->getBusCount(kAudio, kInput) > 0 &&
+        component->getBusInfo(kAudio, kInput, 0, bus) == kResultOk) {
+        inputChannels = bus.channelCount;
+        component->activateBus(kAudio, kInput, 0, true);
+    }
+    if (component->getBusCount(kAudio, kOutput) > 0 &&
+        component->getBusInfo(kAudio, kOutput, 0, bus) == kResultOk) {
+        outputChannels = bus.channelCount;
+        component->activateBus(kAudio, kOutput, 0, true);
+    }
+    if (outputChannels <= 0 || outputChannels > VST_MAX_CHANNELS || inputChannels < 0 ||
+        inputChannels > VST_MAX_CHANNELS)
+        return false;
+
+    // Names and version from the class information, the vendor from the factory when the class
+    // names none.
+    PFactoryInfo factoryInfo{};
+    factory->getFactoryInfo(&factoryInfo);
+    vendorName = factoryInfo.vendor;
+    int32 version = 0;
+    FUID wanted = FUID::fromTUID(classId);
+    IPluginFactory2* factory2 = nullptr;
+    factory->queryInterface(IPluginFactory2::iid, reinterpret_cast<void**>(&factory2));
+    for (int32 i = 0; i < factory->countClasses(); ++i) {
+        PClassInfo info{};
+        if (factory->getClassInfo(i, &info) != kResultOk || FUID::fromTUID(info.cid) != wanted)
+            continue;
+        effectName = info.name;
+        PClassInfo2 info2{};
+        if (factory2 && factory2->getClassInfo2(i, &info2) == kResultOk) {
+            if (info2.vendor[0])
+                vendorName = info2.vendor;
+            version = versionNumber(info2.version);
+        }
+        break;
+    }
+    if (factory2)
+        factory2->release();
+
+    readParameters();
+    chunk = std::make_unique<MemoryStream>();
+    accumulate.assign(static_cast<size_t>(kScratchFrames) * outputChannels, 0.f);
+
+    effect.num_params = numParams;
+    effect.num_programs = programSlot >= 0 ? programSteps + 1 : 1;
+    effect.num_inputs = inputChannels;
+    effect.num_outputs = outputChannels;
+    effect.flags = kFlagCanReplacing | kFlagProgramChunks;
+    effect.delay = static_cast<int32_t>(processor->getLatencySamples());
+    effect.unique_id = uniqueId;
+    effect.version = version;
+    return true;
+}
+
+void Vst2Wrapper::readParameters()
+{
+    const int32 count = controller->getParameterCount();
+    ParamID programId = 0;
+    for (int32 i = 0; i < count; ++i) {
+        ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) != kResultOk)
+            continue;
+        if (info.flags & ParameterInfo::kIsProgramChange) {
+            if (programSlot < 0) {
+                programSlot = 0;
+                programId = info.id;
+                programSteps = std::max<int32>(info.stepCount, 0);
+            }
+            continue;
+        }
+        ids.push_back(info.id);
+    }
+    numParams = static_cast<int32>(ids.size());
+    if (programSlot >= 0) {
+        programSlot = numParams;
+        ids.push_back(programId);
+    }
+    values = std::make_unique<std::atomic<float>[]>(ids.size());
+    toProcessor = std::make_unique<std::atomic<bool>[]>(ids.size());
+    toController = std::make_unique<std::atomic<bool>[]>(ids.size());
+    changes = std::make_unique<Vst2ParameterChanges>(ids.size());
+    readControllerValues();
+    for (size_t i = 0; i < ids.size(); ++i)
+        toProcessor[i] = false;
+}
+
+Vst2Wrapper::~Vst2Wrapper()
+{
+    if (initialized)
+        suspend();
+    if (controller)
+        controller->setComponentHandler(nullptr);
+    if (initialized)
+        component->terminate();
+    if (controller)
+        controller->release();
+    if (processor)
+        processor->release();
+    if (component)
+        component->release();
+    if (hostContext)
+        hostContext->release();
+    if (factory)
+        factory->release();
+}
+
+int32 Vst2Wrapper::slotOf(ParamID id) const
+{
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == id)
+            return static_cast<int32>(i);
+    return -1;
+}
+
+bool Vst2Wrapper::infoOf(int32 slot, ParameterInfo& info) const
+{
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        if (controller->getParameterInfo(i, info) == kResultOk && info.id == ids[slot])
+            return true;
+    info = ParameterInfo{};
+    return false;
+}
+
+void Vst2Wrapper::readControllerValues()
+{
+    for (size_t i = 0; i < ids.size(); ++i) {
+        values[i] = static_cast<float>(controller->getParamNormalized(ids[i]));
+        toController[i] = false;
+    }
+}
+
+void Vst2Wrapper::syncController()
+{
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (toController[i].exchange(false))
+            controller->setParamNormalized(ids[i], values[i].load());
+}
+
+void Vst2Wrapper::resume()
+{
+    if (active)
+        return;
+    syncController();
+    ProcessSetup setup{kRealtime, kSample32, maxBlock, sampleRate};
+    if (processor->setupProcessing(setup) != kResultOk)
+        return;
+    component->setActive(true);
+    processor->setProcessing(true);
+    effect.delay = static_cast<int32_t>(processor->getLatencySamples());
+    active = true;
+}
+
+void Vst2Wrapper::suspend()
+{
+    if (!active)
+        return;
+    active = false;
+    processor->setProcessing(false);
+    component->setActive(false);
+}
+
+int32 Vst2Wrapper::currentProgram() const
+{
+    if (programSlot < 0 || programSteps == 0)
+        return 0;
+    const int32 p = static_cast<int32>(std::floor(values[programSlot] * programSteps + 0.5));
+    return std::clamp<int32>(p, 0, programSteps);
+}
+
+bool Vst2Wrapper::setProgram(int32 program)
+{
+    if (program < 0 || program >= effect.num_programs)
+        return false;
+    if (programSlot < 0)
+        return true;
+    syncController();
+    const ParamValue v = programSteps > 0 ? static_cast<ParamValue>(program) / programSteps : 0.0;
+    values[programSlot] = static_cast<float>(v);
+    controller->setParamNormalized(ids[programSlot], v);
+    toProcessor[programSlot] = true;
+    return true;
+}
+
+bool Vst2Wrapper::programName(int32 program, char* text) const
+{
+    if (!text || program < 0 || program >= effect.num_programs)
+        return false;
+    if (programSlot < 0) {
+        copyText(text, ownProgramName, kProgramNameSize);
+        return true;
+    }
+    String128 name{};
+    const ParamValue v = programSteps > 0 ? static_cast<ParamValue>(program) / programSteps : 0.0;
+    if (controller->getParamStringByValue(ids[programSlot], v, name) != kResultOk)
+        return false;
+    copyText(text, toUtf8(name, 128), kProgramNameSize);
+    return true;
+}
+
+intptr_t Vst2Wrapper::getChunk(void** data)
+{
+    if (!data)
+        return 0;
+    syncController();
+    chunk = std::make_unique<MemoryStream>();
+    if (component->getState(chunk.get()) != kResultOk || chunk->getSize() <= 0)
+        return 0;
+    *data = chunk->getData();
+    return static_cast<intptr_t>(chunk->getSize());
+}
+
+intptr_t Vst2Wrapper::setChunk(const void* data, intptr_t size)
+{
+    if (!data || size <= 0)
+        return 0;
+    // Read in place: the stream does not own or grow the host's memory.
+    MemoryStream stream(const_cast<void*>(data), static_cast<TSize>(size));
+    if (component->setState(&stream) != kResultOk)
+        return 0;
+    stream.seek(0, IBStream::kIBSeekSet, nullptr);
+    controller->setComponentState(&stream);
+    readControllerValues();
+    // The restored state wins over values the host set before it.
+    for (size_t i = 0; i < ids.size(); ++i)
+        toProcessor[i] = false;
+    return 1;
+}
+
+intptr_t Vst2Wrapper::canDo(const char* what) const
+{
+    if (!what)
+        return 0;
+    const bool stereo = inputChannels == 2 && outputChannels == 2;
+    if (std::strcmp(what, "plugAsChannelInsert") == 0 || std::strcmp(what, "plugAsSend") == 0 ||
+        (stereo && std::strcmp(what, "2in2out") == 0))
+        return 1;
+    return 0;
+}
+
+intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                 float opt)
+{
+    auto* text = static_cast<char*>(ptr);
+    const bool validParam = index >= 0 && index < numParams;
+    switch (opcode) {
+    case kOpen:
+        return 0;
+    case kClose:
+        delete this;
+        return 1;
+    case kSetProgram:
+        if (value >= 0 && value < effect.num_programs)
+            setProgram(static_cast<int32>(value));
+        return 0;
+    case kGetProgram:
+        return currentProgram();
+    case kSetProgramName:
+        if (ptr && programSlot < 0)
+            copyText(ownProgramName, std::string(text, strnlen(text, kProgramNameSize - 1)),
+                     kProgramNameSize);
+        return 0;
+    case kGetProgramName:
+        return programName(currentProgram(), text) ? 1 : 0;
+    case kGetProgramNameIndexed:
+        return programName(index, text) ? 1 : 0;
+    case kGetParamLabel:
+    case kGetParamName:
+    case kGetParamDisplay: {
+        if (!ptr)
+            return 0;
+        text[0] = '\0';
+        if (!validParam)
+            return 0;
+        if (opcode == kGetParamDisplay) {
+            String128 shown{};
+            if (controller->getParamStringByValue(ids[index], values[index].load(), shown) ==
+                kResultOk)
+                copyText(text, toUtf8(shown, 128), kParamTextSize);
+            return 0;
+        }
+        ParameterInfo info{};
+        infoOf(index, info);
+        copyText(text, toUtf8(opcode == kGetParamName ? info.title : info.units, 128),
+                 kParamTextSize);
+        return 0;
+    }
+    case kCanBeAutomated: {
+        ParameterInfo info{};
+        return validParam && infoOf(index, info) && (info.flags & ParameterInfo::kCanAutomate)
+                   ? 1
+                   : 0;
+    }
+    case kSetSampleRate:
+        if (std::isfinite(opt) && opt > 0.f) {
+            const bool wasActive = active;
+            suspend();
+            sampleRate = opt;
+            if (wasActive)
+                resume();
+        }
+        return 0;
+    case kSetBlockSize:
+        if (value > 0 && value <= INT32_MAX) {
+            const bool wasActive = active;
+            suspend();
+            maxBlock = static_cast<int32>(value);
+            if (wasActive)
+                resume();
+        }
+        return 0;
+    case kMainsChanged:
+        if (value)
+            resume();
+        else
+            suspend();
+        return 0;
+    case kEditGetRect:
+        // No editor: the host gets no rectangle.
+        if (ptr)
+            *static_cast<void**>(ptr) = nullptr;
+        return 0;
+    case kEditOpen:
+    case kEditClose:
+        return 0;
+    case kEditIdle:
+        syncController();
+        return 0;
+    case kGetChunk:
+        return getChunk(static_cast<void**>(ptr));
+    case kSetChunk:
+        return setChunk(ptr, value);
+    case kGetPlugCategory:
+        return kCategoryEffect;
+    case kGetEffectName:
+        if (!ptr)
+            return 0;
+        copyText(text, effectName, kEffectNameSize);
+        return 1;
+    case kGetVendorString:
+        if (!ptr)
+            return 0;
+        copyText(text, vendorName, kVendorSize);
+        return 1;
+    case kGetProductString:
+        if (!ptr)
+            return 0;
+        copyText(text, effectName, kProductSize);
+        return 1;
+    case kGetVendorVersion:
+        return effect.version;
+    case kCanDo:
+        return canDo(static_cast<const char*>(ptr));
+    case kGetTailSize: {
+        // 0 asks for the host's default; 1 means no tail.
+        const uint32 tail = processor->getTailSamples();
+        return tail == 0 ? 1 : static_cast<intptr_t>(std::min<uint32>(tail, INT32_MAX));
+    }
+    case kGetVstVersion:
+        return kVstVersion;
+    default:
+        return 0;
+    }
+}
+
+void Vst2Wrapper::setParameter(uint32_t index, float value)
+{
+    if (index >= static_cast<uint32_t>(numParams) || std::isnan(value))
+        return;
+    values[index] = std::clamp(value, 0.f, 1.f);
+    toProcessor[index] = true;
+    toController[index] = true;
+}
+
+float Vst2Wrapper::getParameter(uint32_t index)
+{
+    return index < static_cast<uint32_t>(numParams) ? values[index].load() : 0.f;
+}
+
+void Vst2Wrapper::processBlock(const float* const* inputs, float** outputs, int32 frames)
+{
+    changes->clear();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (toProcessor[i].exchange(false))
+            changes->add(ids[i], values[i].load());
+
+    AudioBusBuffers in{};
+    in.numChannels = inputChannels;
+    in.channelBuffers32 = const_cast<float**>(inputs);
+    AudioBusBuffers out{};
+    out.numChannels = outputChannels;
+    out.channelBuffers32 = outputs;
+
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = frames;
+    data.numInputs = inputChannels > 0 ? 1 : 0;
+    data.numOutputs = 1;
+    data.inputs = inputChannels > 0 ? &in : nullptr;
+    data.outputs = &out;
+    data.inputParameterChanges = changes.get();
+    processor->process(data);
+}
+
+void Vst2Wrapper::processReplacing(const float* const* inputs, float** outputs, int32_t frames)
+{
+    if (!outputs || frames <= 0)
+        return;
+    if (!active || (inputChannels > 0 && !inputs)) {
+        for (int32 c = 0; c < outputChannels; ++c)
+            if (outputs[c])
+                std::fill(outputs[c], outputs[c] + frames, 0.f);
+        return;
+    }
+    // Blocks longer than the host announced go through in pieces the processor was set up for.
+    const float* in[VST_MAX_CHANNELS];
+    float* out[VST_MAX_CHANNELS];
+    for (int32 done = 0; done < frames;) {
+        const int32 n = std::min(frames - done, maxBlock);
+        for (int32 c = 0; c < inputChannels; ++c)
+            in[c] = inputs[c] + done;
+        for (int32 c = 0; c < outputChannels; ++c)
+            out[c] = outputs[c] + done;
+        processBlock(in, out, n);
+        done += n;
+    }
+}
+
+void Vst2Wrapper::process(const float* const* inputs, float** outputs, int32_t frames)
+{
+    if (!outputs || frames <= 0 || !active || (inputChannels > 0 && !inputs))
+        return;
+    const float* in[VST_MAX_CHANNELS];
+    float* own[VST_MAX_CHANNELS];
+    for (int32 c = 0; c < outputChannels; ++c)
+        own[c] = accumulate.data() + static_cast<size_t>(c) * kScratchFrames;
+    for (int32 done = 0; done < frames;) {
+        const int32 n = std::min({frames - done, maxBlock, kScratchFrames});
+        for (int32 c = 0; c < inputChannels; ++c)
+            in[c] = inputs[c] + done;
+        processBlock(in, own, n);
+        for (int32 c = 0; c < outputChannels; ++c)
+            for (int32 i = 0; i < n; ++i)
+                outputs[c][done + i] += own[c][i];
+        done += n;
+    }
+}
+
+tresult PLUGIN_API Vst2Wrapper::beginEdit(ParamID id)
+{
+    const int32 slot = slotOf(id);
+    if (slot < 0)
+        return kInvalidArgument;
+    if (slot < numParams)
+        callHost(kHostBeginEdit, slot);
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst2Wrapper::performEdit(ParamID id, ParamValue valueNormalized)
+{
+    const int32 slot = slotOf(id);
+    if (slot < 0 || std::isnan(valueNormalized))
+        return kInvalidArgument;
+    const float v = static_cast<float>(std::clamp(valueNormalized, 0.0, 1.0));
+    values[slot] = v;
+    toProcessor[slot] = true;
+    if (slot < numParams)
+        callHost(kHostAutomate, slot, 0, nullptr, v);
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst2Wrapper::endEdit(ParamID id)
+{
+    const int32 slot = slotOf(id);
+    if (slot < 0)
+        return kInvalidArgument;
+    if (slot < numParams)
+        callHost(kHostEndEdit, slot);
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst2Wrapper::restartComponent(int32 flags)
+{
+    if (flags & (kParamValuesChanged | kParamTitlesChanged)) {
+        // The controller took new values by itself (a program, a restored state): the host
+        // reads them anew, and values it set before no longer reach the processor.
+        readControllerValues();
+        for (int32 i = 0; i < numParams; ++i)
+            toProcessor[i] = false;
+        callHost(kHostUpdateDisplay);
+    }
+    if (flags & kLatencyChanged) {
+        effect.delay = static_cast<int32_t>(processor->getLatencySamples());
+        callHost(kHostIoChanged);
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst2Wrapper::queryInterface(const TUID iid, void** obj)
+{
+    QUERY_INTERFACE(iid, obj, FUnknown::iid, IComponentHandler)
+    QUERY_INTERFACE(iid, obj, IComponentHandler::iid, IComponentHandler)
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+} // namespace Vst
+} // namespace Steinberg

@@ -1,0 +1,106 @@
+// A VST 2 effect that drives a VST 3 single-component class (processor and controller in one
+// object) through its VST 3 interfaces: set-up and activation, 32-bit processing, parameters,
+// programs (the class's program-change parameter), chunks (the component state) and names.
+//
+// Threads: a VST 2 host may set parameters from either thread. Values go into wait-free slots;
+// the audio thread hands the changed ones to the processor at the start of its next block, and
+// the main thread hands them to the controller at its next idle, set-up or chunk call.
+#pragma once
+
+#include "vst2/audioeffect.h"
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Steinberg {
+class MemoryStream;
+namespace Vst {
+
+class Vst2ParameterChanges;
+
+class Vst2Wrapper final : public AudioEffect, public IComponentHandler
+{
+public:
+    // Creates the class `classId` of the factory, initializes it and wraps it; null when the
+    // class cannot be created or is not a single-component effect. Called on: main thread.
+    static Vst2Wrapper* create(IPluginFactory* factory, const TUID classId, int32 uniqueId,
+                               audioMasterCallback hostCallback);
+    ~Vst2Wrapper() override;
+
+    // IComponentHandler: edits from the controller go to the host as automation.
+    // Called on: main thread.
+    tresult PLUGIN_API beginEdit(ParamID id) SMTG_OVERRIDE;
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue valueNormalized) SMTG_OVERRIDE;
+    tresult PLUGIN_API endEdit(ParamID id) SMTG_OVERRIDE;
+    tresult PLUGIN_API restartComponent(int32 flags) SMTG_OVERRIDE;
+    // The wrapper's life is the host's effect life (until its close); references do not count.
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
+    uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return 1; }
+    uint32 PLUGIN_API release() SMTG_OVERRIDE { return 1; }
+
+protected:
+    intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                        float opt) override;
+    void processReplacing(const float* const* inputs, float** outputs, int32_t frames) override;
+    void process(const float* const* inputs, float** outputs, int32_t frames) override;
+    void setParameter(uint32_t index, float value) override;
+    float getParameter(uint32_t index) override;
+
+private:
+    explicit Vst2Wrapper(audioMasterCallback hostCallback);
+    bool setUp(IPluginFactory* factory, const TUID classId, int32 uniqueId);
+    void readParameters();
+    // Position of a VST 3 parameter id in the slots; -1 for none.
+    int32 slotOf(ParamID id) const;
+    // The controller's information on the parameter of a slot; false (cleared) when it has none.
+    bool infoOf(int32 slot, ParameterInfo& info) const;
+    void resume();
+    void suspend();
+    void syncController();
+    void readControllerValues();
+    int32 currentProgram() const;
+    bool setProgram(int32 program);
+    bool programName(int32 program, char* text) const;
+    intptr_t getChunk(void** data);
+    intptr_t setChunk(const void* data, intptr_t size);
+    intptr_t canDo(const char* what) const;
+    void processBlock(const float* const* inputs, float** outputs, int32 frames);
+
+    IPluginFactory* factory = nullptr;
+    FUnknown* hostContext = nullptr;
+    IComponent* component = nullptr;
+    IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+    bool initialized = false;
+
+    // Slots: the VST 2 parameters in the controller's order, then the program-change parameter
+    // (when the class has one), which the host sees only as programs.
+    std::vector<ParamID> ids;
+    int32 numParams = 0;
+    int32 programSlot = -1;
+    int32 programSteps = 0;
+    std::unique_ptr<std::atomic<float>[]> values;
+    std::unique_ptr<std::atomic<bool>[]> toProcessor;
+    std::unique_ptr<std::atomic<bool>[]> toController;
+    std::unique_ptr<Vst2ParameterChanges> changes;
+
+    std::string effectName, vendorName;
+    char ownProgramName[24] = "Default";
+    int32 inputChannels = 0;
+    int32 outputChannels = 0;
+    double sampleRate = 44100.0;
+    int32 maxBlock = 1024;
+    bool active = false;
+    std::vector<float> accumulate; // the deprecated adding process's own output
+    std::unique_ptr<MemoryStream> chunk;
+};
+
+} // namespace Vst
+} // namespace Steinberg
