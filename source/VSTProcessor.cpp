@@ -13,6 +13,7 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -500,15 +501,29 @@ bool Processor::readState(IBStream* state, PendingControlWrites& into)
     return true;
 }
 
+PendingControlWrites& Processor::beginControlWrites()
+{
+    PendingControlWrites& w = m_handoff.writeSlot();
+    std::fill(w.present.begin(), w.present.end(), 0);
+    w.hasBypass = false;
+    w.hasJoystick = false;
+    return w;
+}
+
+void Processor::commitControlWrites()
+{
+    m_handoff.publish();
+    if (!m_active)
+        applyPendingWrites();
+}
+
 tresult PLUGIN_API Processor::setState(IBStream* state)
 {
     // The whole stream is read before anything is applied: a short or garbled stream changes
     // nothing. Bytes after the known fields are left unread.
-    if (!readState(state, m_handoff.writeSlot()))
+    if (!readState(state, beginControlWrites()))
         return kResultFalse;
-    m_handoff.publish();
-    if (!m_active)
-        applyPendingWrites();
+    commitControlWrites();
     return kResultOk;
 }
 

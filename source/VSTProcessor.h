@@ -112,6 +112,12 @@ public:
     // Called on: audio thread.
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
+    // Main-thread writes to the plug-in (state restore, preset load): fill the set, then commit
+    // it. While active it reaches the plug-in at the start of the next block, on the audio
+    // thread; while inactive at once. Called on: main thread.
+    PendingControlWrites& beginControlWrites();
+    void commitControlWrites();
+
     // Sets one controller parameter from a plain value through the SDK controller (no preset
     // logic). Called on: main thread.
     tresult setParamNormalizedFromFile(ParamID id, ParamValue plainValue);
