@@ -2,20 +2,36 @@
 # bundle is built first.
 add_dependencies(${VLK_TEST_TARGET} Vellicor vst3host)
 
-# The data-race test has an executable of its own, so that the ThreadSanitizer build
-# (tools/tsan.sh) builds and runs only it (label tsan); it runs in the normal builds too.
-set(VLK_RACE_TEST "${CMAKE_CURRENT_SOURCE_DIR}/integration_race_test.cpp")
-if(EXISTS "${VLK_RACE_TEST}")
-    get_target_property(vlk_integration_sources ${VLK_TEST_TARGET} SOURCES)
-    list(REMOVE_ITEM vlk_integration_sources "${VLK_RACE_TEST}")
-    set_property(TARGET ${VLK_TEST_TARGET} PROPERTY SOURCES ${vlk_integration_sources})
+# Two suites run in executables of their own: the data-race test, so that the ThreadSanitizer
+# build (tools/tsan.sh) builds and runs only it (label tsan), and the allocation check, whose
+# counting operator new must not reach the other suites. Both run in the normal builds too.
+get_target_property(vlk_integration_sources ${VLK_TEST_TARGET} SOURCES)
+foreach(suite race noalloc)
+    set(file "${CMAKE_CURRENT_SOURCE_DIR}/integration_${suite}_test.cpp")
+    if(NOT EXISTS "${file}")
+        continue()
+    endif()
+    list(REMOVE_ITEM vlk_integration_sources "${file}")
+    set(target integration_${suite}_tests)
+    add_executable(${target} "${file}")
+    target_link_libraries(${target} PRIVATE vlk_hostlib GTest::gtest GTest::gtest_main
+                          Threads::Threads)
+    target_compile_definitions(${target} PRIVATE VLK_BUNDLE_DIR="${VLK_BUNDLE_DIR}")
+    vlk_warnings(${target})
+    add_dependencies(${target} Vellicor)
+endforeach()
+set_property(TARGET ${VLK_TEST_TARGET} PROPERTY SOURCES ${vlk_integration_sources})
 
-    add_executable(integration_race_tests "${VLK_RACE_TEST}")
-    target_link_libraries(integration_race_tests PRIVATE vlk_hostlib GTest::gtest
-                          GTest::gtest_main Threads::Threads)
-    target_compile_definitions(integration_race_tests PRIVATE VLK_BUNDLE_DIR="${VLK_BUNDLE_DIR}")
-    vlk_warnings(integration_race_tests)
-    add_dependencies(integration_race_tests Vellicor)
+if(TARGET integration_race_tests)
     gtest_discover_tests(integration_race_tests DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS tsan TIMEOUT 600)
+endif()
+if(TARGET integration_noalloc_tests)
+    # In-process: the Processor and the amplifier themselves. The sanitizers bring allocators
+    # of their own, so the count is taken in the plain build only.
+    target_link_libraries(integration_noalloc_tests PRIVATE vlk_binding)
+    # The replacement operator new pairs malloc with free by design.
+    target_compile_options(integration_noalloc_tests PRIVATE -Wno-mismatched-new-delete)
+    gtest_discover_tests(integration_noalloc_tests DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS nosan TIMEOUT 600)
 endif()

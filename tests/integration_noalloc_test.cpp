@@ -1,0 +1,171 @@
+// The audio thread allocates nothing: a counting operator new watches every process call of an
+// active Processor with the amplifier, through parameter changes, bypass, blocks without audio
+// and state restores handed over from the main thread.
+#include "VSTProcessor.h"
+
+#include "public.sdk/source/common/memorystream.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using Steinberg::Vst::Vodu2VST3::Processor;
+
+namespace {
+
+// Parameter changes with room reserved up front, so that filling them allocates nothing.
+class Queue : public IParamValueQueue
+{
+public:
+    ParamID id = 0;
+    int32 count = 0;
+    int32 offsets[8] = {};
+    double values[8] = {};
+    ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return count; }
+    tresult PLUGIN_API getPoint(int32 i, int32& offset, ParamValue& value) override
+    {
+        if (i < 0 || i >= count)
+            return kResultFalse;
+        offset = offsets[i];
+        value = values[i];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override
+    {
+        if (count == 8)
+            return kResultFalse;
+        offsets[count] = offset;
+        values[count] = value;
+        index = count++;
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+class Changes : public IParameterChanges
+{
+public:
+    Queue queues[64];
+    int32 used = 0;
+    void add(ParamID id, double v)
+    {
+        int32 index = 0;
+        addParameterData(id, index)->addPoint(0, v, index);
+    }
+    int32 PLUGIN_API getParameterCount() override { return used; }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 i) override
+    {
+        return i >= 0 && i < used ? &queues[i] : nullptr;
+    }
+    IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override
+    {
+        for (int32 i = 0; i < used; ++i)
+            if (queues[i].id == id) {
+                index = i;
+                return &queues[i];
+            }
+        if (used == 64)
+            return nullptr;
+        queues[used].id = id;
+        queues[used].count = 0;
+        index = used;
+        return &queues[used++];
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+} // namespace
+
+TEST(AudioThread, ProcessAllocatesNothing)
+{
+    FUnknown* unknown = Processor::createInstance(nullptr);
+    auto* proc = FCast<Processor>(static_cast<IAudioProcessor*>(unknown));
+    ASSERT_TRUE(proc);
+    ASSERT_EQ(proc->initialize(nullptr), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    ASSERT_EQ(proc->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+
+    MemoryStream saved;
+    ASSERT_EQ(proc->getState(&saved), kResultOk);
+
+    std::vector<float> inL(512, 0.1f), inR(512, -0.1f), outL(512), outR(512);
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    AudioBusBuffers inBus;
+    inBus.numChannels = 2;
+    inBus.channelBuffers32 = in;
+    AudioBusBuffers outBus;
+    outBus.numChannels = 2;
+    outBus.channelBuffers32 = out;
+    Changes changes;
+    ProcessData data{};
+    data.symbolicSampleSize = kSample32;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = &changes;
+
+    long allocations = 0;
+    for (int block = 0; block < 64; ++block) {
+        changes.used = 0;
+        changes.add(static_cast<ParamID>(block % 18), (block % 5) / 4.0);
+        changes.add(0x808, block % 7 == 3 ? 1.0 : 0.0);
+        changes.add(0x8005, 0.3);
+        if (block % 9 == 4) {
+            // A restore on the main thread, handed to the next block.
+            saved.seek(0, IBStream::kIBSeekSet, nullptr);
+            ASSERT_EQ(proc->setState(&saved), kResultOk);
+        }
+        data.numSamples = block % 11 == 5 ? 0 : 64 + 7 * block;
+        const bool noAudio = block % 13 == 6;
+        data.inputs = noAudio ? nullptr : &inBus;
+        gAllocations = 0;
+        gCounting = true;
+        EXPECT_EQ(proc->process(data), kResultOk);
+        gCounting = false;
+        allocations += gAllocations.load();
+        data.inputs = &inBus;
+    }
+    EXPECT_EQ(allocations, 0);
+
+    proc->setActive(false);
+    proc->terminate();
+    unknown->release();
+}
