@@ -915,9 +915,10 @@ void Processor::processAudio(ProcessData& data, int32 channels)
     float** out = data.outputs[0].channelBuffers32;
 
     if (!m_plugIn->m_outputOnly && m_bypass) {
-        std::memcpy(out[0], in[0], sizeof(float) * static_cast<size_t>(n));
-        if (channels == 2)
-            std::memcpy(out[1], in[1], sizeof(float) * static_cast<size_t>(n));
+        // Hosts may process in place (the same buffer for input and output).
+        for (int32 c = 0; c < (channels == 2 ? 2 : 1); ++c)
+            if (out[c] != in[c])
+                std::memmove(out[c], in[c], sizeof(float) * static_cast<size_t>(n));
         updateMeters(data, true);
         return;
     }

@@ -26,6 +26,12 @@ TEST_F(BundleTest, BypassIsAnExactCopyFromTheBlockThatCarriesIt)
     EXPECT_FLOAT_EQ(fieldAt<float>(state(), controlOffset(0)), 9.f);
     EXPECT_EQ(fieldAt<int16_t>(state(), kBypassOffset), 1);
 
+    // In place: the host hands the same buffers for input and output.
+    Block inPlace(300);
+    const std::vector<float> original = inPlace.inL;
+    ASSERT_EQ(plugin->process(inPlace.in, 2, inPlace.in, 2, 300), kResultOk);
+    EXPECT_EQ(inPlace.inL, original);
+
     plugin->inputChanges().add(0x808, 0, 0.0);
     Block c(300);
     ASSERT_EQ(run(c), kResultOk);
