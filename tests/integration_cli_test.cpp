@@ -72,8 +72,8 @@ TEST(Vst3HostTool, ListsAndCarriesStateBetweenRuns)
     EXPECT_NE(list.output.find("id 17 (0x11): \"Loudspeaker\""), std::string::npos);
     EXPECT_NE(list.output.find("shows \"Cab1\""), std::string::npos);
 
-    const std::string first = "/tmp/vlk_cli_first.state";
-    const std::string second = "/tmp/vlk_cli_second.state";
+    const std::string first = std::string(VLK_BINARY_DIR) + "/vlk_cli_first.state";
+    const std::string second = std::string(VLK_BINARY_DIR) + "/vlk_cli_second.state";
     Result save = runHost(kBundle + " --set \"Gain Drive=0.5\" --set 17=1 --save-state " + first);
     ASSERT_EQ(save.status, 0) << save.output;
     Result again = runHost(kBundle + " --load-state " + first + " --save-state " + second);
