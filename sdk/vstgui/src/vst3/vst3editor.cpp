@@ -159,9 +159,9 @@ void ParameterChangeListener::updateControlValue(ParamValue value)
 void PLUGIN_API ParameterChangeListener::update(Steinberg::FUnknown* changedUnknown,
                                                 Steinberg::int32 message)
 {
-    if (message != IDependent::kChanged || !parameter)
-        return;
-    if (Steinberg::FObject::unknownToObject(changedUnknown) == parameter)
+    // The sender is not consulted: a kChanged always shows the parameter's current value.
+    (void)changedUnknown;
+    if (message == IDependent::kChanged && parameter)
         updateControlValue(parameter->getNormalized());
 }
 
@@ -302,7 +302,7 @@ bool VST3Editor::beforeSizeChange(const CRect& /*newSize*/, const CRect& /*oldSi
 void VST3Editor::valueChanged(CControl* control)
 {
     ParameterChangeListener* pcl = getParameterChangeListener(control->getTag());
-    if (!pcl)
+    if (!pcl || !getController())
         return;
     ParamValue value = control->getValueNormalized();
     auto* textEdit = dynamic_cast<CTextEdit*>(control);
@@ -312,7 +312,7 @@ void VST3Editor::valueChanged(CControl* control)
         if (getController()->getParamValueByString(pcl->getParameterID(),
                                                    const_cast<Steinberg::Vst::TChar*>(text.text16()),
                                                    value) != Steinberg::kResultTrue) {
-            pcl->update(pcl->getParameter()->unknownCast(), Steinberg::IDependent::kChanged);
+            pcl->update(nullptr, Steinberg::IDependent::kChanged);
             return;
         }
     }
@@ -353,7 +353,9 @@ void VST3Editor::bindControl(CControl* control)
         return;
     }
     Steinberg::Vst::Parameter* parameter =
-        tag >= 0 ? getController()->getParameterObject(static_cast<Steinberg::Vst::ParamID>(tag)) : nullptr;
+        (tag >= 0 && getController())
+            ? getController()->getParameterObject(static_cast<Steinberg::Vst::ParamID>(tag))
+            : nullptr;
     paramChangeListeners[tag] = new ParameterChangeListener(getController(), parameter, control);
 }
 

@@ -72,12 +72,15 @@ private:
 
 enum CDrawStyle { kDrawStroked = 0, kDrawFilled = 1, kDrawFilledAndStroked = 2 };
 
+using PointList = std::vector<CPoint>;
+using LinePair = std::pair<CPoint, CPoint>;
+
 // Base draw context: keeps the drawing state (colours, line, font, clipping, translation);
 // subclasses put the primitives somewhere. Coordinates are those of the view being drawn: the
 // containers translate the context to their own origin before drawing their children.
 class CDrawContext : public CBaseObject {
 public:
-    using PointList = std::vector<CPoint>;
+    using PointList = VSTGUI::PointList;
 
     explicit CDrawContext(const CRect& surfaceRect);
 
@@ -94,6 +97,7 @@ public:
                             const CHoriTxtAlign hAlign = kCenterText, bool antialias = true) = 0;
     virtual CCoord getStringWidth(UTF8StringPtr string) = 0;
 
+    void drawLine(const LinePair& line) { drawLine(line.first, line.second); }
     // Pen-style line drawing.
     void moveTo(const CPoint& p) { penLocation = p; }
     void lineTo(const CPoint& p) { drawLine(penLocation, p); penLocation = p; }
@@ -172,6 +176,7 @@ public:
     bool writePNG(const char* path);
     cairo_surface_t* getSurface() const { return surface; }
 
+    using CDrawContext::drawLine;
     void drawLine(const CPoint& start, const CPoint& end) override;
     void drawRect(const CRect& rect, const CDrawStyle drawStyle = kDrawStroked) override;
     void drawRoundRect(const CRect& rect, CCoord radius,
@@ -222,6 +227,7 @@ public:
     const std::vector<Op>& getOps() const { return ops; }
     void clearOps() { ops.clear(); }
 
+    using CDrawContext::drawLine;
     void drawLine(const CPoint& start, const CPoint& end) override;
     void drawRect(const CRect& rect, const CDrawStyle drawStyle = kDrawStroked) override;
     void drawRoundRect(const CRect& rect, CCoord radius,
