@@ -67,6 +67,18 @@ TEST(Processor, ModuleEntryRecordsTheModulePath)
     EXPECT_FALSE(ModuleExit());
 }
 
+TEST(Processor, BundlePathOfTheModule)
+{
+    EXPECT_EQ(bundlePathOfModule("/home/u/.vst3/Vellicor.vst3/Contents/x86_64-linux/Vellicor.so"),
+              "/home/u/.vst3/Vellicor.vst3");
+    EXPECT_EQ(bundlePathOfModule("/opt/fx/Vellicor.so"), "/opt/fx/Vellicor.so");
+    EXPECT_EQ(bundlePathOfModule("/a/Other/x86_64-linux/Vellicor.so"),
+              "/a/Other/x86_64-linux/Vellicor.so");
+    EXPECT_EQ(bundlePathOfModule("/Contents/x/V.so"), "/Contents/x/V.so");
+    EXPECT_EQ(bundlePathOfModule("V.so"), "V.so");
+    EXPECT_EQ(bundlePathOfModule(""), "");
+}
+
 TEST(Processor, ListEntries)
 {
     struct Case

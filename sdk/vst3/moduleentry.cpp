@@ -15,32 +15,21 @@ namespace {
 std::mutex gEntryMutex;
 int gEntryCount = 0;
 
-// The bundle holding this shared object: .../Name.vst3/Contents/<arch>/Name.so gives
-// .../Name.vst3. A shared object outside that layout is its own path.
-std::string bundlePathOfThisModule()
+// The path of this shared object, resolved.
+std::string thisModulePath()
 {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&ModuleEntry), &info) == 0 || !info.dli_fname)
         return {};
     char resolved[PATH_MAX];
-    std::string path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-    std::string bundle = path;
-    for (int level = 0; level < 3; ++level) {
-        std::string::size_type slash = bundle.rfind('/');
-        if (slash == std::string::npos || slash == 0)
-            return path;
-        if (level == 2 && bundle.compare(slash + 1, std::string::npos, "Contents") != 0)
-            return path;
-        bundle.erase(slash);
-    }
-    return bundle;
+    return realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
 }
 
 bool enter()
 {
     std::lock_guard<std::mutex> lock(gEntryMutex);
     if (gEntryCount == 0) {
-        std::string path = bundlePathOfThisModule();
+        std::string path = bundlePathOfModule(thisModulePath());
         // A path that does not fit is not recorded at all rather than cut.
         if (path.size() < sizeof(gPath))
             std::memcpy(gPath, path.c_str(), path.size() + 1);
@@ -64,6 +53,20 @@ bool leave()
 }
 
 } // namespace
+
+std::string bundlePathOfModule(const std::string& modulePath)
+{
+    std::string bundle = modulePath;
+    for (int level = 0; level < 3; ++level) {
+        std::string::size_type slash = bundle.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            return modulePath;
+        if (level == 2 && bundle.compare(slash + 1, std::string::npos, "Contents") != 0)
+            return modulePath;
+        bundle.erase(slash);
+    }
+    return bundle;
+}
 
 extern "C" {
 

@@ -8,6 +8,12 @@
 bool InitModule();
 bool DeinitModule();
 
+#include <string>
+
+// The bundle holding a shared object: .../Name.vst3/Contents/<arch>/Name.so gives .../Name.vst3;
+// a shared object outside that layout is its own bundle path.
+std::string bundlePathOfModule(const std::string& modulePath);
+
 // Path of the loaded bundle (the .vst3 folder), or of the shared object itself when it does not
 // sit inside a bundle; empty until the first entry.
 extern char gPath[2048];
