@@ -35,3 +35,6 @@ if(TARGET integration_noalloc_tests)
     gtest_discover_tests(integration_noalloc_tests DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS nosan TIMEOUT 600)
 endif()
+
+# One suite compares the bundle with the product object run directly.
+target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_amp)

@@ -2,6 +2,8 @@
 // that lack buffers or channels, set-up answers, and whole renders at every rate.
 #include "integration_support.h"
 
+#include "VellicorClean.h"
+
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <sndfile.h>
@@ -235,5 +237,31 @@ TEST_F(BundleTest, RendersAtEverySupportedRateAndPassesOtherRatesThrough)
         }
         std::remove(in.c_str());
         std::remove(out.c_str());
+    }
+}
+
+TEST_F(BundleTest, BundleSoundsLikeTheAmplifierRunWithoutAHost)
+{
+    // The same blocks, settings and set-up sequence through the bundle and through the product
+    // object itself: the binding adds nothing to the sound.
+    CVellicorClean direct;
+    direct.initialize();
+    direct.m_sampleRate = 48000;
+    direct.prepareForPlay();
+    direct.prepareForPlay();
+    direct.setNormalizedParameter(10u, 1.f, false); // drive channel
+    direct.setNormalizedParameter(17u, 0.6f, false); // loudspeaker 3
+    ASSERT_TRUE(start(48000.0, 512));
+    plugin->inputChanges().add(10, 0, 1.0);
+    plugin->inputChanges().add(17, 0, 0.6);
+
+    for (int32 n : {512, 100, 1, 512, 333}) {
+        SCOPED_TRACE(n);
+        Block viaBundle(static_cast<size_t>(n));
+        Block viaProduct(static_cast<size_t>(n));
+        ASSERT_EQ(run(viaBundle), kResultOk);
+        ASSERT_TRUE(direct.processVSTAudioBuffer(viaProduct.in, viaProduct.out, 2, n));
+        EXPECT_EQ(viaBundle.outL, viaProduct.outL);
+        EXPECT_EQ(viaBundle.outR, viaProduct.outR);
     }
 }
