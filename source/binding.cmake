@@ -14,7 +14,7 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/binding2.cmake)
 
 # The bundle: Vellicor.vst3/Contents/x86_64-linux/Vellicor.so with the description file and
 # bitmaps in Contents/Resources. Only the module's entry points are exported.
-set(VLK_BUNDLE_EXPORTS GetPluginFactory ModuleEntry ModuleExit bundleEntry bundleExit)
+set(VLK_BUNDLE_EXPORTS GetPluginFactory ModuleEntry ModuleExit bundleEntry bundleExit VSTPluginMain)
 set(VLK_EXPORT_MAP "${CMAKE_CURRENT_BINARY_DIR}/vellicor_exports.map")
 list(JOIN VLK_BUNDLE_EXPORTS "; " VLK_EXPORT_LIST)
 file(WRITE "${VLK_EXPORT_MAP}" "{\n  global: ${VLK_EXPORT_LIST};\n  local: *;\n};\n")

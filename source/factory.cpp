@@ -1,7 +1,9 @@
 // The module's doors: GetPluginFactory builds the one factory and registers the Processor;
-// InitModule and DeinitModule are the module entry's hooks.
+// createEffectInstance hands the same class to the VST 2 wrapper; InitModule and DeinitModule are
+// the module entry's hooks.
 #include "VSTProcessor.h"
 
+#include "vst2/vst2wrapper.h"
 #include "vst3/moduleentry.h"
 #include "vst3/pluginfactory.h"
 
@@ -69,4 +71,19 @@ SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
     gPluginFactory = factory;
     factory->registerClass(&classInfo(), Vodu2VST3::Processor::createInstance);
     return gPluginFactory;
+}
+
+// The VST 2 unique id "vlkr", first character in the most significant byte.
+constexpr int32 kVst2UniqueId = 'v' << 24 | 'l' << 16 | 'k' << 8 | 'r';
+
+// Called on: main thread (VSTPluginMain).
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
+{
+    IPluginFactory* factory = GetPluginFactory();
+    TUID cid;
+    classIdBytes(cid);
+    // The wrapper holds a reference of its own for as long as it lives.
+    AudioEffect* effect = Vst2Wrapper::create(factory, cid, kVst2UniqueId, audioMaster);
+    factory->release();
+    return effect;
 }

@@ -10,7 +10,11 @@
 #ifndef __cdecl
 #define __cdecl
 #endif
+// The VST 3 SDK defines VST_VERSION as a macro; the header names an enumeration so.
+#pragma push_macro("VST_VERSION")
+#undef VST_VERSION
 #include "vst.h"
+#pragma pop_macro("VST_VERSION")
 
 // The host's callback. It is declared here with its last argument as a float, as hosts pass it
 // (the header declares an integer there, which would move a value such as an automated
@@ -27,6 +31,43 @@ enum Vst2HostOpcode : int32_t {
     kHostBeginEdit = 43,     // index: parameter
     kHostEndEdit = 44,       // index: parameter
 };
+
+// Dispatcher opcodes of the effect, named where the header leaves them numbered.
+enum Vst2EffectOpcode : int32_t {
+    kEffOpen = VST_EFFECT_OPCODE_CREATE,
+    kEffClose = VST_EFFECT_OPCODE_DESTROY,
+    kEffSetProgram = 0x02,     // value: program index
+    kEffGetProgram = 0x03,
+    kEffSetProgramName = 0x04, // ptr: text
+    kEffGetProgramName = 0x05, // ptr: 24-byte buffer
+    kEffGetParamLabel = VST_EFFECT_OPCODE_PARAM_GETLABEL,   // ptr: 8-byte buffer
+    kEffGetParamDisplay = VST_EFFECT_OPCODE_PARAM_GETVALUE, // ptr: 8-byte buffer
+    kEffGetParamName = VST_EFFECT_OPCODE_PARAM_GETNAME,     // ptr: 8-byte buffer
+    kEffSetSampleRate = VST_EFFECT_OPCODE_SET_SAMPLE_RATE,  // opt: rate
+    kEffSetBlockSize = VST_EFFECT_OPCODE_SET_BLOCK_SIZE,    // value: largest block
+    kEffMainsChanged = VST_EFFECT_OPCODE_SUSPEND,           // value 1: resume, 0: suspend
+    kEffEditGetRect = VST_EFFECT_OPCODE_WINDOW_GETRECT,
+    kEffEditOpen = VST_EFFECT_OPCODE_WINDOW_CREATE,
+    kEffEditClose = VST_EFFECT_OPCODE_WINDOW_DESTROY,
+    kEffEditIdle = 0x13,
+    kEffGetChunk = 0x17, // ptr: where to store the data pointer; answers the size
+    kEffSetChunk = 0x18, // ptr: data, value: size
+    kEffCanBeAutomated = VST_EFFECT_OPCODE_PARAM_ISAUTOMATABLE,
+    kEffGetProgramNameIndexed = 0x1D, // index: program, ptr: 24-byte buffer
+    kEffGetPlugCategory = VST_EFFECT_OPCODE_EFFECT_CATEGORY,
+    kEffGetEffectName = VST_EFFECT_OPCODE_EFFECT_NAME,     // ptr: 32-byte buffer
+    kEffGetVendorString = VST_EFFECT_OPCODE_VENDOR_NAME,   // ptr: 64-byte buffer
+    kEffGetProductString = VST_EFFECT_OPCODE_PRODUCT_NAME, // ptr: 64-byte buffer
+    kEffGetVendorVersion = VST_EFFECT_OPCODE_VENDOR_VERSION,
+    kEffCanDo = VST_EFFECT_OPCODE_SUPPORTS, // ptr: text
+    kEffGetTailSize = VST_EFFECT_OPCODE_TAIL_SAMPLES,
+    kEffGetVstVersion = VST_EFFECT_OPCODE_VST_VERSION,
+};
+
+// Effect flags.
+constexpr int32_t kEffFlagHasEditor = 1 << 0;
+constexpr int32_t kEffFlagCanReplacing = 1 << 4;
+constexpr int32_t kEffFlagProgramChunks = 1 << 5;
 
 class AudioEffect
 {

@@ -13,38 +13,6 @@ namespace Vst {
 
 namespace {
 
-// Dispatcher opcodes the wrapper answers.
-enum Vst2Opcode : int32_t {
-    kOpen = VST_EFFECT_OPCODE_CREATE,
-    kClose = VST_EFFECT_OPCODE_DESTROY,
-    kSetProgram = 0x02,
-    kGetProgram = 0x03,
-    kSetProgramName = 0x04,
-    kGetProgramName = 0x05,
-    kGetParamLabel = VST_EFFECT_OPCODE_PARAM_GETLABEL,
-    kGetParamDisplay = VST_EFFECT_OPCODE_PARAM_GETVALUE,
-    kGetParamName = VST_EFFECT_OPCODE_PARAM_GETNAME,
-    kSetSampleRate = VST_EFFECT_OPCODE_SET_SAMPLE_RATE,
-    kSetBlockSize = VST_EFFECT_OPCODE_SET_BLOCK_SIZE,
-    kMainsChanged = VST_EFFECT_OPCODE_SUSPEND, // value 1: resume, 0: suspend
-    kEditGetRect = VST_EFFECT_OPCODE_WINDOW_GETRECT,
-    kEditOpen = VST_EFFECT_OPCODE_WINDOW_CREATE,
-    kEditClose = VST_EFFECT_OPCODE_WINDOW_DESTROY,
-    kEditIdle = 0x13,
-    kGetChunk = 0x17, // ptr: where to store the data pointer; answers the size
-    kSetChunk = 0x18, // ptr: data, value: size
-    kCanBeAutomated = VST_EFFECT_OPCODE_PARAM_ISAUTOMATABLE,
-    kGetProgramNameIndexed = 0x1D,
-    kGetPlugCategory = VST_EFFECT_OPCODE_EFFECT_CATEGORY,
-    kGetEffectName = VST_EFFECT_OPCODE_EFFECT_NAME,
-    kGetVendorString = VST_EFFECT_OPCODE_VENDOR_NAME,
-    kGetProductString = VST_EFFECT_OPCODE_PRODUCT_NAME,
-    kGetVendorVersion = VST_EFFECT_OPCODE_VENDOR_VERSION,
-    kCanDo = VST_EFFECT_OPCODE_SUPPORTS,
-    kGetTailSize = VST_EFFECT_OPCODE_TAIL_SAMPLES,
-    kGetVstVersion = VST_EFFECT_OPCODE_VST_VERSION,
-};
-
 // Text sizes of the binary interface, terminator included.
 constexpr size_t kParamTextSize = 8;
 constexpr size_t kProgramNameSize = 24;
@@ -52,8 +20,6 @@ constexpr size_t kEffectNameSize = VST_EFFECT_BUFFER_SIZE;
 constexpr size_t kVendorSize = VST_VENDOR_BUFFER_SIZE;
 constexpr size_t kProductSize = VST_PRODUCT_BUFFER_SIZE;
 
-constexpr int32_t kFlagCanReplacing = 1 << 4;
-constexpr int32_t kFlagProgramChunks = 1 << 5;
 constexpr intptr_t kCategoryEffect = 1;
 constexpr intptr_t kVstVersion = 2400;
 // Frames of the deprecated adding process's own output buffer, per channel.
@@ -261,7 +227,7 @@ bool Vst2Wrapper::setUp(IPluginFactory* f, const TUID classId, int32 uniqueId)
     effect.num_programs = programSlot >= 0 ? programSteps + 1 : 1;
     effect.num_inputs = inputChannels;
     effect.num_outputs = outputChannels;
-    effect.flags = kFlagCanReplacing | kFlagProgramChunks;
+    effect.flags = kEffFlagCanReplacing | kEffFlagProgramChunks;
     effect.delay = static_cast<int32_t>(processor->getLatencySamples());
     effect.unique_id = uniqueId;
     effect.version = version;
@@ -459,35 +425,35 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
     auto* text = static_cast<char*>(ptr);
     const bool validParam = index >= 0 && index < numParams;
     switch (opcode) {
-    case kOpen:
+    case kEffOpen:
         return 0;
-    case kClose:
+    case kEffClose:
         delete this;
         return 1;
-    case kSetProgram:
+    case kEffSetProgram:
         if (value >= 0 && value < effect.num_programs)
             setProgram(static_cast<int32>(value));
         return 0;
-    case kGetProgram:
+    case kEffGetProgram:
         return currentProgram();
-    case kSetProgramName:
+    case kEffSetProgramName:
         if (ptr && programSlot < 0)
             copyText(ownProgramName, std::string(text, strnlen(text, kProgramNameSize - 1)),
                      kProgramNameSize);
         return 0;
-    case kGetProgramName:
+    case kEffGetProgramName:
         return programName(currentProgram(), text) ? 1 : 0;
-    case kGetProgramNameIndexed:
+    case kEffGetProgramNameIndexed:
         return programName(index, text) ? 1 : 0;
-    case kGetParamLabel:
-    case kGetParamName:
-    case kGetParamDisplay: {
+    case kEffGetParamLabel:
+    case kEffGetParamName:
+    case kEffGetParamDisplay: {
         if (!ptr)
             return 0;
         text[0] = '\0';
         if (!validParam)
             return 0;
-        if (opcode == kGetParamDisplay) {
+        if (opcode == kEffGetParamDisplay) {
             String128 shown{};
             if (controller->getParamStringByValue(ids[index], values[index].load(), shown) ==
                 kResultOk)
@@ -496,17 +462,17 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         }
         ParameterInfo info{};
         infoOf(index, info);
-        copyText(text, toUtf8(opcode == kGetParamName ? info.title : info.units, 128),
+        copyText(text, toUtf8(opcode == kEffGetParamName ? info.title : info.units, 128),
                  kParamTextSize);
         return 0;
     }
-    case kCanBeAutomated: {
+    case kEffCanBeAutomated: {
         ParameterInfo info{};
         return validParam && infoOf(index, info) && (info.flags & ParameterInfo::kCanAutomate)
                    ? 1
                    : 0;
     }
-    case kSetSampleRate:
+    case kEffSetSampleRate:
         if (std::isfinite(opt) && opt > 0.f) {
             const bool wasActive = active;
             suspend();
@@ -515,7 +481,7 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
                 resume();
         }
         return 0;
-    case kSetBlockSize:
+    case kEffSetBlockSize:
         if (value > 0 && value <= INT32_MAX) {
             const bool wasActive = active;
             suspend();
@@ -524,54 +490,54 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
                 resume();
         }
         return 0;
-    case kMainsChanged:
+    case kEffMainsChanged:
         if (value)
             resume();
         else
             suspend();
         return 0;
-    case kEditGetRect:
+    case kEffEditGetRect:
         // No editor: the host gets no rectangle.
         if (ptr)
             *static_cast<void**>(ptr) = nullptr;
         return 0;
-    case kEditOpen:
-    case kEditClose:
+    case kEffEditOpen:
+    case kEffEditClose:
         return 0;
-    case kEditIdle:
+    case kEffEditIdle:
         syncController();
         return 0;
-    case kGetChunk:
+    case kEffGetChunk:
         return getChunk(static_cast<void**>(ptr));
-    case kSetChunk:
+    case kEffSetChunk:
         return setChunk(ptr, value);
-    case kGetPlugCategory:
+    case kEffGetPlugCategory:
         return kCategoryEffect;
-    case kGetEffectName:
+    case kEffGetEffectName:
         if (!ptr)
             return 0;
         copyText(text, effectName, kEffectNameSize);
         return 1;
-    case kGetVendorString:
+    case kEffGetVendorString:
         if (!ptr)
             return 0;
         copyText(text, vendorName, kVendorSize);
         return 1;
-    case kGetProductString:
+    case kEffGetProductString:
         if (!ptr)
             return 0;
         copyText(text, effectName, kProductSize);
         return 1;
-    case kGetVendorVersion:
+    case kEffGetVendorVersion:
         return effect.version;
-    case kCanDo:
+    case kEffCanDo:
         return canDo(static_cast<const char*>(ptr));
-    case kGetTailSize: {
+    case kEffGetTailSize: {
         // 0 asks for the host's default; 1 means no tail.
         const uint32 tail = processor->getTailSamples();
         return tail == 0 ? 1 : static_cast<intptr_t>(std::min<uint32>(tail, INT32_MAX));
     }
-    case kGetVstVersion:
+    case kEffGetVstVersion:
         return kVstVersion;
     default:
         return 0;

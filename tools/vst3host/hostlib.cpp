@@ -113,20 +113,24 @@ std::string toUtf8(const TChar* text, size_t maxChars)
     return out;
 }
 
+std::string sharedObjectOf(const std::string& path)
+{
+    if (!isDirectory(path))
+        return path;
+    // Name.vst3/Contents/x86_64-linux/Name.so
+    std::string bundle = path;
+    while (bundle.size() > 1 && bundle.back() == '/')
+        bundle.pop_back();
+    std::string stem = bundle.substr(bundle.rfind('/') + 1);
+    if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".vst3") == 0)
+        stem.erase(stem.size() - 5);
+    return bundle + "/Contents/x86_64-linux/" + stem + ".so";
+}
+
 std::unique_ptr<Module> Module::load(const std::string& path, std::string& error)
 {
     std::unique_ptr<Module> m(new Module);
-    m->soPath = path;
-    if (isDirectory(path)) {
-        // Name.vst3/Contents/x86_64-linux/Name.so
-        std::string bundle = path;
-        while (bundle.size() > 1 && bundle.back() == '/')
-            bundle.pop_back();
-        std::string stem = bundle.substr(bundle.rfind('/') + 1);
-        if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".vst3") == 0)
-            stem.erase(stem.size() - 5);
-        m->soPath = bundle + "/Contents/x86_64-linux/" + stem + ".so";
-    }
+    m->soPath = sharedObjectOf(path);
     m->handle = dlopen(m->soPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m->handle) {
         const char* why = dlerror();

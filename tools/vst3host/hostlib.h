@@ -13,6 +13,7 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,19 @@ struct ParamSetting
     Steinberg::Vst::ParamID id;
     double normalized;
 };
+// The file loop shared by the VST 3 and VST 2 renderers: start at the rate chosen, one call per
+// block of de-interleaved channels, stop at the end or on a failure.
+struct BlockRenderer
+{
+    std::function<bool(double rate, std::string& error)> start;
+    std::function<bool(float** in, float** out, Steinberg::int32 frames)> process;
+    std::function<void()> stop;
+};
+bool renderBlocks(const std::string& inPath, const std::string& outPath, double rate,
+                  Steinberg::int32 block, Steinberg::int32 inChannels,
+                  Steinberg::int32 outChannels, const BlockRenderer& renderer,
+                  std::string& error);
+
 bool renderFile(Plugin& plugin, const std::string& inPath, const std::string& outPath,
                 double rate, Steinberg::int32 block, const std::vector<ParamSetting>& settings,
                 std::string& error);
@@ -144,6 +158,9 @@ bool renderFile(Plugin& plugin, const std::string& inPath, const std::string& ou
 // The same changes without a file: one silent block of `block` samples at `rate` carries them.
 bool applySettings(Plugin& plugin, double rate, Steinberg::int32 block,
                    const std::vector<ParamSetting>& settings, std::string& error);
+
+// The shared object of a .vst3 bundle folder; any other path as it is.
+std::string sharedObjectOf(const std::string& path);
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

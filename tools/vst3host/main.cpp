@@ -1,6 +1,7 @@
 // vst3host: loads a VST 3 bundle, lists what it offers, renders an audio file through it and
 // saves or restores its state. Exits non-zero with a message on any failure.
 #include "hostlib.h"
+#include "vst2host.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
@@ -28,7 +29,8 @@ const char* kUsage =
     "                         effect as a change at the start of the first block (repeatable)\n"
     "  --load-state <file>    restore the component state from a file before rendering\n"
     "  --save-state <file>    save the component state to a file at the end\n"
-    "Without --in, the --set changes reach the effect in one silent block.\n";
+    "Without --in, the --set changes reach the effect in one silent block.\n"
+    "vst3host --vst2 ... does the same through the module's VST 2 entry (--vst2 --help).\n";
 
 struct Options
 {
@@ -163,6 +165,8 @@ void printListing(const Module& module, const ClassInfo& chosen, const Plugin& p
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--vst2") == 0)
+        return vst2Main(argc - 1, argv + 1);
     Options o;
     std::string error;
     if (!parseArgs(argc, argv, o, error)) {

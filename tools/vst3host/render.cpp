@@ -34,9 +34,9 @@ int32 mainBusChannels(IAudioProcessor* proc, IComponent* comp, BusDirection dir)
 
 } // namespace
 
-bool renderFile(Plugin& plugin, const std::string& inPath, const std::string& outPath,
-                double rate, int32 block, const std::vector<ParamSetting>& settings,
-                std::string& error)
+bool renderBlocks(const std::string& inPath, const std::string& outPath, double rate,
+                  int32 block, int32 inChannels, int32 outChannels, const BlockRenderer& r,
+                  std::string& error)
 {
     if (block < 1) {
         error = "the block length must be at least 1";
@@ -51,9 +51,6 @@ bool renderFile(Plugin& plugin, const std::string& inPath, const std::string& ou
     }
     if (rate <= 0.0)
         rate = inInfo.samplerate;
-
-    const int32 inChannels = mainBusChannels(plugin.processor(), plugin.component(), kInput);
-    const int32 outChannels = mainBusChannels(plugin.processor(), plugin.component(), kOutput);
     if (outChannels < 1) {
         error = "the plug-in has no audio output";
         return false;
@@ -70,16 +67,14 @@ bool renderFile(Plugin& plugin, const std::string& inPath, const std::string& ou
         return false;
     }
 
-    if (!plugin.start(rate, block, error))
+    if (!r.start(rate, error))
         return false;
-    for (const ParamSetting& s : settings)
-        plugin.inputChanges().add(s.id, 0, s.normalized);
 
     const auto fileChannels = static_cast<size_t>(inInfo.channels);
     const auto blockSize = static_cast<size_t>(block);
     std::vector<float> interleavedIn(blockSize * fileChannels);
     std::vector<float> interleavedOut(blockSize * static_cast<size_t>(outChannels));
-    std::vector<std::vector<float>> inBufs(static_cast<size_t>(inChannels),
+    std::vector<std::vector<float>> inBufs(static_cast<size_t>(std::max(inChannels, 0)),
                                            std::vector<float>(blockSize));
     std::vector<std::vector<float>> outBufs(static_cast<size_t>(outChannels),
                                             std::vector<float>(blockSize));
@@ -102,11 +97,10 @@ bool renderFile(Plugin& plugin, const std::string& inPath, const std::string& ou
         }
         for (auto& b : outBufs)
             std::fill(b.begin(), b.end(), 0.0f);
-        tresult result = plugin.process(inChannels > 0 ? inPtrs.data() : nullptr, inChannels,
-                                        outPtrs.data(), outChannels, static_cast<int32>(n));
-        if (result != kResultOk) {
+        if (!r.process(inPtrs.empty() ? nullptr : inPtrs.data(), outPtrs.data(),
+                       static_cast<int32>(n))) {
             error = "process failed";
-            plugin.stop();
+            r.stop();
             return false;
         }
         for (size_t i = 0; i < n; ++i)
@@ -114,12 +108,33 @@ bool renderFile(Plugin& plugin, const std::string& inPath, const std::string& ou
                 interleavedOut[i * outBufs.size() + c] = outBufs[c][i];
         if (sf_writef_float(out.file, interleavedOut.data(), got) != got) {
             error = "cannot write " + outPath;
-            plugin.stop();
+            r.stop();
             return false;
         }
     }
-    plugin.stop();
+    r.stop();
     return true;
+}
+
+bool renderFile(Plugin& plugin, const std::string& inPath, const std::string& outPath,
+                double rate, int32 block, const std::vector<ParamSetting>& settings,
+                std::string& error)
+{
+    const int32 inChannels = mainBusChannels(plugin.processor(), plugin.component(), kInput);
+    const int32 outChannels = mainBusChannels(plugin.processor(), plugin.component(), kOutput);
+    BlockRenderer r;
+    r.start = [&](double fileRate, std::string& why) {
+        if (!plugin.start(fileRate, block, why))
+            return false;
+        for (const ParamSetting& s : settings)
+            plugin.inputChanges().add(s.id, 0, s.normalized);
+        return true;
+    };
+    r.process = [&](float** in, float** out, int32 n) {
+        return plugin.process(in, inChannels, out, outChannels, n) == kResultOk;
+    };
+    r.stop = [&] { plugin.stop(); };
+    return renderBlocks(inPath, outPath, rate, block, inChannels, outChannels, r, error);
 }
 
 bool applySettings(Plugin& plugin, double rate, int32 block,

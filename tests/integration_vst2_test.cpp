@@ -1,0 +1,250 @@
+// The bundle through its VST 2 entry: what a VST 2 host sees, audio equal to the VST 3 entry's
+// for the same settings, and chunks that are the component state.
+#include "integration_support.h"
+#include "vst2host.h"
+
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+using namespace vlk;
+using namespace vlk::host;
+
+namespace {
+
+const std::string kBundle = VLK_BUNDLE_DIR;
+const std::string kHost = std::string(VLK_BINARY_DIR) + "/tools/vst3host/vst3host";
+
+std::unique_ptr<Vst2Plugin> loadVst2()
+{
+    std::string error;
+    std::unique_ptr<Vst2Plugin> p = Vst2Plugin::load(kBundle, error);
+    EXPECT_TRUE(p) << error;
+    return p;
+}
+
+// A stereo test file: a decaying plucked tone on the left, the same an octave lower on the right.
+void writeInput(const std::string& path, int rate, int frames)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> data(static_cast<size_t>(frames) * 2);
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double env = std::exp(-3.0 * t);
+        data[2 * i] = static_cast<float>(0.4 * env * std::sin(2.0 * M_PI * 196.0 * t));
+        data[2 * i + 1] = static_cast<float>(0.4 * env * std::sin(2.0 * M_PI * 98.0 * t));
+    }
+    sf_writef_float(f, data.data(), frames);
+    sf_close(f);
+}
+
+std::vector<float> readOutput(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(f, nullptr);
+    if (!f)
+        return {};
+    std::vector<float> data(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(f, data.data(), info.frames);
+    sf_close(f);
+    return data;
+}
+
+// The bundle loaded through its VST 3 entry with one instance.
+struct Vst3Instance {
+    Vst3Instance()
+    {
+        module = test::loadBundle();
+        if (!module)
+            return;
+        ClassInfo info;
+        std::string error;
+        EXPECT_TRUE(module->findClass("Vellicor", info, error)) << error;
+        plugin = Plugin::create(*module, info, error);
+        EXPECT_TRUE(plugin) << error;
+    }
+    std::unique_ptr<Module> module;
+    std::unique_ptr<Plugin> plugin;
+};
+
+} // namespace
+
+TEST(Vst2Entry, DescribesTheEffect)
+{
+    std::unique_ptr<Vst2Plugin> p = loadVst2();
+    ASSERT_TRUE(p);
+    vst_effect* fx = p->effect();
+    EXPECT_EQ(fx->unique_id, 'v' << 24 | 'l' << 16 | 'k' << 8 | 'r');
+    EXPECT_EQ(fx->num_inputs, 2);
+    EXPECT_EQ(fx->num_outputs, 2);
+    EXPECT_EQ(fx->flags & kEffFlagHasEditor, 0);
+    EXPECT_NE(fx->flags & kEffFlagCanReplacing, 0);
+    EXPECT_NE(fx->flags & kEffFlagProgramChunks, 0);
+    EXPECT_EQ(fx->version, 1110);
+    EXPECT_EQ(p->text(kEffGetEffectName), "Vellicor");
+    EXPECT_EQ(p->text(kEffGetProductString), "Vellicor");
+    EXPECT_EQ(p->text(kEffGetVendorString), "Harnwick");
+    EXPECT_EQ(p->dispatch(kEffGetVendorVersion), 1110);
+    char what[] = "plugAsChannelInsert";
+    EXPECT_EQ(p->dispatch(kEffCanDo, 0, 0, what), 1);
+    void* rect = what;
+    EXPECT_EQ(p->dispatch(kEffEditGetRect, 0, 0, &rect), 0);
+    EXPECT_EQ(rect, nullptr);
+    EXPECT_EQ(p->dispatch(kEffEditOpen), 0);
+
+    // The same parameters as the VST 3 entry, in its order, without the program list's.
+    Vst3Instance vst3;
+    ASSERT_TRUE(vst3.plugin);
+    std::vector<ParamRow> rows;
+    for (const ParamRow& r : vst3.plugin->parameters())
+        if (!(r.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange))
+            rows.push_back(r);
+    ASSERT_EQ(fx->num_params, static_cast<int32_t>(rows.size()));
+    for (int32_t i = 0; i < fx->num_params; ++i) {
+        EXPECT_EQ(p->text(kEffGetParamName, i), rows[i].title.substr(0, 7)) << i;
+        EXPECT_FLOAT_EQ(fx->get_parameter(fx, i), static_cast<float>(rows[i].defaultNormalized))
+            << i;
+    }
+    EXPECT_EQ(p->text(kEffGetParamDisplay, 17), "Cab1");
+
+    EXPECT_EQ(fx->num_programs, 1);
+    EXPECT_EQ(p->text(kEffGetProgramNameIndexed, 0), "Factory Preset");
+    EXPECT_EQ(p->text(kEffGetProgramName), "Factory Preset");
+    EXPECT_EQ(p->text(kEffGetProgramNameIndexed, 1), "");
+}
+
+TEST(Vst2Entry, RendersTheSameAudioAsTheVst3Entry)
+{
+    const std::string input = "/tmp/vlk_vst2_in.wav";
+    const std::string out2 = "/tmp/vlk_vst2_out2.wav";
+    const std::string out3 = "/tmp/vlk_vst2_out3.wav";
+    writeInput(input, 48000, 24000);
+
+    // Drive channel, more gain, a reverb, another loudspeaker.
+    const std::vector<std::pair<int32_t, double>> settings = {
+        {10, 1.0}, {1, 0.7}, {14, 0.3}, {17, 0.6}, {16, 0.65}};
+    std::vector<ParamSetting> vst3Settings;
+    std::vector<Vst2Setting> vst2Settings;
+    for (const auto& [index, value] : settings) {
+        vst3Settings.push_back({static_cast<Steinberg::Vst::ParamID>(index), value});
+        vst2Settings.push_back({index, static_cast<float>(value)});
+    }
+
+    for (int32_t block : {512, 100}) {
+        std::string error;
+        {
+            Vst3Instance vst3;
+            ASSERT_TRUE(vst3.plugin);
+            ASSERT_TRUE(renderFile(*vst3.plugin, input, out3, 0.0, block, vst3Settings, error))
+                << error;
+        }
+        {
+            std::unique_ptr<Vst2Plugin> vst2 = loadVst2();
+            ASSERT_TRUE(vst2);
+            ASSERT_TRUE(renderFileVst2(*vst2, input, out2, 0.0, block, vst2Settings, error))
+                << error;
+        }
+        std::vector<float> a = readOutput(out3);
+        std::vector<float> b = readOutput(out2);
+        ASSERT_EQ(a.size(), 48000u);
+        ASSERT_EQ(a, b) << "block " << block;
+        double energy = 0.0;
+        for (float v : a)
+            energy += static_cast<double>(v) * v;
+        EXPECT_GT(energy, 1.0); // the amplifier really played
+    }
+    std::remove(input.c_str());
+    std::remove(out2.c_str());
+    std::remove(out3.c_str());
+}
+
+TEST(Vst2Entry, ChunksAreTheComponentState)
+{
+    std::string error;
+    std::vector<uint8_t> chunk;
+    {
+        std::unique_ptr<Vst2Plugin> p = loadVst2();
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(applySettingsVst2(*p, 48000.f, 64, {{1, 0.5f}, {17, 1.0f}, {23, 1.0f}}));
+        ASSERT_TRUE(p->getChunk(chunk, error)) << error;
+    }
+    ASSERT_EQ(chunk.size(), test::kStateSize);
+    EXPECT_NEAR(test::fieldAt<float>(chunk, test::controlOffset(1)), 7.745f, 1e-3);
+    EXPECT_EQ(test::fieldAt<uint32_t>(chunk, test::controlOffset(17)), 5u);
+    EXPECT_EQ(test::fieldAt<int16_t>(chunk, test::kBypassOffset), 1);
+
+    // A fresh effect takes the chunk back: its parameters and its state follow.
+    std::unique_ptr<Vst2Plugin> q = loadVst2();
+    ASSERT_TRUE(q);
+    vst_effect* fx = q->effect();
+    ASSERT_TRUE(q->setChunk(chunk));
+    EXPECT_FLOAT_EQ(fx->get_parameter(fx, 17), 1.f);
+    EXPECT_FLOAT_EQ(fx->get_parameter(fx, 23), 1.f);
+    EXPECT_EQ(q->text(kEffGetParamDisplay, 17), "Cab5");
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(q->getChunk(again, error)) << error;
+    EXPECT_EQ(again, chunk);
+
+    // The same bytes are a state for the VST 3 entry.
+    Vst3Instance vst3;
+    ASSERT_TRUE(vst3.plugin);
+    ASSERT_EQ(vst3.plugin->setState(chunk), Steinberg::kResultOk);
+    std::vector<uint8_t> fromVst3;
+    ASSERT_TRUE(vst3.plugin->getState(fromVst3, error)) << error;
+    EXPECT_EQ(fromVst3, chunk);
+
+    // A short or empty chunk is refused and changes nothing.
+    std::vector<uint8_t> shortChunk(chunk.begin(), chunk.begin() + 20);
+    EXPECT_FALSE(q->setChunk(shortChunk));
+    EXPECT_FALSE(q->setChunk({}));
+    ASSERT_TRUE(q->getChunk(again, error)) << error;
+    EXPECT_EQ(again, chunk);
+}
+
+TEST(Vst2Entry, ToolRendersAndCarriesChunks)
+{
+    auto run = [](const std::string& args) {
+        FILE* pipe = popen((kHost + " --vst2 " + args + " 2>&1").c_str(), "r");
+        std::string output;
+        std::array<char, 4096> buf{};
+        size_t n = 0;
+        while (pipe && (n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+            output.append(buf.data(), n);
+        const int status = pipe ? pclose(pipe) : -1;
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, output);
+    };
+    auto [listStatus, listing] = run("--list " + kBundle);
+    ASSERT_EQ(listStatus, 0) << listing;
+    EXPECT_NE(listing.find("effect \"Vellicor\" vendor \"Harnwick\""), std::string::npos);
+    EXPECT_NE(listing.find("unique id 0x766C6B72"), std::string::npos);
+    EXPECT_NE(listing.find("program 0: \"Factory Preset\""), std::string::npos);
+
+    const std::string first = "/tmp/vlk_vst2_first.chunk";
+    const std::string second = "/tmp/vlk_vst2_second.chunk";
+    auto [saveStatus, saveOut] = run(kBundle + " --set 1=0.5 --set 17=1 --save-state " + first);
+    ASSERT_EQ(saveStatus, 0) << saveOut;
+    auto [loadStatus, loadOut] = run(kBundle + " --load-state " + first + " --save-state " + second);
+    ASSERT_EQ(loadStatus, 0) << loadOut;
+    std::vector<uint8_t> a, b;
+    std::string error;
+    ASSERT_TRUE(readFile(first, a, error)) << error;
+    ASSERT_TRUE(readFile(second, b, error)) << error;
+    ASSERT_EQ(a.size(), test::kStateSize);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(test::fieldAt<uint32_t>(a, test::controlOffset(17)), 5u);
+
+    auto [badStatus, badOut] = run(kBundle + " --set 99=0.5");
+    EXPECT_NE(badStatus, 0);
+    EXPECT_NE(badOut.find("no parameter 99"), std::string::npos) << badOut;
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+}
