@@ -124,9 +124,9 @@ TEST(Vst2Entry, DescribesTheEffect)
 
 TEST(Vst2Entry, RendersTheSameAudioAsTheVst3Entry)
 {
-    const std::string input = "/tmp/vlk_vst2_in.wav";
-    const std::string out2 = "/tmp/vlk_vst2_out2.wav";
-    const std::string out3 = "/tmp/vlk_vst2_out3.wav";
+    const std::string input = std::string(VLK_BINARY_DIR) + "/vlk_vst2_in.wav";
+    const std::string out2 = std::string(VLK_BINARY_DIR) + "/vlk_vst2_out2.wav";
+    const std::string out3 = std::string(VLK_BINARY_DIR) + "/vlk_vst2_out3.wav";
     writeInput(input, 48000, 24000);
 
     // Drive channel, more gain, a reverb, another loudspeaker.
@@ -228,8 +228,8 @@ TEST(Vst2Entry, ToolRendersAndCarriesChunks)
     EXPECT_NE(listing.find("unique id 0x766C6B72"), std::string::npos);
     EXPECT_NE(listing.find("program 0: \"Factory Preset\""), std::string::npos);
 
-    const std::string first = "/tmp/vlk_vst2_first.chunk";
-    const std::string second = "/tmp/vlk_vst2_second.chunk";
+    const std::string first = std::string(VLK_BINARY_DIR) + "/vlk_vst2_first.chunk";
+    const std::string second = std::string(VLK_BINARY_DIR) + "/vlk_vst2_second.chunk";
     auto [saveStatus, saveOut] = run(kBundle + " --set 1=0.5 --set 17=1 --save-state " + first);
     ASSERT_EQ(saveStatus, 0) << saveOut;
     auto [loadStatus, loadOut] = run(kBundle + " --load-state " + first + " --save-state " + second);
