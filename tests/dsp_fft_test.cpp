@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-// Selects the SSE2 butterflies (true) or the scalar ones.
-extern bool vlk_fft_vector_kernels;
+// Selects the butterflies: 0 scalar, 1 SSE2, 2 AVX (where the processor has it).
+extern int vlk_fft_kernels;
 
 namespace {
 
@@ -288,7 +288,8 @@ TEST(TrigTransforms, MatchTheirDefinitions)
     }
 }
 
-// Every entry point gives the same bits with the SSE2 butterflies as with the scalar ones.
+// Every entry point gives the same bits with the SSE2 and the AVX butterflies as with the scalar
+// ones.
 TEST(FftKernels, VectorFormMatchesScalarFormBitForBit)
 {
     using Transform = std::function<void(int, float*, float*, int*, float*)>;
@@ -316,20 +317,24 @@ TEST(FftKernels, VectorFormMatchesScalarFormBitForBit)
         {"dfct", [](int n, float* a, float* t, int* ip, float* w) { dfct(n, a, t, ip, w); }, 1},
         {"dfst", [](int n, float* a, float* t, int* ip, float* w) { dfst(n, a, t, ip, w); }, 0},
     };
+    const int best = vlk_fft_kernels; // what this processor runs
+    EXPECT_GE(best, 1);
     for (const Entry& e : entries) {
         for (int n = 4; n <= 32768; n *= 2) {
             const std::vector<float> x = dsptest::noise(n + e.extra, 31 + n);
-            std::vector<float> results[2];
-            for (int vec = 0; vec < 2; ++vec) {
-                vlk_fft_vector_kernels = vec == 1;
+            std::vector<float> results[3];
+            for (int level = 0; level <= best; ++level) {
+                vlk_fft_kernels = level;
                 Tables t(n);
                 std::vector<float> work(n / 2 + 1);
-                results[vec] = x;
-                e.run(n, results[vec].data(), work.data(), t.ip.data(), t.w.data());
+                results[level] = x;
+                e.run(n, results[level].data(), work.data(), t.ip.data(), t.w.data());
             }
-            vlk_fft_vector_kernels = true;
-            EXPECT_EQ(0, std::memcmp(results[0].data(), results[1].data(), x.size() * sizeof(float)))
-                << e.name << " n " << n;
+            vlk_fft_kernels = best;
+            for (int level = 1; level <= best; ++level)
+                EXPECT_EQ(0, std::memcmp(results[0].data(), results[level].data(),
+                                         x.size() * sizeof(float)))
+                    << e.name << " n " << n << " kernels " << level;
         }
     }
 }

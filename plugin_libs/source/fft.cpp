@@ -7,10 +7,11 @@
 // bit-reversed order so that each group of butterflies reads its twiddles from consecutive
 // entries.
 //
-// The butterflies exist twice: a scalar form, and an SSE2 form that runs two complex points per
-// instruction wherever a group spans a multiple of two points. Both forms perform the same
-// single-precision operations on every value (x - y is formed as x + (-y), which IEEE arithmetic
-// defines to be the same), so their results are identical to the bit.
+// The butterflies exist in three forms: scalar, SSE2 (two complex points per instruction wherever
+// a group spans a multiple of two points) and AVX (four points, chosen at run time where the
+// processor has it). All forms perform the same single-precision operations on every value, with
+// no fused multiply-add (x - y is formed as x + (-y), which IEEE arithmetic defines to be the
+// same), so their results are identical to the bit.
 #include "fft.h"
 
 #include <cmath>
@@ -18,10 +19,15 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
-// Chooses the SSE2 butterflies; the scalar ones exist for spans too short for a vector and serve
-// the tests as the reference that the vector form must match bit for bit.
-bool vlk_fft_vector_kernels = true;
+// Which butterflies run: 0 scalar, 1 SSE2, 2 AVX where the processor has it (SSE2 for the steps
+// that have no AVX form). The scalar ones also serve spans too short for a vector, and the tests
+// as the reference that every vector form must match bit for bit.
+int vlk_fft_kernels = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? 2 : 1;
+}();
 
 namespace {
 
@@ -104,14 +110,105 @@ void bitReverse(int n, int* ip, float* a)
     }
 }
 
+// 4 x 4 blocks of points in vector form: points are moved as 64-bit units, so the bits stay as
+// they are (conjugation flips the sign bit of each imaginary part).
+struct PointBlock {
+    __m128d v[4][2]; // row i, points 0-1 and 2-3
+};
+
+inline PointBlock loadBlock(const float* a, const int* rows, int col)
+{
+    PointBlock b;
+    for (int i = 0; i < 4; ++i) {
+        const float* p = a + 2 * (rows[i] + col);
+        b.v[i][0] = _mm_loadu_pd(reinterpret_cast<const double*>(p));
+        b.v[i][1] = _mm_loadu_pd(reinterpret_cast<const double*>(p + 4));
+    }
+    return b;
+}
+
+// Stores the transpose of b: point (t, i) of the target is point (i, t) of b.
+template <bool Conjugate>
+inline void storeTransposed(float* a, const int* rows, int col, const PointBlock& b)
+{
+    const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(uint64_t(1) << 63)));
+    for (int t = 0; t < 4; ++t) {
+        const int half = t >> 1;
+        __m128d lo, hi;
+        if (t & 1) {
+            lo = _mm_unpackhi_pd(b.v[0][half], b.v[1][half]);
+            hi = _mm_unpackhi_pd(b.v[2][half], b.v[3][half]);
+        } else {
+            lo = _mm_unpacklo_pd(b.v[0][half], b.v[1][half]);
+            hi = _mm_unpacklo_pd(b.v[2][half], b.v[3][half]);
+        }
+        if (Conjugate) {
+            lo = _mm_xor_pd(lo, sign);
+            hi = _mm_xor_pd(hi, sign);
+        }
+        float* p = a + 2 * (rows[t] + col);
+        _mm_storeu_pd(reinterpret_cast<double*>(p), lo);
+        _mm_storeu_pd(reinterpret_cast<double*>(p + 4), hi);
+    }
+}
+
+// The same permutation as bitReverse for halves of at least 2 bits, in 4 x 4 tiles: the pairs
+// (k, j) of a tile are the transpose of the pairs (j, k) of its mirror tile, so each tile pair
+// is two block transposes (a tile on the diagonal is its own mirror and also holds the points
+// that stay in place, which only the conjugating form changes).
+template <bool Conjugate>
+void bitReverseTiled(int n, int* ip, float* a)
+{
+    const int points = n >> 1;
+    int bits = 0;
+    while ((1 << bits) < points)
+        ++bits;
+    const int half = bits >> 1;
+    const int m = 1 << half;
+    const int middle = bits & 1;
+    const int stride = m << middle;
+
+    ip[0] = 0;
+    for (int size = 1, top = m >> 1; size < m; size <<= 1, top >>= 1)
+        for (int x = 0; x < size; ++x)
+            ip[size + x] = ip[x] + top;
+
+    for (int kb = 0; kb < m; kb += 4) {
+        for (int jb = 0; jb <= kb; jb += 4) {
+            for (int mid = 0; mid <= middle; ++mid) {
+                int rowsK[4], rowsJ[4];
+                for (int i = 0; i < 4; ++i) {
+                    rowsK[i] = ip[kb + i] * stride + mid * m;
+                    rowsJ[i] = ip[jb + i] * stride + mid * m;
+                }
+                const PointBlock first = loadBlock(a, rowsK, jb);
+                if (jb == kb) {
+                    storeTransposed<Conjugate>(a, rowsK, jb, first);
+                } else {
+                    const PointBlock second = loadBlock(a, rowsJ, kb);
+                    storeTransposed<Conjugate>(a, rowsJ, kb, first);
+                    storeTransposed<Conjugate>(a, rowsK, jb, second);
+                }
+            }
+        }
+    }
+}
+
+// Halves of at least 2 bits (16 points or more) take the tiled form.
 void bitrv2(int n, int* ip, float* a)
 {
-    bitReverse<false>(n, ip, a);
+    if (vlk_fft_kernels >= 1 && n >= 32)
+        bitReverseTiled<false>(n, ip, a);
+    else
+        bitReverse<false>(n, ip, a);
 }
 
 void bitrv2conj(int n, int* ip, float* a)
 {
-    bitReverse<true>(n, ip, a);
+    if (vlk_fft_kernels >= 1 && n >= 32)
+        bitReverseTiled<true>(n, ip, a);
+    else
+        bitReverse<true>(n, ip, a);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -513,12 +610,195 @@ void firstStageVec(float* a, const float* w, int begin, int end)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Radix-4 butterflies, AVX form: each vector holds four consecutive complex points. Compiled for
+// AVX here only and called only where the processor reports it; the same operations as the SSE2
+// form on twice the points.
+// ---------------------------------------------------------------------------------------------
+
+#pragma GCC push_options
+#pragma GCC target("avx")
+namespace wide {
+
+inline __m256 signMask(bool re, bool im)
+{
+    const float z = -0.0f, p = 0.0f;
+    const float r = re ? z : p, i = im ? z : p;
+    return _mm256_set_ps(i, r, i, r, i, r, i, r);
+}
+
+inline __m256 swapReIm(__m256 x)
+{
+    return _mm256_permute_ps(x, _MM_SHUFFLE(2, 3, 0, 1));
+}
+
+inline __m256 cmul(__m256 x, __m256 wr, __m256 wiSigned)
+{
+    return _mm256_add_ps(_mm256_mul_ps(wr, x), _mm256_mul_ps(wiSigned, swapReIm(x)));
+}
+
+// (wr, wr) and (-wi, wi) of each point, the operands of cmul.
+inline __m256 realParts(__m256 v)
+{
+    return _mm256_permute_ps(v, _MM_SHUFFLE(2, 2, 0, 0));
+}
+
+inline __m256 imagSigned(__m256 v)
+{
+    return _mm256_xor_ps(_mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 1, 1)), signMask(true, false));
+}
+
+inline __m256 widen(__m128 v)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(v), v, 1);
+}
+
+struct Legs {
+    __m256 x0, x1, x2, x3;
+};
+
+inline Legs loadLegs(const float* p, int l)
+{
+    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + l);
+    const __m256 c = _mm256_loadu_ps(p + 2 * l), d = _mm256_loadu_ps(p + 3 * l);
+    return {_mm256_add_ps(a, b), _mm256_sub_ps(a, b), _mm256_add_ps(c, d), _mm256_sub_ps(c, d)};
+}
+
+void groupUnit(float* a, int j0, int l)
+{
+    const __m256 neg0 = signMask(true, false);
+    for (int j = j0; j < j0 + l; j += 8) {
+        float* p = a + j;
+        const Legs x = loadLegs(p, l);
+        const __m256 ix3 = _mm256_xor_ps(swapReIm(x.x3), neg0);
+        _mm256_storeu_ps(p, _mm256_add_ps(x.x0, x.x2));
+        _mm256_storeu_ps(p + 2 * l, _mm256_sub_ps(x.x0, x.x2));
+        _mm256_storeu_ps(p + l, _mm256_add_ps(x.x1, ix3));
+        _mm256_storeu_ps(p + 3 * l, _mm256_sub_ps(x.x1, ix3));
+    }
+}
+
+void groupTwiddle(float* a, int j0, int l, const VecTwiddles& t)
+{
+    const __m256 neg0 = signMask(true, false);
+    const __m256 w1r = widen(t.w1r), w1i = widen(t.w1i);
+    const __m256 w2r = widen(t.w2r), w2i = widen(t.w2i);
+    const __m256 w3r = widen(t.w3r), w3i = widen(t.w3i);
+    for (int j = j0; j < j0 + l; j += 8) {
+        float* p = a + j;
+        const Legs x = loadLegs(p, l);
+        const __m256 ix3 = _mm256_xor_ps(swapReIm(x.x3), neg0);
+        _mm256_storeu_ps(p, _mm256_add_ps(x.x0, x.x2));
+        _mm256_storeu_ps(p + 2 * l, cmul(_mm256_sub_ps(x.x0, x.x2), w2r, w2i));
+        _mm256_storeu_ps(p + l, cmul(_mm256_add_ps(x.x1, ix3), w1r, w1i));
+        _mm256_storeu_ps(p + 3 * l, cmul(_mm256_sub_ps(x.x1, ix3), w3r, w3i));
+    }
+}
+
+void lastRadix4Backward(float* a, int l)
+{
+    const __m256 neg0 = signMask(true, false);
+    const __m256 neg1 = signMask(false, true);
+    for (int j = 0; j < l; j += 8) {
+        float* p = a + j;
+        const __m256 an = _mm256_xor_ps(_mm256_loadu_ps(p), neg1);
+        const __m256 b = _mm256_loadu_ps(p + l);
+        const __m256 c = _mm256_loadu_ps(p + 2 * l), d = _mm256_loadu_ps(p + 3 * l);
+        const __m256 x0 = _mm256_add_ps(an, _mm256_xor_ps(b, neg1));
+        const __m256 x1 = _mm256_add_ps(an, _mm256_xor_ps(b, neg0));
+        const __m256 x2n = _mm256_xor_ps(_mm256_add_ps(c, d), neg1);
+        const __m256 x3s = swapReIm(_mm256_sub_ps(c, d));
+        _mm256_storeu_ps(p, _mm256_add_ps(x0, x2n));
+        _mm256_storeu_ps(p + 2 * l, _mm256_sub_ps(x0, x2n));
+        _mm256_storeu_ps(p + l, _mm256_sub_ps(x1, x3s));
+        _mm256_storeu_ps(p + 3 * l, _mm256_add_ps(x1, x3s));
+    }
+}
+
+void lastRadix2Forward(float* a, int l)
+{
+    for (int j = 0; j < l; j += 8) {
+        const __m256 x = _mm256_loadu_ps(a + j), y = _mm256_loadu_ps(a + j + l);
+        _mm256_storeu_ps(a + j, _mm256_add_ps(x, y));
+        _mm256_storeu_ps(a + j + l, _mm256_sub_ps(x, y));
+    }
+}
+
+void lastRadix2Backward(float* a, int l)
+{
+    const __m256 neg0 = signMask(true, false);
+    const __m256 neg1 = signMask(false, true);
+    for (int j = 0; j < l; j += 8) {
+        const __m256 xn = _mm256_xor_ps(_mm256_loadu_ps(a + j), neg1);
+        const __m256 y = _mm256_loadu_ps(a + j + l);
+        _mm256_storeu_ps(a + j, _mm256_add_ps(xn, _mm256_xor_ps(y, neg1)));
+        _mm256_storeu_ps(a + j + l, _mm256_add_ps(xn, _mm256_xor_ps(y, neg0)));
+    }
+}
+
+// The first stage (see firstStageVec) over [begin, end) for two table positions per step, one in
+// each 128-bit half; returns where it stopped (fewer than 32 floats before end).
+int firstStage(float* a, const float* w, int begin, int end)
+{
+    const __m256 neg0 = signMask(true, false);
+    const __m256 neg1 = signMask(false, true);
+    const __m256 neg2 = _mm256_set_ps(0.0f, -0.0f, 0.0f, 0.0f, 0.0f, -0.0f, 0.0f, 0.0f);
+    int j = begin;
+    for (; j + 32 <= end; j += 32) {
+        // twiddles as in twiddlePair, for positions k1 (low half) and k1 + 2 (high half)
+        const int k1 = j >> 3;
+        const __m256 w1 = _mm256_loadu_ps(w + 2 * k1);
+        const __m128 wk2Pair = _mm_loadu_ps(w + k1);
+        const __m256 wk2 = _mm256_insertf128_ps(_mm256_castps128_ps256(wk2Pair),
+                                                _mm_movehl_ps(wk2Pair, wk2Pair), 1);
+        const __m256 w2 = _mm256_xor_ps(_mm256_permute_ps(wk2, _MM_SHUFFLE(0, 1, 1, 0)), neg2);
+        const __m256 dup = _mm256_permute_ps(wk2, _MM_SHUFFLE(0, 0, 1, 1));
+        const __m256 prod = _mm256_mul_ps(_mm256_add_ps(dup, dup), swapReIm(w1));
+        const __m256 w3 = _mm256_add_ps(_mm256_xor_ps(w1, neg1), _mm256_xor_ps(prod, neg0));
+
+        float* p = a + j;
+        const __m256 ya = _mm256_loadu_ps(p), yb = _mm256_loadu_ps(p + 8);
+        const __m256 yc = _mm256_loadu_ps(p + 16), yd = _mm256_loadu_ps(p + 24);
+        const __m256 v0 = _mm256_permute2f128_ps(ya, yc, 0x20), v1 = _mm256_permute2f128_ps(ya, yc, 0x31);
+        const __m256 v2 = _mm256_permute2f128_ps(yb, yd, 0x20), v3 = _mm256_permute2f128_ps(yb, yd, 0x31);
+        const __m256 pa = _mm256_shuffle_ps(v0, v2, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 pb = _mm256_shuffle_ps(v0, v2, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 pc = _mm256_shuffle_ps(v1, v3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 pd = _mm256_shuffle_ps(v1, v3, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 x0 = _mm256_add_ps(pa, pb), x1 = _mm256_sub_ps(pa, pb);
+        const __m256 x2 = _mm256_add_ps(pc, pd), x3 = _mm256_sub_ps(pc, pd);
+        const __m256 ix3 = _mm256_xor_ps(swapReIm(x3), neg0);
+        const __m256 o0 = _mm256_add_ps(x0, x2);
+        const __m256 o2 = cmul(_mm256_sub_ps(x0, x2), realParts(w2), imagSigned(w2));
+        const __m256 o1 = cmul(_mm256_add_ps(x1, ix3), realParts(w1), imagSigned(w1));
+        const __m256 o3 = cmul(_mm256_sub_ps(x1, ix3), realParts(w3), imagSigned(w3));
+        const __m256 out0 = _mm256_shuffle_ps(o0, o1, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 out1 = _mm256_shuffle_ps(o2, o3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 out2 = _mm256_shuffle_ps(o0, o1, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 out3 = _mm256_shuffle_ps(o2, o3, _MM_SHUFFLE(3, 2, 3, 2));
+        _mm256_storeu_ps(p, _mm256_permute2f128_ps(out0, out1, 0x20));
+        _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(out2, out3, 0x20));
+        _mm256_storeu_ps(p + 16, _mm256_permute2f128_ps(out0, out1, 0x31));
+        _mm256_storeu_ps(p + 24, _mm256_permute2f128_ps(out2, out3, 0x31));
+    }
+    return j;
+}
+
+} // namespace wide
+#pragma GCC pop_options
+
+// ---------------------------------------------------------------------------------------------
 // Stages
 // ---------------------------------------------------------------------------------------------
 
-inline bool vectorSpan(int l)
+// The widest butterfly form for span l: AVX needs groups of a multiple of four points, SSE2 of
+// two.
+inline int kernelsFor(int l)
 {
-    return vlk_fft_vector_kernels && (l & 3) == 0;
+    if (vlk_fft_kernels >= 2 && (l & 7) == 0)
+        return 2;
+    if (vlk_fft_kernels >= 1 && (l & 3) == 0)
+        return 1;
+    return 0;
 }
 
 // The twiddles of the two groups that share table position k1: the second group is rotated by
@@ -541,26 +821,39 @@ inline void groupTwiddles(const float* w, int k1, Twiddles& first, Twiddles& sec
 void stage(int l, float* a, const float* w, int begin, int end)
 {
     const int m = l << 2;
+    const int kernels = kernelsFor(l);
     if (begin == 0) {
-        if (vectorSpan(l)) {
+        if (kernels == 2)
+            wide::groupUnit(a, 0, l);
+        else if (kernels == 1)
             groupUnitVec(a, 0, l);
-            groupEighthVec(a, m, l, w[2]);
-        } else {
+        else
             groupUnit(a, 0, l);
+        if (kernels >= 1)
+            groupEighthVec(a, m, l, w[2]);
+        else
             groupEighth(a, m, l, w[2]);
-        }
         begin = 2 * m;
     }
-    if (l == 2 && vlk_fft_vector_kernels) {
+    if (l == 2 && vlk_fft_kernels >= 1) {
+        if (vlk_fft_kernels >= 2)
+            begin = wide::firstStage(a, w, begin, end);
         firstStageVec(a, w, begin, end);
         return;
     }
-    if (vectorSpan(l)) {
+    if (kernels >= 1) {
         for (int k = begin; k < end; k += 2 * m) {
             __m128 w1, w2, w3;
             twiddlePair(w, k / (4 * l), w1, w2, w3);
-            groupTwiddleVec(a, k, l, groupTwiddleVectors<0>(w1, w2, w3));
-            groupTwiddleVec(a, k + m, l, groupTwiddleVectors<1>(w1, w2, w3));
+            const VecTwiddles first = groupTwiddleVectors<0>(w1, w2, w3);
+            const VecTwiddles second = groupTwiddleVectors<1>(w1, w2, w3);
+            if (kernels == 2) {
+                wide::groupTwiddle(a, k, l, first);
+                wide::groupTwiddle(a, k + m, l, second);
+            } else {
+                groupTwiddleVec(a, k, l, first);
+                groupTwiddleVec(a, k + m, l, second);
+            }
         }
         return;
     }
@@ -619,13 +912,17 @@ int cftStages(int n, float* a, const float* w)
 void cftfsub(int n, float* a, const float* w)
 {
     const int l = cftStages(n, a, w);
-    const bool vec = vectorSpan(l);
+    const int kernels = kernelsFor(l);
     if ((l << 2) == n) {
-        if (vec)
+        if (kernels == 2)
+            wide::groupUnit(a, 0, l);
+        else if (kernels == 1)
             groupUnitVec(a, 0, l);
         else
             groupUnit(a, 0, l);
-    } else if (vec) {
+    } else if (kernels == 2) {
+        wide::lastRadix2Forward(a, l);
+    } else if (kernels == 1) {
         lastRadix2ForwardVec(a, l);
     } else {
         lastRadix2Forward(a, l);
@@ -636,13 +933,17 @@ void cftfsub(int n, float* a, const float* w)
 void cftbsub(int n, float* a, const float* w)
 {
     const int l = cftStages(n, a, w);
-    const bool vec = vectorSpan(l);
+    const int kernels = kernelsFor(l);
     if ((l << 2) == n) {
-        if (vec)
+        if (kernels == 2)
+            wide::lastRadix4Backward(a, l);
+        else if (kernels == 1)
             lastRadix4BackwardVec(a, l);
         else
             lastRadix4Backward(a, l);
-    } else if (vec) {
+    } else if (kernels == 2) {
+        wide::lastRadix2Backward(a, l);
+    } else if (kernels == 1) {
         lastRadix2BackwardVec(a, l);
     } else {
         lastRadix2Backward(a, l);
@@ -667,7 +968,7 @@ void rftsub(int n, float* a, int nc, const float* c)
     const float wiSign = Backward ? -1.0f : 1.0f;
     int kk = 0;
     int j = 2;
-    if (vlk_fft_vector_kernels) {
+    if (vlk_fft_kernels >= 1) {
         const __m128 none = _mm_setzero_ps();
         const __m128 all = signMask(true, true, true, true);
         const __m128 neg0 = signMask(true, false, true, false);
