@@ -184,6 +184,9 @@ TEST_F(GuiEditorGlue, AttachBuildsTheTemplateAndRunsTheTimerOnTheRunLoop)
     EXPECT_EQ(editor->getFrame()->getPlatformParent(), reinterpret_cast<void*>(0x1234));
     EXPECT_EQ(hostFrame.interval, 50u);
     ASSERT_NE(hostFrame.timer, nullptr);
+    editor->setIdleRate(20); // while attached: registered again at the new period
+    EXPECT_EQ(hostFrame.interval, 20u);
+    ASSERT_NE(hostFrame.timer, nullptr);
     const std::vector<std::string> opened = {"sub PadArea", "custom Badge", "didOpen"};
     EXPECT_EQ(log, opened);
 
@@ -198,6 +201,14 @@ TEST_F(GuiEditorGlue, AttachBuildsTheTemplateAndRunsTheTimerOnTheRunLoop)
     before->forget();
     const std::vector<std::string> rebuilt = {"sub PadArea", "custom Badge"};
     EXPECT_EQ(log, rebuilt);
+
+    // Another template of another size: the host is asked to resize on the next tick.
+    log.clear();
+    EXPECT_FALSE(editor->exchangeView("Nothing"));
+    EXPECT_TRUE(editor->exchangeView("Footer"));
+    hostFrame.timer->onTimer();
+    EXPECT_EQ(log, std::vector<std::string>{"resize 400x40"});
+    EXPECT_EQ(editor->getFrame()->getViewSize(), CRect(0, 0, 400, 40));
 
     log.clear();
     EXPECT_EQ(editor->removed(), kResultOk);

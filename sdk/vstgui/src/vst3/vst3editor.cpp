@@ -42,8 +42,12 @@ ParameterChangeListener::~ParameterChangeListener()
         parameter->removeDependent(this);
         parameter->release();
     }
-    for (CControl* c : controls)
+    for (CControl* c : controls) {
+        // The display text came from the parameter, which may go before the control does.
+        if (auto* display = dynamic_cast<CParamDisplay*>(c); display && parameter)
+            display->setValueToStringFunction(nullptr);
         c->forget();
+    }
 }
 
 void ParameterChangeListener::addControl(CControl* control)
@@ -242,6 +246,14 @@ bool VST3Editor::buildView()
     frame->setSize(r.getWidth(), r.getHeight());
     frame->addView(view);
     frame->invalid();
+    // A rebuilt view may have another size: the host resizes its window to it.
+    if (plugFrame && isAttached() &&
+        (rect.getWidth() != static_cast<Steinberg::int32>(r.getWidth()) ||
+         rect.getHeight() != static_cast<Steinberg::int32>(r.getHeight()))) {
+        Steinberg::ViewRect wanted(0, 0, static_cast<Steinberg::int32>(r.getWidth()),
+                                   static_cast<Steinberg::int32>(r.getHeight()));
+        plugFrame->resizeView(this, &wanted);
+    }
     return true;
 }
 

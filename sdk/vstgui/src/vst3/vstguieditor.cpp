@@ -37,10 +37,27 @@ public:
         return left;
     }
 
-    IPtr<Linux::IRunLoop> runLoop;
+    // Registers with the run loop (again, when already registered) at the timer's period.
+    void registerWith(Linux::IRunLoop* loop)
+    {
+        unregister();
+        runLoop = loop;
+        if (runLoop && timer)
+            runLoop->registerTimer(this, timer->getFireTime());
+    }
+    void unregister()
+    {
+        if (runLoop)
+            runLoop->unregisterTimer(this);
+        runLoop = nullptr;
+    }
+    bool isRegistered() const { return runLoop != nullptr; }
+    // The host may hold this handler longer than the editor lives.
+    void detach() { timer = nullptr; }
 
 private:
     virtual ~RunLoopTimer() = default;
+    IPtr<Linux::IRunLoop> runLoop;
     VSTGUI::CVSTGUITimer* timer;
     uint32 refCount = 1;
 };
@@ -54,8 +71,8 @@ VSTGUIEditor::VSTGUIEditor(void* controller, ViewRect* size)
 VSTGUIEditor::~VSTGUIEditor()
 {
     if (runLoopTimer) {
-        if (runLoopTimer->runLoop)
-            runLoopTimer->runLoop->unregisterTimer(runLoopTimer);
+        runLoopTimer->unregister();
+        runLoopTimer->detach();
         runLoopTimer->release();
     }
     timer->stop();
@@ -65,6 +82,12 @@ VSTGUIEditor::~VSTGUIEditor()
 void VSTGUIEditor::setIdleRate(int32 millisec)
 {
     timer->setFireTime(millisec > 0 ? static_cast<VSTGUI::uint32_t>(millisec) : 1);
+    if (runLoopTimer && runLoopTimer->isRegistered()) {
+        IPtr<Linux::IRunLoop> loop;
+        if (plugFrame)
+            loop = FUnknownPtr<Linux::IRunLoop>(plugFrame);
+        runLoopTimer->registerWith(loop);
+    }
 }
 
 int32 VSTGUIEditor::getIdleRate() const { return static_cast<int32>(timer->getFireTime()); }
@@ -121,8 +144,7 @@ tresult PLUGIN_API VSTGUIEditor::attached(void* parent, FIDString type)
         if (runLoop) {
             if (!runLoopTimer)
                 runLoopTimer = new RunLoopTimer(timer);
-            runLoopTimer->runLoop = runLoop;
-            runLoop->registerTimer(runLoopTimer, timer->getFireTime());
+            runLoopTimer->registerWith(runLoop);
         }
         if (frame) {
             ViewRect r(0, 0, static_cast<int32>(frame->getWidth()), static_cast<int32>(frame->getHeight()));
@@ -138,10 +160,8 @@ tresult PLUGIN_API VSTGUIEditor::attached(void* parent, FIDString type)
 tresult PLUGIN_API VSTGUIEditor::removed()
 {
     timer->stop();
-    if (runLoopTimer && runLoopTimer->runLoop) {
-        runLoopTimer->runLoop->unregisterTimer(runLoopTimer);
-        runLoopTimer->runLoop = nullptr;
-    }
+    if (runLoopTimer)
+        runLoopTimer->unregister();
     close();
     return EditorView::removed();
 }
