@@ -410,3 +410,91 @@ TEST(GuiSharedPointer, CountsReferences)
     }
     EXPECT_EQ(bitmap->getNbReference(), 1);
 }
+
+TEST(GuiParamDisplay, DefaultsAndStyleBitsDecideTheBackground)
+{
+    auto display = owned(new CParamDisplay(CRect(0, 0, 40, 20)));
+    EXPECT_EQ(display->getBackColor(), kBlackCColor);
+    EXPECT_EQ(display->getFrameColor(), kBlackCColor);
+    EXPECT_EQ(display->getFontColor(), kWhiteCColor);
+    EXPECT_EQ(display->getRoundRectRadius(), 6);
+    EXPECT_EQ(display->getFrameWidth(), 1);
+    EXPECT_EQ(kRoundRectStyle, 0x8000);
+    EXPECT_EQ(kNoFrame, 0x4000);
+    struct Case {
+        int32_t style;
+        const char* kind;
+        CDrawStyle drawStyle;
+    };
+    for (const Case& c : {Case{0, "rect", kDrawFilledAndStroked},
+                          Case{kRoundRectStyle, "roundrect", kDrawFilledAndStroked},
+                          Case{kNoFrame, "rect", kDrawFilled},
+                          Case{kRoundRectStyle | kNoFrame, "roundrect", kDrawFilled}}) {
+        display->setStyle(c.style | kNoTextStyle);
+        CRecordingDrawContext ctx(CRect(0, 0, 100, 100));
+        display->draw(&ctx);
+        ASSERT_EQ(ctx.getOps().size(), 1u) << c.style;
+        EXPECT_EQ(ctx.getOps()[0].kind, c.kind) << c.style;
+        EXPECT_EQ(ctx.getOps()[0].style, c.drawStyle) << c.style;
+    }
+    display->setStyle(kNoDrawStyle);
+    display->setValue(0.5f);
+    CRecordingDrawContext ctx(CRect(0, 0, 100, 100));
+    display->draw(&ctx);
+    ASSERT_EQ(ctx.getOps().size(), 1u);
+    EXPECT_EQ(ctx.getOps()[0].kind, "string");
+    EXPECT_EQ(ctx.getOps()[0].text, "0.50");
+}
+
+TEST(GuiXYPad, DrawsThePuckAtItsPoint)
+{
+    // Radius 10 on 110 x 110: the puck's centre runs from 5 to 105.
+    auto pad = owned(new CXYPad(CRect(0, 0, 110, 110)));
+    pad->setRoundRectRadius(10);
+    pad->setFontColor(kRedCColor);
+    pad->setValue(CXYPad::calculateValue(0.5f, 0.25f));
+    CRecordingDrawContext ctx(CRect(0, 0, 200, 200));
+    pad->draw(&ctx);
+    const auto& puck = ctx.getOps().back();
+    EXPECT_EQ(puck.kind, "ellipse");
+    EXPECT_EQ(puck.fillColor, kRedCColor);
+    EXPECT_NEAR(puck.rect.left, 50, 1e-3);
+    EXPECT_NEAR(puck.rect.right, 60, 1e-3);
+    EXPECT_NEAR(puck.rect.top, 25, 1e-3);
+    EXPECT_NEAR(puck.rect.bottom, 35, 1e-3);
+    EXPECT_FALSE(pad->isDirty());
+}
+
+TEST(GuiOnOffButton, TogglesAsOneEdit)
+{
+    Recorder rec;
+    auto frame = owned(new CFrame(CRect(0, 0, 100, 100), nullptr));
+    auto* button = new COnOffButton(CRect(0, 0, 20, 20), &rec, 6);
+    frame->addView(button);
+    CPoint p(5, 5);
+    EXPECT_EQ(frame->onMouseDown(p, CButtonState(kLButton)), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(button->getValue(), 1.f);
+    frame->onMouseDown(p, CButtonState(kLButton));
+    EXPECT_EQ(button->getValue(), 0.f);
+    const std::vector<std::string> want = {"begin 6", "value 6 " + val(1.f), "end 6",
+                                           "begin 6", "value 6 " + val(0.f), "end 6"};
+    EXPECT_EQ(rec.calls, want);
+}
+
+TEST(GuiKnob, CircularModeFollowsTheAngleAndControlClickResets)
+{
+    auto frame = owned(new CFrame(CRect(0, 0, 100, 100), nullptr)); // no editor: circular
+    auto* knob = new CKnob(CRect(0, 0, 40, 40), nullptr, 1, nullptr, nullptr);
+    frame->addView(knob);
+    // Default range: from 135 degrees over 270, so straight up is the middle.
+    CPoint top(20, 2);
+    frame->onMouseDown(top, CButtonState(kLButton));
+    EXPECT_NEAR(knob->getValue(), 0.5f, 1e-4);
+    CPoint right(38, 20); // 0 degrees = 225 of 270 from the start
+    frame->onMouseMoved(right, CButtonState(kLButton));
+    EXPECT_NEAR(knob->getValue(), 225.f / 270.f, 1e-4);
+    frame->onMouseUp(right, CButtonState(kLButton));
+    CPoint any(20, 20);
+    frame->onMouseDown(any, CButtonState(kLButton | kControl));
+    EXPECT_EQ(knob->getValue(), knob->getDefaultValue());
+}
