@@ -209,6 +209,7 @@ tresult PLUGIN_API Processor::initialize(FUnknown* context)
     if (!m_plugIn)
         createPlugIn();
     if (m_plugIn) {
+        createEventListAndQueues();
         int32 count = m_plugIn->getControlCount();
         for (int32 i = 0; i < count; ++i)
             if (CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i)))
@@ -345,6 +346,7 @@ void Processor::addUnitsAndPresets()
 tresult PLUGIN_API Processor::terminate()
 {
     m_meterParams.clear();
+    releaseEventListAndQueues();
     return SingleComponentEffect::terminate();
 }
 
@@ -588,6 +590,7 @@ tresult PLUGIN_API Processor::setComponentState(IBStream* state)
         setParamNormalizedFromFile(kParamJoystickX, 0.5 * read.joystickX + 0.5);
         setParamNormalizedFromFile(kParamJoystickY, 0.5 * read.joystickY + 0.5);
     }
+    doBulkCheckUpdateGUI();
     return kResultOk;
 }
 
@@ -720,7 +723,7 @@ bool Processor::doControlUpdate(ProcessData& data)
                 value = calcLogPluginValue(value);
             else if (ctrl->voltOctave)
                 value = calcVoltOctavePluginValue(value, ctrl);
-            ctrl->paramQueue = nullptr;
+            ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
             m_plugIn->setNormalizedParameter(static_cast<unsigned>(id), value, false);
             showControlValue(static_cast<int32>(id));
             continue;
@@ -864,6 +867,7 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     // Restored values first, then this block's changes (bypass included) whether or not the
     // block carries audio.
     applyPendingWrites();
+    detachHostLists(data.numSamples);
     doControlUpdate(data);
 
     // Channels the block can serve: the output arrangement, limited to what the host's buffers
@@ -925,6 +929,8 @@ void Processor::processAudio(ProcessData& data, int32 channels)
 
     IEventList* events = data.inputEvents;
     const int32 eventCount = events ? events->getEventCount() : 0;
+    if (m_midiEventList)
+        m_midiEventList->setEventList(events);
 
     if (m_plugIn->m_blockProcessing) {
         if (m_sideChain && audioInputs.size() > 1 && audioInputs[1]->isActive() &&

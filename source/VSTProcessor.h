@@ -10,15 +10,20 @@
 // copies that the owning thread keeps up to date. While inactive the main thread owns it.
 #pragma once
 
+#include "VSTMidiEventList.h"
+#include "VSTParamUpdateQueue.h"
 #include "plugin.h"
 
 #include "vst3/singlecomponenteffect.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "pluginterfaces/vst/ivstunits.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -83,7 +88,10 @@ private:
     std::atomic<int> middle{2};
 };
 
-class Processor : public SingleComponentEffect
+// The product's controls and the framework's fixed parameters are host parameters; the host also
+// asks it which parameter a MIDI controller drives (IMidiMapping) and for its units and program
+// list (IUnitInfo).
+class Processor : public SingleComponentEffect, public IMidiMapping, public IUnitInfo
 {
 public:
     Processor();
@@ -136,6 +144,64 @@ public:
     // strncpy of n characters, then a terminator at position n (dst holds n + 1).
     static char* vst_strncpy(char* dst, const char* src, size_t n);
 
+    // IMidiMapping: controllers 1, 7, 10, 11, 64, 123, aftertouch and pitch bend drive the MIDI
+    // parameters; any other controller the control that asks for it. Called on: main thread.
+    tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                   CtrlNumber midiControllerNumber,
+                                                   ParamID& id) SMTG_OVERRIDE;
+
+    // IUnitInfo: "RootUnit" and, with named presets, "PresetsUnit" carrying the program list
+    // 'prst' read from the "Factory Presets" parameter. Called on: main thread.
+    int32 PLUGIN_API getUnitCount() SMTG_OVERRIDE;
+    tresult PLUGIN_API getUnitInfo(int32 unitIndex, UnitInfo& info) SMTG_OVERRIDE;
+    int32 PLUGIN_API getProgramListCount() SMTG_OVERRIDE;
+    tresult PLUGIN_API getProgramListInfo(int32 listIndex, ProgramListInfo& info) SMTG_OVERRIDE;
+    tresult PLUGIN_API getProgramName(ProgramListID listId, int32 programIndex,
+                                      String128 name) SMTG_OVERRIDE;
+    tresult PLUGIN_API getProgramInfo(ProgramListID listId, int32 programIndex,
+                                      CString attributeId, String128 attributeValue) SMTG_OVERRIDE;
+    tresult PLUGIN_API hasProgramPitchNames(ProgramListID listId,
+                                            int32 programIndex) SMTG_OVERRIDE;
+    tresult PLUGIN_API getProgramPitchName(ProgramListID listId, int32 programIndex,
+                                           int16 midiPitch, String128 name) SMTG_OVERRIDE;
+    UnitID PLUGIN_API getSelectedUnit() SMTG_OVERRIDE;
+    tresult PLUGIN_API selectUnit(UnitID unitId) SMTG_OVERRIDE;
+    tresult PLUGIN_API getUnitByBus(MediaType type, BusDirection dir, int32 busIndex,
+                                    int32 channel, UnitID& unitId) SMTG_OVERRIDE;
+    tresult PLUGIN_API setUnitProgramData(int32 listOrUnitId, int32 programIndex,
+                                          IBStream* data) SMTG_OVERRIDE;
+
+    // Program lists of a plug-in's own; the Processor takes over the caller's reference.
+    // Called on: main thread.
+    bool addUnit(Unit* unit);
+    bool addProgramList(ProgramList* list);
+    ProgramList* getProgramList(ProgramListID listId) const;
+    tresult notifyUnitSelection();
+    tresult notifyPogramListChange(ProgramListID listId, int32 programIndex = kAllProgramInvalid);
+    // A program list of ours changed. Called on: main thread.
+    void PLUGIN_API update(FUnknown* changedUnknown, int32 message) SMTG_OVERRIDE;
+
+    // The controller's parameter set; the "Factory Presets" parameter also loads the chosen
+    // preset into the plug-in and the controller. Every value also reaches the plug-in's own GUI
+    // (message 13). Called on: main thread.
+    tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) SMTG_OVERRIDE;
+    // The editor's texts: "VSTGUITimerPing" becomes GUI message 2, "RecreateView" message 0.
+    // Called on: main thread.
+    tresult receiveText(const char* text) SMTG_OVERRIDE;
+    // GUI message 13 with a parameter's id and normalized value. Called on: main thread.
+    void setPureCustomGUIParamNormalized(uint32 id, double value);
+    // Reports to the host the controls that the plug-in links to a changed one, each edit framed
+    // by beginEdit and endEdit. Called on: main thread.
+    void checkSendUpdateGUI(int controlId, float plainValue, bool loadingPreset);
+    // The linked-control check for every control with the controller's value. Called on: main
+    // thread.
+    void doBulkCheckUpdateGUI();
+    // List position of the first control with this id; -1 for none.
+    int getGUI_UICtrlIndexByControlID(uint32 controlId) const;
+    // x' = (x - y) / 1.41421356, y' = (x + y) / 1.41421356.
+    static void RotatePoint45CCW(double& x, double& y);
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
     OBJ_METHODS(Processor, SingleComponentEffect)
     REFCOUNT_METHODS(SingleComponentEffect)
 
@@ -162,6 +228,19 @@ private:
     // holds a value that is not a number.
     bool readState(IBStream* state, PendingControlWrites& into);
     void processAudio(ProcessData& data, int32 channels);
+    // The MIDI event list (handed to the plug-in) and, with sample-accurate updates, one
+    // parameter queue per control; made by initialize, released by terminate.
+    void createEventListAndQueues();
+    void releaseEventListAndQueues();
+    // Called on: audio thread. The host's queue of a control for this block; the control's own
+    // queue when sample-accurate updates are on, else null.
+    IParamUpdateQueue* attachQueue(int32 position, IParamValueQueue* hostQueue, int32 frames);
+    // Called on: audio thread. Lets go of the previous block's host queues and event list.
+    void detachHostLists(int32 frames);
+    // Loads factory preset `entry` into the plug-in and the controller.
+    void loadFactoryPreset(int32 entry);
+    // showGUI with m_guiInfo, whose pointers are cleared once the plug-in has answered.
+    void sendGuiInfo();
 
     uint32 m_latencySamples = 0;
     CPlugIn* m_plugIn = nullptr;
@@ -173,8 +252,13 @@ private:
     bool m_unitsViewsOn = true;
     int32 m_queueGranularity = 1;
     bool m_sampleAccurate = false;
+    std::vector<std::unique_ptr<CVSTParamUpdateQueue>> m_paramQueues;
+    std::unique_ptr<CVSTMidiEventList> m_midiEventList;
     std::vector<IPtr<Unit>> m_units;
+    std::vector<IPtr<ProgramList>> m_programLists;
+    std::map<ProgramListID, int32> m_programIndexMap;
     int32 m_selectedUnit = 0;
+    VSTGUI_VIEW_INFO m_guiInfo{};
 
     std::atomic<bool> m_active{false};
     ControlWriteHandoff m_handoff;

@@ -2,6 +2,7 @@
 // with events at their offsets, the MIDI parameters, meters, host timing and output-only
 // plug-ins. The amplifier uses only the block path; any plug-in on the framework may use these.
 #include "VSTProcessor.h"
+#include "binding_host_fakes.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -16,6 +17,7 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using Steinberg::Vst::Vodu2VST3::Processor;
+using namespace vlk::test;
 
 namespace {
 
@@ -111,90 +113,6 @@ public:
     float m_meterB = 0.75f;
 };
 
-class Queue : public IParamValueQueue
-{
-public:
-    Queue(ParamID id, std::vector<std::pair<int32, double>> points) : id(id), points(points) {}
-    virtual ~Queue() = default;
-    ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
-    tresult PLUGIN_API getPoint(int32 i, int32& offset, ParamValue& value) override
-    {
-        if (i < 0 || i >= getPointCount())
-            return kResultFalse;
-        offset = points[static_cast<size_t>(i)].first;
-        value = points[static_cast<size_t>(i)].second;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override
-    {
-        points.emplace_back(offset, value);
-        index = getPointCount() - 1;
-        return kResultOk;
-    }
-    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    ParamID id;
-    std::vector<std::pair<int32, double>> points;
-};
-
-class Changes : public IParameterChanges
-{
-public:
-    virtual ~Changes() = default;
-    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
-    IParamValueQueue* PLUGIN_API getParameterData(int32 i) override
-    {
-        return i >= 0 && i < getParameterCount() ? &queues[static_cast<size_t>(i)] : nullptr;
-    }
-    IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override
-    {
-        queues.emplace_back(id, std::vector<std::pair<int32, double>>{});
-        index = getParameterCount() - 1;
-        return &queues.back();
-    }
-    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    std::vector<Queue> queues;
-};
-
-class Events : public IEventList
-{
-public:
-    virtual ~Events() = default;
-    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(events.size()); }
-    tresult PLUGIN_API getEvent(int32 i, Event& e) override
-    {
-        if (i < 0 || i >= getEventCount())
-            return kResultFalse;
-        e = events[static_cast<size_t>(i)];
-        return kResultOk;
-    }
-    tresult PLUGIN_API addEvent(Event& e) override
-    {
-        events.push_back(e);
-        return kResultOk;
-    }
-    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    void noteOn(int32 offset, int16 pitch, float velocity)
-    {
-        Event e{};
-        e.type = Event::kNoteOnEvent;
-        e.sampleOffset = offset;
-        e.noteOn.pitch = pitch;
-        e.noteOn.velocity = velocity;
-        events.push_back(e);
-    }
-    std::vector<Event> events;
-};
-
 AudioBusBuffers buses(float** channels)
 {
     AudioBusBuffers b;
@@ -233,20 +151,10 @@ protected:
         in[1] = inR.data();
         out[0] = outL.data();
         out[1] = outR.data();
-        AudioBusBuffers inBus = buses(in);
-        AudioBusBuffers outBus = buses(out);
-        ProcessData data{};
-        data.numSamples = n;
-        data.symbolicSampleSize = kSample32;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.inputParameterChanges = &changes;
-        data.outputParameterChanges = &outChanges;
-        data.inputEvents = &events;
-        data.processContext = context;
-        tresult result = proc->process(data);
+        StereoBlock block(in, out, n, &changes, &events);
+        block.data.outputParameterChanges = &outChanges;
+        block.data.processContext = context;
+        tresult result = proc->process(block.data);
         changes.queues.clear();
         events.events.clear();
         return result;

@@ -1,5 +1,6 @@
 // The in-block MIDI event list that block-processing plug-ins pull, one sample offset at a time.
 #include "VSTMidiEventList.h"
+#include "binding_host_fakes.h"
 
 #include "plugin.h"
 
@@ -11,29 +12,13 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Steinberg::Vst::Vodu2VST3;
+using vlk::test::Events;
 
 namespace {
 
-class HostEvents : public IEventList
+class HostEvents : public Events
 {
 public:
-    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(events.size()); }
-    tresult PLUGIN_API getEvent(int32 index, Event& e) override
-    {
-        if (index < 0 || index >= getEventCount())
-            return kResultFalse;
-        e = events[index];
-        return kResultOk;
-    }
-    tresult PLUGIN_API addEvent(Event& e) override
-    {
-        events.push_back(e);
-        return kResultOk;
-    }
-    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
     void note(Event::EventTypes type, int32 offset, int16 pitch, float velocity, int16 channel = 0)
     {
         Event e{};
@@ -54,8 +39,6 @@ public:
         }
         events.push_back(e);
     }
-
-    std::vector<Event> events;
 };
 
 struct Call {

@@ -1,0 +1,477 @@
+// The Processor's controller side beyond parameters and state: the MIDI-controller mapping, the
+// units and the program list, the factory-preset load, the editor's text messages and the
+// linked-control reports; and the event list and parameter queues it hands its plug-in.
+#include "VSTProcessor.h"
+
+#include "synthfunctions.h"
+
+#include "pluginterfaces/base/ustring.h"
+#include "public.sdk/source/vst/vstparameters.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Steinberg {
+namespace Vst {
+namespace Vodu2VST3 {
+
+namespace {
+
+// What a factory preset holds for one host parameter.
+struct PresetValue
+{
+    float plain;
+    ParamValue host;
+};
+
+PresetValue presetValue(const CUICtrl* ctrl, int32 slot)
+{
+    const auto plain = static_cast<float>(ctrl->presetValues[slot]);
+    float host = 0.f;
+    Processor::getNormalizedSorbelVariable(plain, ctrl, host);
+    return {plain, std::isfinite(host) ? std::min(std::max(static_cast<double>(host), 0.0), 1.0)
+                                       : 0.0};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Event list and parameter queues
+// ---------------------------------------------------------------------------------------------
+
+void Processor::createEventListAndQueues()
+{
+    releaseEventListAndQueues();
+    m_midiEventList = std::make_unique<CVSTMidiEventList>(m_plugIn);
+    PROCESS_INFO info{};
+    info.midiEventList = m_midiEventList.get();
+    m_plugIn->processSorbelMessage(kMsgMidiEventList, info);
+
+    if (!m_sampleAccurate)
+        return;
+    const int32 count = m_plugIn->getControlCount();
+    m_paramQueues.resize(static_cast<size_t>(count));
+    for (int32 i = 0; i < count; ++i) {
+        const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
+        if (!ctrl)
+            continue;
+        auto queue = std::make_unique<CVSTParamUpdateQueue>();
+        queue->initialize(m_plugIn->getParameterValue(static_cast<unsigned>(i)), ctrl->lowLimit,
+                          ctrl->highLimit, &m_queueGranularity);
+        m_paramQueues[static_cast<size_t>(i)] = std::move(queue);
+    }
+}
+
+void Processor::releaseEventListAndQueues()
+{
+    if (m_plugIn) {
+        // The plug-in keeps no link to what is freed here.
+        for (int32 i = 0; i < m_plugIn->getControlCount(); ++i)
+            if (CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i)))
+                ctrl->paramQueue = nullptr;
+        if (m_midiEventList) {
+            PROCESS_INFO info{};
+            m_plugIn->processSorbelMessage(kMsgMidiEventList, info);
+        }
+    }
+    m_paramQueues.clear();
+    m_midiEventList.reset();
+}
+
+IParamUpdateQueue* Processor::attachQueue(int32 position, IParamValueQueue* hostQueue,
+                                          int32 frames)
+{
+    if (!m_sampleAccurate || position < 0 ||
+        static_cast<size_t>(position) >= m_paramQueues.size() || !m_paramQueues[position])
+        return nullptr;
+    m_paramQueues[position]->setParamValueQueue(hostQueue, frames);
+    return m_paramQueues[position].get();
+}
+
+void Processor::detachHostLists(int32 frames)
+{
+    if (m_midiEventList)
+        m_midiEventList->setEventList(nullptr);
+    for (auto& queue : m_paramQueues)
+        if (queue)
+            queue->setParamValueQueue(nullptr, frames);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIDI mapping
+// ---------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Processor::getMidiControllerAssignment(int32 busIndex, int16 /*channel*/,
+                                                          CtrlNumber controller, ParamID& id)
+{
+    if (!m_plugIn || busIndex != 0)
+        return kResultFalse;
+    switch (controller) {
+    case kCtrlModWheel:
+        id = kParamModWheel;
+        return kResultOk;
+    case kCtrlVolume:
+        id = kParamMidiVolume;
+        return kResultOk;
+    case kCtrlPan:
+        id = kParamMidiPan;
+        return kResultOk;
+    case kCtrlExpression:
+        id = kParamMidiExpression;
+        return kResultOk;
+    case kCtrlSustainOnOff:
+        id = kParamSustainPedal;
+        return kResultOk;
+    case kCtrlAllNotesOff:
+        id = kParamAllNotesOff;
+        return kResultOk;
+    case kAfterTouch:
+        id = kParamChannelPressure;
+        return kResultOk;
+    case kPitchBend:
+        id = kParamPitchBend;
+        return kResultOk;
+    default:
+        break;
+    }
+    // The last control asking for the controller takes it.
+    bool found = false;
+    const int32 count = m_plugIn->getControlCount();
+    for (int32 i = 0; i < count; ++i) {
+        const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
+        if (ctrl && ctrl->midiCcOn && ctrl->midiCc == static_cast<unsigned>(controller)) {
+            id = static_cast<ParamID>(i);
+            found = true;
+        }
+    }
+    if (found)
+        return kResultOk;
+    id = 0;
+    return kResultFalse;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Units and programs
+// ---------------------------------------------------------------------------------------------
+
+int32 PLUGIN_API Processor::getUnitCount()
+{
+    return static_cast<int32>(m_units.size());
+}
+
+tresult PLUGIN_API Processor::getUnitInfo(int32 unitIndex, UnitInfo& info)
+{
+    if (unitIndex < 0 || static_cast<size_t>(unitIndex) >= m_units.size())
+        return kResultFalse;
+    info = m_units[static_cast<size_t>(unitIndex)]->getInfo();
+    return kResultOk;
+}
+
+int32 PLUGIN_API Processor::getProgramListCount()
+{
+    return getParameterObject(kParamPresets) ? 1 : 0;
+}
+
+tresult PLUGIN_API Processor::getProgramListInfo(int32 listIndex, ProgramListInfo& info)
+{
+    Parameter* presets = getParameterObject(kParamPresets);
+    if (listIndex != 0 || !presets)
+        return kResultFalse;
+    info.id = kParamPresets;
+    UString(info.name, str16BufferSize(String128)).fromAscii("Presets");
+    info.programCount = static_cast<int32>(presets->toPlain(1.0)) + 1;
+    return kResultOk;
+}
+
+tresult PLUGIN_API Processor::getProgramName(ProgramListID listId, int32 programIndex,
+                                             String128 name)
+{
+    Parameter* presets = getParameterObject(kParamPresets);
+    if (listId != static_cast<ProgramListID>(kParamPresets) || !presets)
+        return kResultFalse;
+    const int32 count = static_cast<int32>(presets->toPlain(1.0)) + 1;
+    if (programIndex < 0 || programIndex >= count)
+        return kResultFalse;
+    presets->toString(presets->toNormalized(programIndex), name);
+    return kResultOk;
+}
+
+ProgramList* Processor::getProgramList(ProgramListID listId) const
+{
+    auto it = m_programIndexMap.find(listId);
+    return it == m_programIndexMap.end() ? nullptr
+                                         : m_programLists[static_cast<size_t>(it->second)].get();
+}
+
+tresult PLUGIN_API Processor::getProgramInfo(ProgramListID listId, int32 programIndex,
+                                             CString attributeId, String128 attributeValue)
+{
+    ProgramList* list = getProgramList(listId);
+    return list ? list->getProgramInfo(programIndex, attributeId, attributeValue) : kResultFalse;
+}
+
+tresult PLUGIN_API Processor::hasProgramPitchNames(ProgramListID listId, int32 programIndex)
+{
+    ProgramList* list = getProgramList(listId);
+    return list ? list->hasPitchNames(programIndex) : kResultFalse;
+}
+
+tresult PLUGIN_API Processor::getProgramPitchName(ProgramListID listId, int32 programIndex,
+                                                  int16 midiPitch, String128 name)
+{
+    ProgramList* list = getProgramList(listId);
+    return list ? list->getPitchName(programIndex, midiPitch, name) : kResultFalse;
+}
+
+UnitID PLUGIN_API Processor::getSelectedUnit()
+{
+    return m_selectedUnit;
+}
+
+tresult PLUGIN_API Processor::selectUnit(UnitID unitId)
+{
+    m_selectedUnit = unitId;
+    return kResultOk;
+}
+
+tresult PLUGIN_API Processor::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&)
+{
+    return kResultFalse;
+}
+
+tresult PLUGIN_API Processor::setUnitProgramData(int32, int32, IBStream*)
+{
+    return kResultFalse;
+}
+
+bool Processor::addUnit(Unit* unit)
+{
+    m_units.push_back(IPtr<Unit>(unit, false));
+    return true;
+}
+
+bool Processor::addProgramList(ProgramList* list)
+{
+    m_programIndexMap[list->getID()] = static_cast<int32>(m_programLists.size());
+    m_programLists.push_back(IPtr<ProgramList>(list, false));
+    list->addDependent(this);
+    return true;
+}
+
+tresult Processor::notifyUnitSelection()
+{
+    FUnknownPtr<IUnitHandler> unitHandler(componentHandler);
+    return unitHandler ? unitHandler->notifyUnitSelection(m_selectedUnit) : kResultFalse;
+}
+
+tresult Processor::notifyPogramListChange(ProgramListID listId, int32 programIndex)
+{
+    FUnknownPtr<IUnitHandler> unitHandler(componentHandler);
+    return unitHandler ? unitHandler->notifyProgramListChange(listId, programIndex)
+                       : kResultFalse;
+}
+
+void PLUGIN_API Processor::update(FUnknown* changedUnknown, int32 /*message*/)
+{
+    if (auto* list = FCast<ProgramList>(changedUnknown))
+        notifyPogramListChange(list->getID(), kAllProgramInvalid);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameter set and factory presets
+// ---------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Processor::setParamNormalized(ParamID id, ParamValue value)
+{
+    if (!std::isfinite(value))
+        return kInvalidArgument;
+    const tresult result = EditController::setParamNormalized(id, value);
+    setPureCustomGUIParamNormalized(id, value);
+    if (result == kResultOk && id == kParamPresets) {
+        // The entry from the parameter's own value, which the SDK keeps within 0..1.
+        Parameter* presets = getParameterObject(kParamPresets);
+        loadFactoryPreset(static_cast<int32>(presets->toPlain(presets->getNormalized())));
+    }
+    return result;
+}
+
+void Processor::loadFactoryPreset(int32 entry)
+{
+    if (!m_plugIn)
+        return;
+    const int32 slot = std::min(std::max(entry, 0), kPresetSlots - 1);
+
+    // The plug-in takes the preset through the same handoff as a restored state: at once while
+    // inactive, at the start of the next block while the audio thread owns it.
+    PendingControlWrites& w = beginControlWrites();
+    const int32 count = m_plugIn->getControlCount();
+    for (int32 i = 0; i < count; ++i) {
+        const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
+        if (!ctrl)
+            continue;
+        const PresetValue v = presetValue(ctrl, slot);
+        if (ctrl->valueType != kValueNone && std::isfinite(v.plain) &&
+            static_cast<size_t>(i) < w.values.size()) {
+            w.values[static_cast<size_t>(i)] = v.plain;
+            w.present[static_cast<size_t>(i)] = 1;
+        }
+        EditController::setParamNormalized(static_cast<ParamID>(i), v.host);
+        setPureCustomGUIParamNormalized(static_cast<uint32>(i), v.host);
+    }
+
+    double x = m_plugIn->m_jsX.presetValues[slot];
+    double y = m_plugIn->m_jsY.presetValues[slot];
+    RotatePoint45CCW(x, y);
+    x /= 1.414;
+    y /= 1.414;
+    w.hasJoystick = std::isfinite(x) && std::isfinite(y);
+    if (w.hasJoystick) {
+        w.joystickX = static_cast<float>(x);
+        w.joystickY = static_cast<float>(y);
+        EditController::setParamNormalized(kParamJoystickX, 0.5 * x + 0.5);
+        setPureCustomGUIParamNormalized(kParamJoystickX, 0.5 * x + 0.5);
+        EditController::setParamNormalized(kParamJoystickY, 0.5 * y + 0.5);
+        setPureCustomGUIParamNormalized(kParamJoystickY, 0.5 * y + 0.5);
+    }
+    commitControlWrites();
+
+    if (componentHandler)
+        componentHandler->restartComponent(kParamValuesChanged);
+    doBulkCheckUpdateGUI();
+}
+
+void Processor::RotatePoint45CCW(double& x, double& y)
+{
+    RotateVJSPoint45CCW(x, y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GUI sync and editor texts
+// ---------------------------------------------------------------------------------------------
+
+void Processor::sendGuiInfo()
+{
+    m_plugIn->showGUI(&m_guiInfo);
+    // Texts, views and windows named in the block belong to the call that set them.
+    m_guiInfo.viewName = nullptr;
+    m_guiInfo.bitmapFile = nullptr;
+    m_guiInfo.handleBitmapFile = nullptr;
+    m_guiInfo.offBitmapFile = nullptr;
+    m_guiInfo.orientation = nullptr;
+    m_guiInfo.backColor = nullptr;
+    m_guiInfo.frameColor = nullptr;
+    m_guiInfo.fontColor = nullptr;
+    m_guiInfo.spareText = nullptr;
+    m_guiInfo.editor = nullptr;
+    m_guiInfo.window = nullptr;
+    m_guiInfo.listener = nullptr;
+    m_guiInfo.sparePointer = nullptr;
+    m_guiInfo.moduleHandle = nullptr;
+    m_guiInfo.paramConnector = nullptr;
+}
+
+tresult Processor::receiveText(const char* text)
+{
+    if (!m_plugIn || !text)
+        return kResultOk;
+    if (std::strcmp(text, "VSTGUITimerPing") == 0) {
+        m_guiInfo.message = VIEW_MSG_TIMER;
+        sendGuiInfo();
+    } else if (std::strcmp(text, "RecreateView") == 0) {
+        m_guiInfo.message = VIEW_MSG_EDITOR_OPENED;
+        m_guiInfo.viewName = "";
+        m_guiInfo.spareText = "";
+        m_guiInfo.editor = nullptr;
+        m_guiInfo.listener = nullptr;
+        m_guiInfo.hasOwnGui = false;
+        sendGuiInfo();
+    }
+    return kResultOk;
+}
+
+void Processor::setPureCustomGUIParamNormalized(uint32 id, double value)
+{
+    if (!m_plugIn)
+        return;
+    VSTGUI_VIEW_INFO info{};
+    info.message = VIEW_MSG_PARAM_CHANGED;
+    info.paramValue = value;
+    info.paramIndex = static_cast<int32_t>(id);
+    m_plugIn->showGUI(&info);
+}
+
+int Processor::getGUI_UICtrlIndexByControlID(uint32 controlId) const
+{
+    if (!m_plugIn)
+        return -1;
+    const int count = m_plugIn->getControlCount();
+    for (int i = 0; i < count; ++i) {
+        const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
+        if (ctrl && ctrl->ctrlId == controlId)
+            return i;
+    }
+    return -1;
+}
+
+void Processor::checkSendUpdateGUI(int controlId, float plainValue, bool loadingPreset)
+{
+    if (!m_plugIn)
+        return;
+    CLinkedList<GUI_PARAMETER> linked;
+    if (!m_plugIn->checkUpdateGUI(controlId, plainValue, linked, loadingPreset))
+        return;
+    const int count = linked.count();
+    for (int k = 0; k < count; ++k) {
+        const GUI_PARAMETER* record = linked.getAt(k);
+        if (!record)
+            continue;
+        const int pos = getGUI_UICtrlIndexByControlID(record->ctrlId);
+        if (pos < 0)
+            continue;
+        const auto id = static_cast<ParamID>(pos);
+        const ParamValue n = plainParamToNormalized(id, static_cast<ParamValue>(record->plain));
+        setParamNormalized(id, n);
+        // An edit the host records like a knob turn: framed, so that it makes one undo step.
+        beginEdit(id);
+        performEdit(id, n);
+        endEdit(id);
+    }
+    m_plugIn->clearUpdateGUIParameters(linked);
+}
+
+void Processor::doBulkCheckUpdateGUI()
+{
+    if (!m_plugIn)
+        return;
+    const int count = m_plugIn->getControlCount();
+    for (int i = 0; i < count; ++i) {
+        const auto id = static_cast<ParamID>(i);
+        const ParamValue n = getParamNormalized(id);
+        const ParamValue plain = normalizedParamToPlain(id, n);
+        if (const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i)))
+            checkSendUpdateGUI(static_cast<int>(ctrl->ctrlId), static_cast<float>(plain), true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object identity
+// ---------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Processor::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, IMidiMapping::iid)) {
+        addRef();
+        *obj = static_cast<IMidiMapping*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, IUnitInfo::iid)) {
+        addRef();
+        *obj = static_cast<IUnitInfo*>(this);
+        return kResultOk;
+    }
+    return SingleComponentEffect::queryInterface(iid, obj);
+}
+
+} // namespace Vodu2VST3
+} // namespace Vst
+} // namespace Steinberg

@@ -1,0 +1,492 @@
+// The Processor's controller side and the lists it hands its plug-in: the MIDI-controller map,
+// units and the program list, factory presets, the editor's texts, linked-control reports, the
+// in-block MIDI event list and the sample-accurate queues.
+#include "VSTProcessor.h"
+#include "binding_host_fakes.h"
+
+#include "pluginterfaces/base/ustring.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using Steinberg::Vst::Vodu2VST3::Processor;
+using namespace vlk::test;
+
+namespace {
+
+constexpr ParamID kPresets = 0x70727374;
+
+// Controls: 0 "Level" (id 7, 0..10, asks for controller 2), 1 "Freq" (id 8, log 1..1000),
+// 2 "Steps" (id 9, int 0..4, asks for controller 2), 3 "Twin" (id 9 again, 0..1, asks for 64).
+// Presets "Warm" and "Bright"; with `linked`, an edit of Level moves Freq to 100.
+class ControllerPlugIn : public CPlugIn
+{
+public:
+    explicit ControllerPlugIn(bool presets = true, bool linked = false, int sampleAccurate = 0)
+        : m_linked(linked)
+    {
+        m_blockProcessing = true;
+        m_optionInts[5] = sampleAccurate;
+        m_optionInts[6] = 1;
+        add(7, kValueFloat, 0.f, 10.f, "Level", true, 2);
+        add(8, kValueFloat, 1.f, 1000.f, "Freq", false, 0);
+        m_controlList.getAt(1)->logScale = true;
+        add(9, kValueInt, 0.f, 4.f, "Steps", true, 2);
+        add(9, kValueFloat, 0.f, 1.f, "Twin", true, 64);
+        buildControlTables();
+        if (presets) {
+            m_presetNames[0] = "Warm";
+            m_presetNames[1] = "Bright";
+            const double warm[4] = {2.0, 1.0, 1.0, 0.25};
+            const double bright[4] = {8.0, 1000.0, 3.0, 0.75};
+            for (int i = 0; i < 4; ++i) {
+                m_controlList.getAt(i)->presetValues[0] = warm[i];
+                m_controlList.getAt(i)->presetValues[1] = bright[i];
+            }
+            m_jsX.presetValues[1] = 1.0;
+            m_jsY.presetValues[1] = 0.0;
+        }
+    }
+
+    bool checkUpdateGUI(int controlId, float, CLinkedList<GUI_PARAMETER>& list, bool) override
+    {
+        if (!m_linked || controlId != 7)
+            return false;
+        GUI_PARAMETER record;
+        record.ctrlId = 8;
+        record.plain = 100.f;
+        list.append(record);
+        record.ctrlId = 77; // no such control: passed over
+        list.append(record);
+        return true;
+    }
+    void* showGUI(void* info) override
+    {
+        auto* v = static_cast<VSTGUI_VIEW_INFO*>(info);
+        gui.push_back({v->message, v->viewName ? std::string(v->viewName) : "(null)",
+                       v->paramIndex, v->paramValue});
+        return nullptr;
+    }
+    void processSorbelMessage(unsigned code, PROCESS_INFO& info) override
+    {
+        if (code == kMsgMidiEventList)
+            eventList = info.midiEventList;
+        CPlugIn::processSorbelMessage(code, info);
+    }
+    // Pulls the block's events and, with queues, the sample-accurate values of Level.
+    bool processVSTAudioBuffer(float**, float**, unsigned, int frames) override
+    {
+        for (int x = 0; x < frames; ++x) {
+            if (eventList && eventList->fireMidiEvent(static_cast<unsigned>(x)))
+                firedAt.push_back(x);
+            doVSTSampleAccurateParamUpdates();
+            levels.push_back(m_level);
+        }
+        return true;
+    }
+    bool midiNoteOn(unsigned, unsigned note, unsigned velocity) override
+    {
+        notes.push_back(static_cast<int>(note * 1000 + velocity));
+        return true;
+    }
+
+    struct Gui {
+        uint32_t message;
+        std::string viewName;
+        int32_t paramIndex;
+        double paramValue;
+    };
+    std::vector<Gui> gui;
+    IMidiEventList* eventList = nullptr;
+    std::vector<int> firedAt, notes;
+    std::vector<float> levels;
+    float m_level = 1.f, m_freq = 1.f, m_twin = 0.f;
+    int m_steps = 0;
+
+private:
+    CUICtrl& add(unsigned id, unsigned type, float lo, float hi, const char* label, bool cc,
+                 unsigned ccNumber)
+    {
+        CUICtrl c;
+        c.kind = kCtrlContinuous;
+        c.ctrlId = id;
+        c.valueType = type;
+        c.lowLimit = lo;
+        c.highLimit = hi;
+        c.midiCcOn = cc;
+        c.midiCc = ccNumber;
+        c.setLabel(label);
+        if (type == kValueInt)
+            c.pInt = &m_steps;
+        else if (id == 7)
+            c.pFloat = &m_level;
+        else if (id == 8)
+            c.pFloat = &m_freq;
+        else
+            c.pFloat = &m_twin;
+        m_controlList.append(c);
+        return *m_controlList.getAt(m_controlList.count() - 1);
+    }
+    bool m_linked;
+};
+
+// What the controller tells the host.
+class Handler : public IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(ParamID id) override
+    {
+        calls.push_back("begin " + std::to_string(id));
+        return kResultOk;
+    }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override
+    {
+        calls.push_back("perform " + std::to_string(id));
+        performed.push_back(v);
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(ParamID id) override
+    {
+        calls.push_back("end " + std::to_string(id));
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        calls.push_back("restart " + std::to_string(flags));
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    std::vector<std::string> calls;
+    std::vector<double> performed;
+};
+
+std::string text(const String128 s)
+{
+    std::string out;
+    for (int i = 0; i < 128 && s[i]; ++i)
+        out += static_cast<char>(s[i]);
+    return out;
+}
+
+class Controller : public ::testing::Test
+{
+protected:
+    void make(bool presets = true, bool linked = false, int sampleAccurate = 0)
+    {
+        plugIn = new ControllerPlugIn(presets, linked, sampleAccurate);
+        proc = new Processor(plugIn);
+        ASSERT_EQ(proc->initialize(nullptr), kResultOk);
+        proc->setComponentHandler(&handler);
+        plugIn->gui.clear();
+    }
+    void TearDown() override
+    {
+        if (proc) {
+            proc->setActive(false);
+            proc->terminate();
+            proc->release();
+        }
+    }
+    tresult block(int32 n)
+    {
+        std::vector<float> l(static_cast<size_t>(n)), r(l), ol(l), orr(l);
+        float* in[2] = {l.data(), r.data()};
+        float* out[2] = {ol.data(), orr.data()};
+        StereoBlock b(in, out, n, &changes, &events);
+        tresult result = proc->process(b.data);
+        changes.queues.clear();
+        events.events.clear();
+        return result;
+    }
+
+    ControllerPlugIn* plugIn = nullptr;
+    Processor* proc = nullptr;
+    Handler handler;
+    Changes changes;
+    Events events;
+};
+
+} // namespace
+
+TEST_F(Controller, MidiControllerMap)
+{
+    make();
+    const std::pair<int16, ParamID> fixed[] = {
+        {1, 0x801}, {7, 0x802}, {10, 0x803}, {11, 0x804}, {64, 0x805}, {123, 0x807},
+        {kAfterTouch, 0x806}, {kPitchBend, 0x800}};
+    for (int16 channel = 0; channel < 16; ++channel) {
+        for (const auto& [controller, expected] : fixed) {
+            ParamID id = 12345;
+            EXPECT_EQ(proc->getMidiControllerAssignment(0, channel, controller, id), kResultOk);
+            EXPECT_EQ(id, expected) << "channel " << channel << " controller " << controller;
+        }
+    }
+    ParamID id = 12345;
+    EXPECT_EQ(proc->getMidiControllerAssignment(1, 9, 7, id), kResultFalse);
+    EXPECT_EQ(id, 12345u); // untouched
+    EXPECT_EQ(proc->getMidiControllerAssignment(0, 0, 2, id), kResultOk);
+    EXPECT_EQ(id, 2u); // the last control asking for it
+    EXPECT_EQ(proc->getMidiControllerAssignment(0, 0, 3, id), kResultFalse);
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(proc->getMidiControllerAssignment(0, 0, 64, id), kResultOk);
+    EXPECT_EQ(id, 0x805u); // a control cannot take a controller of the fixed map
+
+    IMidiMapping* mapping = nullptr;
+    ASSERT_EQ(proc->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mapping)),
+              kResultOk);
+    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 3, 11, id), kResultOk);
+    EXPECT_EQ(id, 0x804u);
+    EXPECT_EQ(proc->release(), 1u); // the reference the query added
+}
+
+TEST_F(Controller, UnitsAndProgramList)
+{
+    make();
+    IUnitInfo* units = nullptr;
+    ASSERT_EQ(proc->queryInterface(IUnitInfo::iid, reinterpret_cast<void**>(&units)), kResultOk);
+    proc->release();
+
+    // terminate and initialize again leave one set of units and one program list.
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(units->getUnitCount(), 2);
+        UnitInfo info{};
+        ASSERT_EQ(units->getUnitInfo(0, info), kResultOk);
+        EXPECT_EQ(text(info.name), "RootUnit");
+        EXPECT_EQ(info.id, 1);
+        EXPECT_EQ(info.parentUnitId, 0);
+        EXPECT_EQ(info.programListId, kNoProgramListId);
+        ASSERT_EQ(units->getUnitInfo(1, info), kResultOk);
+        EXPECT_EQ(text(info.name), "PresetsUnit");
+        EXPECT_EQ(info.id, 0);
+        EXPECT_EQ(info.parentUnitId, kNoParentUnitId);
+        EXPECT_EQ(info.programListId, static_cast<ProgramListID>(kPresets));
+        EXPECT_EQ(units->getUnitInfo(2, info), kResultFalse);
+        EXPECT_EQ(units->getUnitInfo(-1, info), kResultFalse);
+
+        ASSERT_EQ(units->getProgramListCount(), 1);
+        ProgramListInfo list{};
+        ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+        EXPECT_EQ(list.id, static_cast<ProgramListID>(kPresets));
+        EXPECT_EQ(text(list.name), "Presets");
+        EXPECT_EQ(list.programCount, 2);
+        EXPECT_EQ(units->getProgramListInfo(1, list), kResultFalse);
+        String128 name{};
+        ASSERT_EQ(units->getProgramName(kPresets, 1, name), kResultOk);
+        EXPECT_EQ(text(name), "Bright");
+        EXPECT_EQ(units->getProgramName(kPresets, 2, name), kResultFalse);
+        EXPECT_EQ(units->getProgramName(kPresets, -1, name), kResultFalse);
+        EXPECT_EQ(units->getProgramName(5, 0, name), kResultFalse);
+        EXPECT_EQ(units->getProgramInfo(kPresets, 0, "x", name), kResultFalse);
+        EXPECT_EQ(units->hasProgramPitchNames(kPresets, 0), kResultFalse);
+
+        int presetParams = 0;
+        for (int32 i = 0; i < proc->getParameterCount(); ++i) {
+            ParameterInfo p{};
+            proc->getParameterInfo(i, p);
+            presetParams += p.id == kPresets;
+        }
+        EXPECT_EQ(presetParams, 1);
+        EXPECT_EQ(proc->initialize(nullptr), kResultFalse); // already initialized
+        EXPECT_EQ(units->getUnitCount(), 2);
+        proc->terminate();
+        ASSERT_EQ(proc->initialize(nullptr), kResultOk);
+    }
+    EXPECT_EQ(units->selectUnit(5), kResultOk);
+    EXPECT_EQ(units->getSelectedUnit(), 5);
+}
+
+TEST_F(Controller, WithoutNamedPresetsOneUnitAndNoProgramList)
+{
+    make(false);
+    EXPECT_EQ(proc->getUnitCount(), 1);
+    EXPECT_EQ(proc->getProgramListCount(), 0);
+    ProgramListInfo list{};
+    EXPECT_EQ(proc->getProgramListInfo(0, list), kResultFalse);
+    // Choosing a preset without the parameter loads nothing.
+    EXPECT_EQ(proc->setParamNormalized(kPresets, 1.0), kResultFalse);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 1.f);
+    EXPECT_TRUE(handler.calls.empty());
+}
+
+TEST_F(Controller, FactoryPresetLoadsPlugInAndController)
+{
+    make();
+    ASSERT_EQ(proc->setParamNormalized(kPresets, 1.0), kResultOk);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 8.f);
+    EXPECT_FLOAT_EQ(plugIn->m_freq, 1000.f); // a log control at its high limit
+    EXPECT_EQ(plugIn->m_steps, 3);
+    EXPECT_FLOAT_EQ(plugIn->m_twin, 0.75f);
+    EXPECT_FLOAT_EQ(static_cast<float>(proc->getParamNormalized(0)), 0.8f); // in float, as the plug-in maps
+    EXPECT_DOUBLE_EQ(proc->getParamNormalized(1), 1.0);
+    EXPECT_DOUBLE_EQ(proc->getParamNormalized(2), 0.75);
+    // Joystick (1, 0): rotated and scaled to about (0.5, 0.5); host values about 0.75.
+    float x = 0.f, y = 0.f;
+    plugIn->getVectorJSValues(x, y);
+    EXPECT_NEAR(x, 1.0 / (1.41421356 * 1.414), 1e-6);
+    EXPECT_NEAR(y, 1.0 / (1.41421356 * 1.414), 1e-6);
+    EXPECT_NEAR(proc->getParamNormalized(0x8005), 0.75, 1e-4);
+    EXPECT_NEAR(proc->getParamNormalized(0x8006), 0.75, 1e-4);
+    // The host rereads all values once; nothing goes to it as an edit.
+    EXPECT_EQ(handler.calls, std::vector<std::string>{"restart 4"});
+    // The plug-in's own GUI follows every parameter the preset set.
+    std::vector<int32_t> shown;
+    for (const auto& g : plugIn->gui)
+        if (g.message == 13)
+            shown.push_back(g.paramIndex);
+    EXPECT_EQ(shown, (std::vector<int32_t>{static_cast<int32_t>(kPresets), 0, 1, 2, 3, 0x8005,
+                                           0x8006}));
+
+    // The log control at its low limit: linear 0 in the plug-in, host value 0.
+    ASSERT_EQ(proc->setParamNormalized(kPresets, 0.0), kResultOk);
+    EXPECT_FLOAT_EQ(plugIn->m_freq, 1.f);
+    EXPECT_DOUBLE_EQ(proc->getParamNormalized(1), 0.0);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 2.f);
+}
+
+TEST_F(Controller, PresetChoicesOutsideTheListStayInsideIt)
+{
+    make();
+    // Values the SDK keeps within 0..1 choose the first or last preset; no number chooses none.
+    ASSERT_EQ(proc->setParamNormalized(kPresets, 7.5), kResultOk);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 8.f);
+    ASSERT_EQ(proc->setParamNormalized(kPresets, -3.0), kResultOk);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 2.f);
+    EXPECT_NE(proc->setParamNormalized(kPresets, std::nan("")), kResultOk);
+    EXPECT_NE(proc->setParamNormalized(0, std::nan("")), kResultOk);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 2.f);
+}
+
+TEST_F(Controller, PresetReachesAnActivePlugInWithTheNextBlock)
+{
+    make();
+    proc->setComponentHandler(nullptr); // no handler: the load still happens
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+    ASSERT_EQ(proc->setParamNormalized(kPresets, 1.0), kResultOk);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 1.f); // the audio thread owns the plug-in now
+    EXPECT_FLOAT_EQ(static_cast<float>(proc->getParamNormalized(0)), 0.8f); // in float, as the plug-in maps
+    ASSERT_EQ(block(16), kResultOk);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 8.f);
+    EXPECT_EQ(plugIn->m_steps, 3);
+}
+
+TEST_F(Controller, EditorTextsBecomeGuiMessages)
+{
+    make();
+    const struct {
+        const char* text;
+        std::vector<uint32_t> messages;
+    } cases[] = {{"VSTGUITimerPing", {2}},  {"RecreateView", {0}},     {"vstguitimerping", {}},
+                 {"VSTGUITimerPing ", {}}, {"recreateview", {}},       {"", {}}};
+    for (const auto& c : cases) {
+        plugIn->gui.clear();
+        EXPECT_EQ(proc->receiveText(c.text), kResultOk);
+        std::vector<uint32_t> got;
+        for (const auto& g : plugIn->gui)
+            got.push_back(g.message);
+        EXPECT_EQ(got, c.messages) << "\"" << c.text << "\"";
+    }
+    plugIn->gui.clear();
+    proc->receiveText("RecreateView");
+    proc->receiveText("VSTGUITimerPing");
+    ASSERT_EQ(plugIn->gui.size(), 2u);
+    EXPECT_EQ(plugIn->gui[0].viewName, "");
+    EXPECT_EQ(plugIn->gui[1].viewName, "(null)"); // no text kept from the earlier message
+    EXPECT_EQ(proc->receiveText(nullptr), kResultOk);
+
+    plugIn->gui.clear();
+    proc->setParamNormalized(0x8005, 0.25);
+    ASSERT_EQ(plugIn->gui.size(), 1u);
+    EXPECT_EQ(plugIn->gui[0].message, 13u);
+    EXPECT_EQ(plugIn->gui[0].paramIndex, 32773);
+    EXPECT_EQ(plugIn->gui[0].paramValue, 0.25);
+    // An id without a parameter still reaches the plug-in's GUI.
+    EXPECT_EQ(proc->setParamNormalized(0x7777, 0.5), kResultFalse);
+    EXPECT_EQ(plugIn->gui.size(), 2u);
+}
+
+TEST_F(Controller, LinkedControlEditsAreFramedForTheHost)
+{
+    make(true, true);
+    proc->checkSendUpdateGUI(7, 5.f, false);
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 1", "perform 1", "end 1"}));
+    ASSERT_EQ(handler.performed.size(), 1u);
+    EXPECT_DOUBLE_EQ(handler.performed[0], proc->plainParamToNormalized(1, 100.0));
+    EXPECT_DOUBLE_EQ(proc->getParamNormalized(1), handler.performed[0]);
+
+    EXPECT_EQ(proc->getGUI_UICtrlIndexByControlID(9), 2); // the lower of two positions
+    EXPECT_EQ(proc->getGUI_UICtrlIndexByControlID(77), -1);
+
+    // With the framework's default (no links) a bulk check sends nothing.
+    Controller::TearDown();
+    handler.calls.clear();
+    make(true, false);
+    proc->doBulkCheckUpdateGUI();
+    EXPECT_TRUE(handler.calls.empty());
+}
+
+TEST_F(Controller, BlockPlugInPullsEventsThroughTheList)
+{
+    make();
+    ASSERT_NE(plugIn->eventList, nullptr);
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+    events.noteOn(0, 60, 1.f);
+    events.noteOn(0, 62, 0.5f);
+    events.noteOn(5, 64, 1.f);
+    ASSERT_EQ(block(8), kResultOk);
+    EXPECT_EQ(plugIn->firedAt, (std::vector<int>{0, 5}));
+    EXPECT_EQ(plugIn->notes, (std::vector<int>{60127, 62063, 64127}));
+
+    // terminate takes the list back from the plug-in; initialize hands it a new one.
+    proc->setActive(false);
+    proc->terminate();
+    EXPECT_EQ(plugIn->eventList, nullptr);
+    ASSERT_EQ(proc->initialize(nullptr), kResultOk);
+    EXPECT_NE(plugIn->eventList, nullptr);
+    proc->terminate();
+    proc->terminate(); // a second terminate touches nothing freed
+    ASSERT_EQ(proc->initialize(nullptr), kResultOk);
+}
+
+TEST_F(Controller, SampleAccurateQueuesFollowTheHostPoints)
+{
+    make(true, false, 1);
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+    changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{{0, 0.2}, {63, 0.8}});
+    ASSERT_EQ(block(64), kResultOk);
+    CUICtrl* level = plugIn->getUICtrlByListIndex(0);
+    ASSERT_NE(level->paramQueue, nullptr);
+    ASSERT_EQ(plugIn->levels.size(), 64u);
+    EXPECT_NEAR(plugIn->levels[31], 10.f * (0.2f + 0.6f * 31.f / 63.f), 1e-4);
+    EXPECT_FLOAT_EQ(plugIn->levels[63], 8.f);
+
+    // A block without a change of Level: its queue has no host queue and yields nothing.
+    plugIn->levels.clear();
+    ASSERT_EQ(block(16), kResultOk);
+    EXPECT_EQ(plugIn->levels, std::vector<float>(16, 8.f));
+
+    proc->setActive(false);
+    proc->terminate();
+    EXPECT_EQ(level->paramQueue, nullptr);
+}
+
+TEST_F(Controller, WithoutSampleAccurateUpdatesNoQueueIsLinked)
+{
+    make();
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+    changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{{0, 0.2}, {63, 0.8}});
+    ASSERT_EQ(block(64), kResultOk);
+    EXPECT_EQ(plugIn->getUICtrlByListIndex(0)->paramQueue, nullptr);
+    EXPECT_EQ(plugIn->levels, std::vector<float>(64, 8.f));
+}
