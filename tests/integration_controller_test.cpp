@@ -1,0 +1,139 @@
+// The controller side through the built bundle: the MIDI-controller map and the units that a
+// host queries, and the factory preset chosen through the VST 3 and the VST 2 entry.
+#include "integration_support.h"
+#include "vst2host.h"
+
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "pluginterfaces/vst/ivstunits.h"
+
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace vlk::test;
+
+namespace {
+
+constexpr ParamID kPresets = 0x70727374;
+
+class RecordingHandler : public IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(ParamID) override { return record("begin"); }
+    tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return record("perform"); }
+    tresult PLUGIN_API endEdit(ParamID) override { return record("end"); }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        return record("restart " + std::to_string(flags));
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult record(const std::string& call)
+    {
+        calls.push_back(call);
+        return kResultOk;
+    }
+    std::vector<std::string> calls;
+};
+
+std::string ascii(const String128 s)
+{
+    std::string out;
+    for (int i = 0; i < 128 && s[i]; ++i)
+        out += static_cast<char>(s[i]);
+    return out;
+}
+
+} // namespace
+
+TEST_F(BundleTest, MidiMapAndUnitsAsAHostQueriesThem)
+{
+    FUnknownPtr<IMidiMapping> mapping(plugin->controller());
+    ASSERT_TRUE(mapping);
+    ParamID id = 0;
+    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 9, 7, id), kResultOk);
+    EXPECT_EQ(id, 0x802u);
+    EXPECT_EQ(mapping->getMidiControllerAssignment(1, 9, 7, id), kResultFalse);
+    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 0, 2, id), kResultFalse);
+    EXPECT_EQ(id, 0u);
+
+    FUnknownPtr<IUnitInfo> units(plugin->controller());
+    ASSERT_TRUE(units);
+    ASSERT_EQ(units->getUnitCount(), 2);
+    UnitInfo unit{};
+    ASSERT_EQ(units->getUnitInfo(1, unit), kResultOk);
+    EXPECT_EQ(ascii(unit.name), "PresetsUnit");
+    EXPECT_EQ(unit.programListId, static_cast<ProgramListID>(kPresets));
+    ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(ascii(list.name), "Presets");
+    EXPECT_EQ(list.programCount, 1);
+    String128 name{};
+    ASSERT_EQ(units->getProgramName(kPresets, 0, name), kResultOk);
+    EXPECT_EQ(ascii(name), "Factory Preset");
+}
+
+TEST_F(BundleTest, FactoryPresetRestoresTheFactorySettings)
+{
+    ASSERT_TRUE(start(48000.0, 64));
+    Block silent(64);
+    ASSERT_EQ(run(silent), kResultOk);
+    const std::vector<uint8_t> factory = state();
+
+    plugin->inputChanges().add(1, 0, 0.95);
+    plugin->inputChanges().add(10, 0, 1.0);
+    plugin->inputChanges().add(17, 0, 1.0);
+    ASSERT_EQ(run(silent), kResultOk);
+    ASSERT_NE(state(), factory);
+
+    RecordingHandler handler;
+    plugin->controller()->setComponentHandler(&handler);
+    ASSERT_EQ(plugin->controller()->setParamNormalized(kPresets, 0.0), kResultOk);
+    // One request to reread every value; nothing reaches the host as an edit.
+    EXPECT_EQ(handler.calls, std::vector<std::string>{"restart 4"});
+    EXPECT_FLOAT_EQ(static_cast<float>(plugin->controller()->getParamNormalized(1)),
+                    static_cast<float>(plugin->parameters()[1].defaultNormalized));
+    ASSERT_EQ(run(silent), kResultOk);
+    EXPECT_EQ(state(), factory);
+    plugin->controller()->setComponentHandler(nullptr);
+}
+
+TEST(Vst2Program, ChoosesTheFactoryPreset)
+{
+    std::string error;
+    std::unique_ptr<vlk::host::Vst2Plugin> p = vlk::host::Vst2Plugin::load(VLK_BUNDLE_DIR, error);
+    ASSERT_TRUE(p) << error;
+    vst_effect* fx = p->effect();
+    ASSERT_TRUE(vlk::host::applySettingsVst2(*p, 48000.f, 64, {}));
+    std::vector<uint8_t> factory;
+    ASSERT_TRUE(p->getChunk(factory, error)) << error;
+    const float gainDrive = fx->get_parameter(fx, 1);
+
+    ASSERT_TRUE(vlk::host::applySettingsVst2(*p, 48000.f, 64, {{1, 0.95f}, {17, 1.f}}));
+    std::vector<uint8_t> changed;
+    ASSERT_TRUE(p->getChunk(changed, error)) << error;
+    ASSERT_NE(changed, factory);
+
+    p->hostCalls.clear();
+    p->dispatch(kEffSetProgram, 0, 0);
+    EXPECT_EQ(p->dispatch(kEffGetProgram), 0);
+    EXPECT_FLOAT_EQ(fx->get_parameter(fx, 1), gainDrive);
+    ASSERT_EQ(p->hostCalls.size(), 1u);
+    EXPECT_EQ(p->hostCalls[0].opcode, kHostUpdateDisplay);
+    ASSERT_TRUE(vlk::host::applySettingsVst2(*p, 48000.f, 64, {}));
+    std::vector<uint8_t> loaded;
+    ASSERT_TRUE(p->getChunk(loaded, error)) << error;
+    EXPECT_EQ(loaded, factory);
+
+    // A program the effect does not have changes nothing.
+    p->hostCalls.clear();
+    p->dispatch(kEffSetProgram, 0, 3);
+    EXPECT_EQ(p->dispatch(kEffGetProgram), 0);
+    EXPECT_TRUE(p->hostCalls.empty());
+}
