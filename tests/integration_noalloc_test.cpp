@@ -2,6 +2,7 @@
 // active Processor with the amplifier, through parameter changes, bypass, blocks without audio
 // and state restores handed over from the main thread.
 #include "VSTProcessor.h"
+#include "vst2/audioeffect.h"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -168,4 +169,39 @@ TEST(AudioThread, ProcessAllocatesNothing)
     proc->setActive(false);
     proc->terminate();
     unknown->release();
+}
+
+// The VST 2 entry's processing: parameters set by the host, blocks longer than announced, and a
+// program chosen between blocks.
+TEST(AudioThread, Vst2ProcessAllocatesNothing)
+{
+    audioMasterCallback host = [](vst_effect*, int32_t opcode, int32_t, intptr_t, void*,
+                                  float) -> intptr_t { return opcode == kHostVersion ? 2400 : 0; };
+    AudioEffect* effect = createEffectInstance(host);
+    ASSERT_NE(effect, nullptr);
+    vst_effect* fx = effect->getEffect();
+    auto dispatch = [fx](int32_t opcode, intptr_t value, float opt) {
+        return fx->control(fx, static_cast<VST_EFFECT_OPCODE>(opcode), 0, value, nullptr, opt);
+    };
+    dispatch(kEffSetSampleRate, 0, 48000.f);
+    dispatch(kEffSetBlockSize, 256, 0.f);
+    dispatch(kEffMainsChanged, 1, 0.f);
+
+    std::vector<float> inL(1000, 0.1f), inR(1000, -0.1f), outL(1000), outR(1000);
+    const float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    long allocations = 0;
+    for (int block = 0; block < 32; ++block) {
+        if (block % 8 == 5)
+            dispatch(kEffSetProgram, 0, 0.f);
+        gAllocations = 0;
+        gCounting = true;
+        fx->set_parameter(fx, static_cast<uint32_t>(block % 18), (block % 5) / 4.f);
+        fx->set_parameter(fx, 23, block % 7 == 3 ? 1.f : 0.f);
+        fx->process_float(fx, in, out, block % 4 == 1 ? 1000 : 64 + 7 * block);
+        gCounting = false;
+        allocations += gAllocations.load();
+    }
+    EXPECT_EQ(allocations, 0);
+    dispatch(kEffClose, 0, 0.f);
 }

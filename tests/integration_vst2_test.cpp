@@ -3,6 +3,7 @@
 #include "integration_support.h"
 #include "vst2host.h"
 
+#include <dlfcn.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 
@@ -247,4 +248,26 @@ TEST(Vst2Entry, ToolRendersAndCarriesChunks)
     EXPECT_NE(badOut.find("no parameter 99"), std::string::npos) << badOut;
     std::remove(first.c_str());
     std::remove(second.c_str());
+}
+
+// VSTPluginMain makes no effect for a host that answers no VST version, or that gives no
+// callback at all.
+TEST(Vst2Entry, NoEffectWithoutAHostVersion)
+{
+    void* handle = dlopen(sharedObjectOf(kBundle).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    using EntryProc = vst_effect* (*)(audioMasterCallback);
+    auto entry = reinterpret_cast<EntryProc>(dlsym(handle, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    static int asked = 0;
+    asked = 0;
+    audioMasterCallback versionless = [](vst_effect*, int32_t opcode, int32_t, intptr_t, void*,
+                                         float) -> intptr_t {
+        asked += opcode == kHostVersion;
+        return 0;
+    };
+    EXPECT_EQ(entry(versionless), nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(entry(nullptr), nullptr);
+    dlclose(handle);
 }
