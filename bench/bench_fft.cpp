@@ -1,10 +1,11 @@
 // FFT package against FFTW (single precision, FFTW_MEASURE, one thread), and the partitioned
 // convolution per block in the amplifier's reverb configurations.
 //
-// Each transform benchmark runs a forward and a backward transform in place per iteration (the
-// pair multiplies the data by a known factor, taken out by an exact power of two every eight
-// pairs, the same for both libraries). After the runs the program prints our time / FFTW time
-// for every size.
+// A transform "pair" is a forward and a backward transform in place (the pair multiplies the data
+// by a known power of 2, taken out exactly every eight pairs, the same for both libraries).
+// Google Benchmark lists every case; the ratio table at the end is measured separately, with the
+// two libraries in alternating batches and the fastest batch of each kept, so that a busy machine
+// disturbs both alike.
 #include "fft.h"
 #include "fft_filt.h"
 #include "frame.h"
@@ -13,12 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <random>
-#include <string>
 #include <vector>
 
 #ifdef VLK_HAVE_FFTW
@@ -29,104 +29,159 @@ namespace {
 
 const int kSizes[] = {256, 1024, 4096, 8192};
 
-
-// Takes the growth of eight transform pairs (each a factor of `gain`, a power of 2) back out.
-void renormalise(float* a, size_t n, int gain)
+// One library's transform of one size and kind, run in pairs.
+class Transform
 {
-    const float scale = std::ldexp(1.0f, -8 * static_cast<int>(std::log2(gain)));
-    for (size_t i = 0; i < n; ++i)
-        a[i] *= scale;
-}
+public:
+    virtual ~Transform() = default;
 
-void oursComplex(benchmark::State& state)
+    void runPairs(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            pair();
+            if (++sinceRenormalised == 8) {
+                // eight pairs grew the data by gain^8, a power of 2
+                const float scale = std::ldexp(1.0f, -8 * static_cast<int>(std::log2(gain)));
+                for (int k = 0; k < floats; ++k)
+                    data[k] *= scale;
+                sinceRenormalised = 0;
+            }
+        }
+    }
+
+protected:
+    virtual void pair() = 0;
+
+    float* data = nullptr;
+    int floats = 0;
+    int gain = 1;
+
+private:
+    int sinceRenormalised = 0;
+};
+
+class OursComplex : public Transform
 {
-    const int points = static_cast<int>(state.range(0));
-    const int n = 2 * points;
-    std::vector<float> a = dsptest::noise(n, 1);
-    std::vector<int> ip(2 + static_cast<int>(std::sqrt(n)) + 1, 0);
-    std::vector<float> w(n / 4 + 4, 0.0f);
-    cdft(n, 1, a.data(), ip.data(), w.data()); // builds the tables
-    int pairs = 0;
-    for (auto _ : state) {
+public:
+    explicit OursComplex(int points)
+        : a(dsptest::noise(2 * points, 1)), ip(2 + points, 0), w(points / 2 + 4, 0.0f), n(2 * points)
+    {
+        data = a.data();
+        floats = n;
+        gain = points;
+        cdft(n, 1, a.data(), ip.data(), w.data()); // builds the tables
+    }
+
+private:
+    void pair() override
+    {
         cdft(n, 1, a.data(), ip.data(), w.data());
         cdft(n, -1, a.data(), ip.data(), w.data());
-        if (++pairs == 8) {
-            renormalise(a.data(), a.size(), points);
-            pairs = 0;
-        }
-        benchmark::ClobberMemory();
     }
-}
 
-void oursReal(benchmark::State& state)
+    std::vector<float> a;
+    std::vector<int> ip;
+    std::vector<float> w;
+    int n;
+};
+
+class OursReal : public Transform
 {
-    const int n = static_cast<int>(state.range(0));
-    std::vector<float> a = dsptest::noise(n, 2);
-    std::vector<int> ip(2 + static_cast<int>(std::sqrt(n)) + 1, 0);
-    std::vector<float> w(n / 2 + 4, 0.0f);
-    rdft(n, 1, a.data(), ip.data(), w.data());
-    int pairs = 0;
-    for (auto _ : state) {
+public:
+    explicit OursReal(int n_) : a(dsptest::noise(n_, 2)), ip(2 + n_, 0), w(n_ / 2 + 4, 0.0f), n(n_)
+    {
+        data = a.data();
+        floats = n;
+        gain = n / 2;
+        rdft(n, 1, a.data(), ip.data(), w.data());
+    }
+
+private:
+    void pair() override
+    {
         rdft(n, 1, a.data(), ip.data(), w.data());
         rdft(n, -1, a.data(), ip.data(), w.data());
-        if (++pairs == 8) {
-            renormalise(a.data(), a.size(), n / 2);
-            pairs = 0;
-        }
-        benchmark::ClobberMemory();
     }
-}
+
+    std::vector<float> a;
+    std::vector<int> ip;
+    std::vector<float> w;
+    int n;
+};
 
 #ifdef VLK_HAVE_FFTW
-void fftwComplex(benchmark::State& state)
+// Complex: n points; real: n points, r2c then c2r. In place like ours (in a buffer of n + 2 floats
+// for the real transform), or out of place into a second buffer and back, FFTW's faster form.
+class Fftw : public Transform
 {
-    const int points = static_cast<int>(state.range(0));
-    fftwf_complex* a = fftwf_alloc_complex(points);
-    fftwf_plan forward = fftwf_plan_dft_1d(points, a, a, FFTW_FORWARD, FFTW_MEASURE);
-    fftwf_plan backward = fftwf_plan_dft_1d(points, a, a, FFTW_BACKWARD, FFTW_MEASURE);
-    const std::vector<float> x = dsptest::noise(2 * points, 1);
-    float* f = reinterpret_cast<float*>(a);
-    std::copy(x.begin(), x.end(), f);
-    int pairs = 0;
-    for (auto _ : state) {
+public:
+    Fftw(int n, bool real, bool inPlace)
+    {
+        floats = real ? n + 2 : 2 * n;
+        data = fftwf_alloc_real(floats);
+        spectrum = inPlace ? data : fftwf_alloc_real(floats);
+        fftwf_complex* signal = reinterpret_cast<fftwf_complex*>(data);
+        fftwf_complex* c = reinterpret_cast<fftwf_complex*>(spectrum);
+        if (real) {
+            forward = fftwf_plan_dft_r2c_1d(n, data, c, FFTW_MEASURE);
+            backward = fftwf_plan_dft_c2r_1d(n, c, data, FFTW_MEASURE);
+        } else {
+            forward = fftwf_plan_dft_1d(n, signal, c, FFTW_FORWARD, FFTW_MEASURE);
+            backward = fftwf_plan_dft_1d(n, c, signal, FFTW_BACKWARD, FFTW_MEASURE);
+        }
+        const std::vector<float> x = dsptest::noise(floats, 3);
+        std::copy(x.begin(), x.end(), data);
+        if (real)
+            data[n] = data[n + 1] = 0.0f;
+        gain = n;
+    }
+
+    ~Fftw() override
+    {
+        fftwf_destroy_plan(forward);
+        fftwf_destroy_plan(backward);
+        if (spectrum != data)
+            fftwf_free(spectrum);
+        fftwf_free(data);
+    }
+
+private:
+    void pair() override
+    {
         fftwf_execute(forward);
         fftwf_execute(backward);
-        if (++pairs == 8) {
-            renormalise(f, 2 * points, points);
-            pairs = 0;
-        }
-        benchmark::ClobberMemory();
     }
-    fftwf_destroy_plan(forward);
-    fftwf_destroy_plan(backward);
-    fftwf_free(a);
+
+    float* spectrum;
+    fftwf_plan forward, backward;
+};
+#endif
+
+enum Library { kOurs, kFftwInPlace, kFftwOutOfPlace };
+
+std::unique_ptr<Transform> makeTransform(Library library, bool real, int size)
+{
+#ifdef VLK_HAVE_FFTW
+    if (library != kOurs)
+        return std::make_unique<Fftw>(size, real, library == kFftwInPlace);
+#else
+    (void)library;
+#endif
+    if (real)
+        return std::make_unique<OursReal>(size);
+    return std::make_unique<OursComplex>(size);
 }
 
-void fftwReal(benchmark::State& state)
+// Benchmark arguments: size, real (0/1), Library.
+void transformPairs(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
-    float* a = fftwf_alloc_real(n + 2);
-    fftwf_complex* c = reinterpret_cast<fftwf_complex*>(a);
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, a, c, FFTW_MEASURE);
-    fftwf_plan backward = fftwf_plan_dft_c2r_1d(n, c, a, FFTW_MEASURE);
-    const std::vector<float> x = dsptest::noise(n, 2);
-    std::copy(x.begin(), x.end(), a);
-    a[n] = a[n + 1] = 0.0f;
-    int pairs = 0;
+    auto t = makeTransform(static_cast<Library>(state.range(2)), state.range(1) != 0,
+                           static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        fftwf_execute(forward);
-        fftwf_execute(backward);
-        if (++pairs == 8) {
-            renormalise(a, n, n);
-            pairs = 0;
-        }
+        t->runPairs(1);
         benchmark::ClobberMemory();
     }
-    fftwf_destroy_plan(forward);
-    fftwf_destroy_plan(backward);
-    fftwf_free(a);
 }
-#endif
 
 // A decaying noise response of the given length, like a room's.
 std::vector<float> reverbResponse(int length)
@@ -174,62 +229,65 @@ void convolutionInit(benchmark::State& state)
     }
 }
 
-// Records the time per iteration of every run, then prints the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
+// Fastest time per pair of `t` over batches of `count` pairs, one batch per call.
+class BestBatch
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    BestBatch(Transform& t_, int count_) : t(t_), count(count_) {}
+
+    void run()
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+        const auto start = std::chrono::steady_clock::now();
+        t.runPairs(count);
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count() / count);
     }
 
-    void PrintRatios() const
-    {
-        std::printf("\nour time / FFTW time (medians of forward + backward pairs, same run):\n");
-        std::printf("%-8s %8s %8s\n", "points", "complex", "real");
-        for (int size : kSizes) {
-            std::printf("%-8d", size);
-            for (const char* kind : {"complex", "real"}) {
-                const auto ours = times.find(std::string("ours_") + kind + "/" + std::to_string(size));
-                const auto fftw = times.find(std::string("fftw_") + kind + "/" + std::to_string(size));
-                if (ours == times.end() || fftw == times.end())
-                    std::printf(" %8s", "-");
-                else
-                    std::printf(" %8.2f", ours->second / fftw->second);
-            }
-            std::printf("\n");
-        }
-    }
+    double best = 1e30;
 
 private:
-    std::map<std::string, double> times;
+    Transform& t;
+    int count;
 };
 
-// Transform runs are repeated and summarised by their median, which a busy machine disturbs least.
-void repeated(benchmark::internal::Benchmark* b)
+void printRatios()
 {
-    b->Repetitions(7)->ReportAggregatesOnly(true)->MinTime(0.05);
+#ifdef VLK_HAVE_FFTW
+    std::printf("\nour time / FFTW time per transform pair (fastest of 40 alternating batches);\n"
+                "FFTW in place like ours, and out of place (its faster form):\n");
+    std::printf("%-7s %-8s %9s %9s %9s %9s %9s\n", "points", "kind", "ours ns", "in place",
+                "ratio", "out of pl", "ratio");
+    for (int size : kSizes) {
+        for (bool real : {false, true}) {
+            auto ours = makeTransform(kOurs, real, size);
+            auto inPlace = makeTransform(kFftwInPlace, real, size);
+            auto outOfPlace = makeTransform(kFftwOutOfPlace, real, size);
+            const int count = std::max(8, 4000000 / (size * 10)); // about 100-200 us a batch
+            BestBatch a(*ours, count), b(*inPlace, count), c(*outOfPlace, count);
+            for (int round = 0; round < 40; ++round) {
+                a.run();
+                b.run();
+                c.run();
+            }
+            std::printf("%-7d %-8s %9.0f %9.0f %9.2f %9.0f %9.2f\n", size,
+                        real ? "real" : "complex", a.best, b.best, a.best / b.best, c.best,
+                        a.best / c.best);
+        }
+    }
+#endif
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (int size : kSizes) {
-        benchmark::RegisterBenchmark("ours_complex", oursComplex)->Arg(size)->Apply(repeated);
-#ifdef VLK_HAVE_FFTW
-        benchmark::RegisterBenchmark("fftw_complex", fftwComplex)->Arg(size)->Apply(repeated);
-#endif
-    }
-    for (int size : kSizes) {
-        benchmark::RegisterBenchmark("ours_real", oursReal)->Arg(size)->Apply(repeated);
-#ifdef VLK_HAVE_FFTW
-        benchmark::RegisterBenchmark("fftw_real", fftwReal)->Arg(size)->Apply(repeated);
-#endif
-    }
+    const char* names[2][3] = {{"ours_complex", "fftw_complex_inplace", "fftw_complex"},
+                               {"ours_real", "fftw_real_inplace", "fftw_real"}};
+    for (int real : {0, 1})
+        for (int size : kSizes)
+            for (int library : {kOurs, kFftwInPlace, kFftwOutOfPlace})
+                benchmark::RegisterBenchmark(names[real][library], transformPairs)
+                    ->Args({size, real, library});
     const std::vector<std::vector<int64_t>> reverbs = {
         {75000, 32}, {75000, 64}, {75000, 128}, {75000, 512}, {37500, 32}, {37500, 128}};
     for (const auto& args : reverbs)
@@ -240,9 +298,8 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    benchmark::RunSpecifiedBenchmarks();
+    printRatios();
     benchmark::Shutdown();
     return 0;
 }

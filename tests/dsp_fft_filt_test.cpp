@@ -158,6 +158,7 @@ TEST(FFTFiltSetUp, RefusesUnusableArguments)
         {"zero block", false, 1000, 0, 8},
         {"negative block", false, 1000, -64, 8},
         {"empty response", false, 0, 64, 8},
+        {"response beyond the accumulator", false, 2147483647, 64, 8},
         {"missing response", true, 1000, 64, 8},
     };
     auto filter = std::make_unique<FFTFilt>();

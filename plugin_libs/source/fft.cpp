@@ -110,52 +110,36 @@ void bitReverse(int n, int* ip, float* a)
     }
 }
 
-// 4 x 4 blocks of points in vector form: points are moved as 64-bit units, so the bits stay as
-// they are (conjugation flips the sign bit of each imaginary part).
-struct PointBlock {
-    __m128d v[4][2]; // row i, points 0-1 and 2-3
-};
-
-inline PointBlock loadBlock(const float* a, const int* rows, int col)
-{
-    PointBlock b;
-    for (int i = 0; i < 4; ++i) {
-        const float* p = a + 2 * (rows[i] + col);
-        b.v[i][0] = _mm_loadu_pd(reinterpret_cast<const double*>(p));
-        b.v[i][1] = _mm_loadu_pd(reinterpret_cast<const double*>(p + 4));
-    }
-    return b;
-}
-
-// Stores the transpose of b: point (t, i) of the target is point (i, t) of b.
+// Exchanges the 2 x 2 points at rows r0, r1 / column c with the 2 x 2 points at rows s0, s1 /
+// column d, transposed: point (r_i, c + t) goes to (s_t, d + i) and back. Points move as 64-bit
+// units, so their bits stay as they are; the conjugating form flips each imaginary sign bit.
+// When both blocks are the same, this transposes it in place.
 template <bool Conjugate>
-inline void storeTransposed(float* a, const int* rows, int col, const PointBlock& b)
+inline void exchangeBlocks(float* a, int r0, int r1, int c, int s0, int s1, int d)
 {
-    const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(uint64_t(1) << 63)));
-    for (int t = 0; t < 4; ++t) {
-        const int half = t >> 1;
-        __m128d lo, hi;
-        if (t & 1) {
-            lo = _mm_unpackhi_pd(b.v[0][half], b.v[1][half]);
-            hi = _mm_unpackhi_pd(b.v[2][half], b.v[3][half]);
-        } else {
-            lo = _mm_unpacklo_pd(b.v[0][half], b.v[1][half]);
-            hi = _mm_unpacklo_pd(b.v[2][half], b.v[3][half]);
-        }
-        if (Conjugate) {
-            lo = _mm_xor_pd(lo, sign);
-            hi = _mm_xor_pd(hi, sign);
-        }
-        float* p = a + 2 * (rows[t] + col);
-        _mm_storeu_pd(reinterpret_cast<double*>(p), lo);
-        _mm_storeu_pd(reinterpret_cast<double*>(p + 4), hi);
+    double* p = reinterpret_cast<double*>(a);
+    const __m128d x0 = _mm_loadu_pd(p + r0 + c), x1 = _mm_loadu_pd(p + r1 + c);
+    const __m128d y0 = _mm_loadu_pd(p + s0 + d), y1 = _mm_loadu_pd(p + s1 + d);
+    __m128d tx0 = _mm_unpacklo_pd(x0, x1), tx1 = _mm_unpackhi_pd(x0, x1);
+    __m128d ty0 = _mm_unpacklo_pd(y0, y1), ty1 = _mm_unpackhi_pd(y0, y1);
+    if (Conjugate) {
+        const __m128d sign =
+            _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(uint64_t(1) << 63)));
+        tx0 = _mm_xor_pd(tx0, sign);
+        tx1 = _mm_xor_pd(tx1, sign);
+        ty0 = _mm_xor_pd(ty0, sign);
+        ty1 = _mm_xor_pd(ty1, sign);
     }
+    _mm_storeu_pd(p + s0 + d, tx0);
+    _mm_storeu_pd(p + s1 + d, tx1);
+    _mm_storeu_pd(p + r0 + c, ty0);
+    _mm_storeu_pd(p + r1 + c, ty1);
 }
 
-// The same permutation as bitReverse for halves of at least 2 bits, in 4 x 4 tiles: the pairs
-// (k, j) of a tile are the transpose of the pairs (j, k) of its mirror tile, so each tile pair
-// is two block transposes (a tile on the diagonal is its own mirror and also holds the points
-// that stay in place, which only the conjugating form changes).
+// The same permutation as bitReverse for halves of at least 1 bit, in 2 x 2 tiles: the pairs
+// (k, j) of a tile are the transpose of the pairs (j, k) of its mirror tile, so each tile pair is
+// one block exchange (a tile on the diagonal is its own mirror and also holds the points that
+// stay in place, which only the conjugating form changes).
 template <bool Conjugate>
 void bitReverseTiled(int n, int* ip, float* a)
 {
@@ -173,31 +157,20 @@ void bitReverseTiled(int n, int* ip, float* a)
         for (int x = 0; x < size; ++x)
             ip[size + x] = ip[x] + top;
 
-    for (int kb = 0; kb < m; kb += 4) {
-        for (int jb = 0; jb <= kb; jb += 4) {
-            for (int mid = 0; mid <= middle; ++mid) {
-                int rowsK[4], rowsJ[4];
-                for (int i = 0; i < 4; ++i) {
-                    rowsK[i] = ip[kb + i] * stride + mid * m;
-                    rowsJ[i] = ip[jb + i] * stride + mid * m;
-                }
-                const PointBlock first = loadBlock(a, rowsK, jb);
-                if (jb == kb) {
-                    storeTransposed<Conjugate>(a, rowsK, jb, first);
-                } else {
-                    const PointBlock second = loadBlock(a, rowsJ, kb);
-                    storeTransposed<Conjugate>(a, rowsJ, kb, first);
-                    storeTransposed<Conjugate>(a, rowsK, jb, second);
-                }
-            }
+    for (int kb = 0; kb < m; kb += 2) {
+        const int k0 = ip[kb] * stride, k1 = ip[kb + 1] * stride;
+        for (int jb = 0; jb <= kb; jb += 2) {
+            const int j0 = ip[jb] * stride, j1 = ip[jb + 1] * stride;
+            for (int mid = 0; mid <= middle * m; mid += m)
+                exchangeBlocks<Conjugate>(a, k0 + mid, k1 + mid, jb, j0 + mid, j1 + mid, kb);
         }
     }
 }
 
-// Halves of at least 2 bits (16 points or more) take the tiled form.
+// Halves of at least 1 bit (4 points or more) take the tiled form.
 void bitrv2(int n, int* ip, float* a)
 {
-    if (vlk_fft_kernels >= 1 && n >= 32)
+    if (vlk_fft_kernels >= 1 && n >= 8)
         bitReverseTiled<false>(n, ip, a);
     else
         bitReverse<false>(n, ip, a);
@@ -205,7 +178,7 @@ void bitrv2(int n, int* ip, float* a)
 
 void bitrv2conj(int n, int* ip, float* a)
 {
-    if (vlk_fft_kernels >= 1 && n >= 32)
+    if (vlk_fft_kernels >= 1 && n >= 8)
         bitReverseTiled<true>(n, ip, a);
     else
         bitReverse<true>(n, ip, a);

@@ -129,7 +129,8 @@ void FFTFilt::Init_lc(float* ir_, int irLen_, int a, int lc_)
     const int n2 = 2 * fftSize;
     const int parts = partitionCount();
     // Refused: spectra or accumulator beyond their buffers.
-    if (static_cast<int64_t>(parts) * n2 > kSpectraFloats || irLen + n2 > kAccumFloats)
+    if (static_cast<int64_t>(parts) * n2 > kSpectraFloats ||
+        static_cast<int64_t>(irLen) + n2 > kAccumFloats)
         return;
 
     groupParts = static_cast<int>((irLen / partLen + 1) / lc);

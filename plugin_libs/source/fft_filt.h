@@ -32,12 +32,13 @@ public:
     // Chooses N and the partition length, transforms the partitions and starts from silence.
     // On success initialised = 1; on failure (no usable size, a configuration beyond the
     // buffers, or arguments that are not positive) initialised = 0.
+    // Called on: the audio thread (the amplifier builds its reverb in a processed block).
     void Init_lc(float* ir, int irLen, int a, int lc);
     void Init(float* ir, int irLen, int a);
 
     // Replaces the first a (blockLen) samples of f with the convolution's output. A shorter frame
     // counts as padded with zeros and receives only its own samples; samples beyond a are left
-    // alone. Does nothing while not initialised.
+    // alone. Does nothing while not initialised. Called on: the audio thread.
     void Apply(Frame f);
 
     // Clears the accumulator and leaves the object not initialised.
