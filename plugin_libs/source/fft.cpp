@@ -3,9 +3,9 @@
 // The complex transform permutes the data into bit-reversed order and then runs decimation-in-time
 // radix-4 stages of growing span l (in floats), finishing with one radix-4 or radix-2 stage. The
 // backward transform is the forward one on conjugated data with the result conjugated again.
-// The cos/sin table w holds e^(i*pi*k/(2*nw)) for the first octant and its mirror, stored in
-// bit-reversed order so that each group of butterflies reads its twiddles from consecutive
-// entries.
+// The cos/sin table w of nw floats holds e^(i pi k/nw) for 0 <= k < nw/2 (a quarter turn, the
+// second octant mirrored from the first), stored in bit-reversed order so that each group of
+// butterflies reads its twiddles from consecutive entries.
 //
 // The butterflies exist in three forms: scalar, SSE2 (two complex points per instruction wherever
 // a group spans a multiple of two points) and AVX (four points, chosen at run time where the
@@ -650,23 +650,6 @@ void groupUnit(float* a, int j0, int l)
     }
 }
 
-void groupTwiddle(float* a, int j0, int l, const VecTwiddles& t)
-{
-    const __m256 neg0 = signMask(true, false);
-    const __m256 w1r = widen(t.w1r), w1i = widen(t.w1i);
-    const __m256 w2r = widen(t.w2r), w2i = widen(t.w2i);
-    const __m256 w3r = widen(t.w3r), w3i = widen(t.w3i);
-    for (int j = j0; j < j0 + l; j += 8) {
-        float* p = a + j;
-        const Legs x = loadLegs(p, l);
-        const __m256 ix3 = _mm256_xor_ps(swapReIm(x.x3), neg0);
-        _mm256_storeu_ps(p, _mm256_add_ps(x.x0, x.x2));
-        _mm256_storeu_ps(p + 2 * l, cmul(_mm256_sub_ps(x.x0, x.x2), w2r, w2i));
-        _mm256_storeu_ps(p + l, cmul(_mm256_add_ps(x.x1, ix3), w1r, w1i));
-        _mm256_storeu_ps(p + 3 * l, cmul(_mm256_sub_ps(x.x1, ix3), w3r, w3i));
-    }
-}
-
 void lastRadix4Backward(float* a, int l)
 {
     const __m256 neg0 = signMask(true, false);
@@ -756,6 +739,39 @@ int firstStage(float* a, const float* w, int begin, int end)
     return j;
 }
 
+// The twiddled groups of a middle stage of span l (a multiple of 8) over [begin, end), begin > 0:
+// the two groups of each table position take their twiddles from twiddlePair, spread over all
+// lanes.
+void middleStage(int l, float* a, const float* w, int begin, int end)
+{
+    const int m = l << 2;
+    const __m256 neg0 = signMask(true, false);
+    for (int k = begin; k < end; k += 2 * m) {
+        __m128 p1, p2, p3;
+        twiddlePair(w, k / (4 * l), p1, p2, p3);
+        const __m256 w1 = widen(p1), w2 = widen(p2), w3 = widen(p3);
+        const __m256 t[2][6] = {
+            {_mm256_permute_ps(w1, 0x00), _mm256_xor_ps(_mm256_permute_ps(w1, 0x55), neg0),
+             _mm256_permute_ps(w2, 0x00), _mm256_xor_ps(_mm256_permute_ps(w2, 0x55), neg0),
+             _mm256_permute_ps(w3, 0x00), _mm256_xor_ps(_mm256_permute_ps(w3, 0x55), neg0)},
+            {_mm256_permute_ps(w1, 0xAA), _mm256_xor_ps(_mm256_permute_ps(w1, 0xFF), neg0),
+             _mm256_permute_ps(w2, 0xAA), _mm256_xor_ps(_mm256_permute_ps(w2, 0xFF), neg0),
+             _mm256_permute_ps(w3, 0xAA), _mm256_xor_ps(_mm256_permute_ps(w3, 0xFF), neg0)}};
+        for (int g = 0; g < 2; ++g) {
+            const int j0 = k + g * m;
+            for (int j = j0; j < j0 + l; j += 8) {
+                float* p = a + j;
+                const Legs x = loadLegs(p, l);
+                const __m256 ix3 = _mm256_xor_ps(swapReIm(x.x3), neg0);
+                _mm256_storeu_ps(p, _mm256_add_ps(x.x0, x.x2));
+                _mm256_storeu_ps(p + 2 * l, cmul(_mm256_sub_ps(x.x0, x.x2), t[g][2], t[g][3]));
+                _mm256_storeu_ps(p + l, cmul(_mm256_add_ps(x.x1, ix3), t[g][0], t[g][1]));
+                _mm256_storeu_ps(p + 3 * l, cmul(_mm256_sub_ps(x.x1, ix3), t[g][4], t[g][5]));
+            }
+        }
+    }
+}
+
 } // namespace wide
 #pragma GCC pop_options
 
@@ -814,19 +830,16 @@ void stage(int l, float* a, const float* w, int begin, int end)
         firstStageVec(a, w, begin, end);
         return;
     }
-    if (kernels >= 1) {
+    if (kernels == 2) {
+        wide::middleStage(l, a, w, begin, end);
+        return;
+    }
+    if (kernels == 1) {
         for (int k = begin; k < end; k += 2 * m) {
             __m128 w1, w2, w3;
             twiddlePair(w, k / (4 * l), w1, w2, w3);
-            const VecTwiddles first = groupTwiddleVectors<0>(w1, w2, w3);
-            const VecTwiddles second = groupTwiddleVectors<1>(w1, w2, w3);
-            if (kernels == 2) {
-                wide::groupTwiddle(a, k, l, first);
-                wide::groupTwiddle(a, k + m, l, second);
-            } else {
-                groupTwiddleVec(a, k, l, first);
-                groupTwiddleVec(a, k + m, l, second);
-            }
+            groupTwiddleVec(a, k, l, groupTwiddleVectors<0>(w1, w2, w3));
+            groupTwiddleVec(a, k + m, l, groupTwiddleVectors<1>(w1, w2, w3));
         }
         return;
     }
