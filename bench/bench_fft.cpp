@@ -215,6 +215,16 @@ void convolutionApply(benchmark::State& state)
     }
     state.counters["N"] = filter->fftSize;
     state.counters["partitions"] = taps / filter->partLen + 1;
+    // The calls are uneven by design (the last slot of a block takes the remaining partitions and
+    // the block's forward transform): the slowest of 20 blocks of calls, timed one by one.
+    double slowest = 0.0;
+    for (int call = 0; call < 20 * 8; ++call) {
+        const auto start = std::chrono::steady_clock::now();
+        filter->Apply(Frame(block, buffer.data(), 22050));
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
+    }
+    state.counters["slowest_ns"] = slowest;
 }
 
 void convolutionInit(benchmark::State& state)
