@@ -173,8 +173,8 @@ bool Vst2Wrapper::setUp(IPluginFactory* f, const TUID classId, int32 uniqueId)
         component->queryInterface(IEditController::iid, reinterpret_cast<void**>(&controller)) !=
             kResultOk)
         return false;
-    hostContext = new HostApplication;
-    if (component->initialize(hostContext) != kResultOk)
+    hostContext = std::make_unique<HostApplication>();
+    if (component->initialize(hostContext.get()) != kResultOk)
         return false;
     initialized = true;
     controller->setComponentHandler(this);
@@ -280,8 +280,6 @@ Vst2Wrapper::~Vst2Wrapper()
         processor->release();
     if (component)
         component->release();
-    if (hostContext)
-        hostContext->release();
     if (factory)
         factory->release();
 }
@@ -474,7 +472,7 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
     }
     case kEffSetSampleRate:
         if (std::isfinite(opt) && opt > 0.f) {
-            const bool wasActive = active;
+            const bool wasActive = active.load();
             suspend();
             sampleRate = opt;
             if (wasActive)
@@ -483,7 +481,7 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         return 0;
     case kEffSetBlockSize:
         if (value > 0 && value <= INT32_MAX) {
-            const bool wasActive = active;
+            const bool wasActive = active.load();
             suspend();
             maxBlock = static_cast<int32>(value);
             if (wasActive)

@@ -24,6 +24,7 @@ class MemoryStream;
 namespace Vst {
 
 class Vst2ParameterChanges;
+class HostApplication;
 
 class Vst2Wrapper final : public AudioEffect, public IComponentHandler
 {
@@ -74,7 +75,8 @@ private:
     void processBlock(const float* const* inputs, float** outputs, int32 frames);
 
     IPluginFactory* factory = nullptr;
-    FUnknown* hostContext = nullptr;
+    // The SDK's host application object does not count references: the wrapper owns it.
+    std::unique_ptr<HostApplication> hostContext;
     IComponent* component = nullptr;
     IAudioProcessor* processor = nullptr;
     IEditController* controller = nullptr;
@@ -97,7 +99,7 @@ private:
     int32 outputChannels = 0;
     double sampleRate = 44100.0;
     int32 maxBlock = 1024;
-    bool active = false;
+    std::atomic<bool> active{false}; // resumed; read by the audio thread
     std::vector<float> accumulate; // the deprecated adding process's own output
     std::unique_ptr<MemoryStream> chunk;
 };
