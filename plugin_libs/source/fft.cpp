@@ -370,20 +370,6 @@ inline __m128 signMask(bool l0, bool l1, bool l2, bool l3)
     return _mm_set_ps(l3 ? z : p, l2 ? z : p, l1 ? z : p, l0 ? z : p);
 }
 
-// (r, i) -> (i, r) in both points.
-inline __m128 swapReIm(__m128 x)
-{
-    return _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
-}
-
-// Complex product of both points with the twiddles whose real parts are wr = (wr, wr, ..) and
-// whose imaginary parts come pre-signed as wi = (-wi, wi, ..):
-// (wr xr - wi xi, wr xi + wi xr), the subtraction performed as the addition of a negated product.
-inline __m128 cmul(__m128 x, __m128 wr, __m128 wiSigned)
-{
-    return _mm_add_ps(_mm_mul_ps(wr, x), _mm_mul_ps(wiSigned, swapReIm(x)));
-}
-
 inline __m128 broadcastPair(float re0, float re1)
 {
     return _mm_set_ps(re1, re1, re0, re0);
@@ -394,39 +380,72 @@ inline __m128 signedPair(float im0, float im1)
     return _mm_set_ps(im1, -im1, im0, -im0);
 }
 
-struct Legs {
-    __m128 x0, x1, x2, x3;
-};
+namespace narrow {
 
-inline Legs loadLegsVec(const float* p, int l)
+using V = __m128;
+constexpr int kFloats = 4;
+
+inline V load(const float* p)
 {
-    const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + l);
-    const __m128 c = _mm_loadu_ps(p + 2 * l), d = _mm_loadu_ps(p + 3 * l);
-    return {_mm_add_ps(a, b), _mm_sub_ps(a, b), _mm_add_ps(c, d), _mm_sub_ps(c, d)};
+    return _mm_loadu_ps(p);
 }
 
-void groupUnitVec(float* a, int j0, int l)
+inline void store(float* p, V v)
 {
-    const __m128 neg0 = signMask(true, false, true, false);
-    for (int j = j0; j < j0 + l; j += 4) {
-        float* p = a + j;
-        const Legs x = loadLegsVec(p, l);
-        const __m128 ix3 = _mm_xor_ps(swapReIm(x.x3), neg0); // i * x3
-        _mm_storeu_ps(p, _mm_add_ps(x.x0, x.x2));
-        _mm_storeu_ps(p + 2 * l, _mm_sub_ps(x.x0, x.x2));
-        _mm_storeu_ps(p + l, _mm_add_ps(x.x1, ix3));
-        _mm_storeu_ps(p + 3 * l, _mm_sub_ps(x.x1, ix3));
-    }
+    _mm_storeu_ps(p, v);
 }
 
+inline V add(V a, V b)
+{
+    return _mm_add_ps(a, b);
+}
+
+inline V sub(V a, V b)
+{
+    return _mm_sub_ps(a, b);
+}
+
+inline V mul(V a, V b)
+{
+    return _mm_mul_ps(a, b);
+}
+
+inline V bitXor(V a, V b)
+{
+    return _mm_xor_ps(a, b);
+}
+
+inline V swapReIm(V x)
+{
+    return _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+}
+
+inline V negRe()
+{
+    return signMask(true, false, true, false);
+}
+
+inline V negIm()
+{
+    return signMask(false, true, false, true);
+}
+
+#include "fft_kernels.inl"
+
+} // namespace narrow
+
+using narrow::cmul;
+using narrow::swapReIm;
+
+// Second group of a stage (see groupEighth).
 void groupEighthVec(float* a, int j0, int l, float c)
 {
-    const __m128 neg0 = signMask(true, false, true, false);
-    const __m128 neg1 = signMask(false, true, false, true);
+    const __m128 neg0 = narrow::negRe();
+    const __m128 neg1 = narrow::negIm();
     const __m128 cv = _mm_set1_ps(c);
     for (int j = j0; j < j0 + l; j += 4) {
         float* p = a + j;
-        const Legs x = loadLegsVec(p, l);
+        const narrow::Legs x = narrow::loadLegs(p, l);
         _mm_storeu_ps(p, _mm_add_ps(x.x0, x.x2));
         // (x2i - x0i, x0r - x2r), each difference formed in its own order
         const __m128 d02 = _mm_sub_ps(x.x0, x.x2), d20 = _mm_sub_ps(x.x2, x.x0);
@@ -445,18 +464,13 @@ void groupEighthVec(float* a, int j0, int l, float c)
     }
 }
 
-// Twiddles in vector form: real parts wr and pre-signed imaginary parts wi (see cmul).
-struct VecTwiddles {
-    __m128 w1r, w1i, w2r, w2i, w3r, w3i;
-};
-
 // The twiddles of the two groups at table position k1 (see groupTwiddles), one group per pair
 // of lanes: w1 from w[2 k1 ..], w2 = w[k1] and i w[k1], and w3 = w1 (1 - 2 i ...) formed in the
 // same order as the scalar form: w3r = w1r - (2 w2i) w1i, w3i = (2 w2i) w1r - w1i.
 inline void twiddlePair(const float* w, int k1, __m128& w1, __m128& w2, __m128& w3)
 {
-    const __m128 neg0 = signMask(true, false, true, false);
-    const __m128 neg1 = signMask(false, true, false, true);
+    const __m128 neg0 = narrow::negRe();
+    const __m128 neg1 = narrow::negIm();
     w1 = _mm_loadu_ps(w + 2 * k1);
     const __m128 wk2 = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(w + k1));
     // (wk2r, wk2i, -wk2i, wk2r)
@@ -470,91 +484,25 @@ inline void twiddlePair(const float* w, int k1, __m128& w1, __m128& w2, __m128& 
 }
 
 // Per-lane twiddles (group 0 in lanes 0-1, group 1 in lanes 2-3) from the pair form.
-inline VecTwiddles laneTwiddles(__m128 w1, __m128 w2, __m128 w3)
+inline narrow::VecTwiddles laneTwiddles(__m128 w1, __m128 w2, __m128 w3)
 {
-    const __m128 neg0 = signMask(true, false, true, false);
     auto re = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 0, 0)); };
-    auto im = [&](__m128 v) { return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1)), neg0); };
+    auto im = [](__m128 v) {
+        return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1)), narrow::negRe());
+    };
     return {re(w1), im(w1), re(w2), im(w2), re(w3), im(w3)};
 }
 
 // The twiddles of group G (0 or 1) of the pair, in all lanes.
 template <int G>
-inline VecTwiddles groupTwiddleVectors(__m128 w1, __m128 w2, __m128 w3)
+inline narrow::VecTwiddles groupTwiddleVectors(__m128 w1, __m128 w2, __m128 w3)
 {
-    const __m128 neg0 = signMask(true, false, true, false);
     auto re = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2 * G, 2 * G, 2 * G, 2 * G)); };
-    auto im = [&](__m128 v) {
+    auto im = [](__m128 v) {
         return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2 * G + 1, 2 * G + 1, 2 * G + 1, 2 * G + 1)),
-                          neg0);
+                          narrow::negRe());
     };
     return {re(w1), im(w1), re(w2), im(w2), re(w3), im(w3)};
-}
-
-// The radix-4 butterfly on legs holding two points each, with per-lane twiddles.
-inline void butterflyVec(const Legs& x, const VecTwiddles& t, __m128& o0, __m128& o1, __m128& o2,
-                         __m128& o3)
-{
-    const __m128 neg0 = signMask(true, false, true, false);
-    const __m128 ix3 = _mm_xor_ps(swapReIm(x.x3), neg0);
-    o0 = _mm_add_ps(x.x0, x.x2);
-    o2 = cmul(_mm_sub_ps(x.x0, x.x2), t.w2r, t.w2i);
-    o1 = cmul(_mm_add_ps(x.x1, ix3), t.w1r, t.w1i);
-    o3 = cmul(_mm_sub_ps(x.x1, ix3), t.w3r, t.w3i);
-}
-
-inline void groupTwiddleVec(float* a, int j0, int l, const VecTwiddles& t)
-{
-    for (int j = j0; j < j0 + l; j += 4) {
-        float* p = a + j;
-        __m128 o0, o1, o2, o3;
-        butterflyVec(loadLegsVec(p, l), t, o0, o1, o2, o3);
-        _mm_storeu_ps(p, o0);
-        _mm_storeu_ps(p + l, o1);
-        _mm_storeu_ps(p + 2 * l, o2);
-        _mm_storeu_ps(p + 3 * l, o3);
-    }
-}
-
-void lastRadix4BackwardVec(float* a, int l)
-{
-    const __m128 neg0 = signMask(true, false, true, false);
-    const __m128 neg1 = signMask(false, true, false, true);
-    for (int j = 0; j < l; j += 4) {
-        float* p = a + j;
-        const __m128 an = _mm_xor_ps(_mm_loadu_ps(p), neg1); // (ar, -ai)
-        const __m128 b = _mm_loadu_ps(p + l);
-        const __m128 c = _mm_loadu_ps(p + 2 * l), d = _mm_loadu_ps(p + 3 * l);
-        const __m128 x0 = _mm_add_ps(an, _mm_xor_ps(b, neg1)); // (ar + br, -ai - bi)
-        const __m128 x1 = _mm_add_ps(an, _mm_xor_ps(b, neg0)); // (ar - br, -ai + bi)
-        const __m128 x2n = _mm_xor_ps(_mm_add_ps(c, d), neg1);
-        const __m128 x3s = swapReIm(_mm_sub_ps(c, d));
-        _mm_storeu_ps(p, _mm_add_ps(x0, x2n));
-        _mm_storeu_ps(p + 2 * l, _mm_sub_ps(x0, x2n));
-        _mm_storeu_ps(p + l, _mm_sub_ps(x1, x3s));
-        _mm_storeu_ps(p + 3 * l, _mm_add_ps(x1, x3s));
-    }
-}
-
-void lastRadix2ForwardVec(float* a, int l)
-{
-    for (int j = 0; j < l; j += 4) {
-        const __m128 x = _mm_loadu_ps(a + j), y = _mm_loadu_ps(a + j + l);
-        _mm_storeu_ps(a + j, _mm_add_ps(x, y));
-        _mm_storeu_ps(a + j + l, _mm_sub_ps(x, y));
-    }
-}
-
-void lastRadix2BackwardVec(float* a, int l)
-{
-    const __m128 neg0 = signMask(true, false, true, false);
-    const __m128 neg1 = signMask(false, true, false, true);
-    for (int j = 0; j < l; j += 4) {
-        const __m128 xn = _mm_xor_ps(_mm_loadu_ps(a + j), neg1);
-        const __m128 y = _mm_loadu_ps(a + j + l);
-        _mm_storeu_ps(a + j, _mm_add_ps(xn, _mm_xor_ps(y, neg1)));
-        _mm_storeu_ps(a + j + l, _mm_add_ps(xn, _mm_xor_ps(y, neg0)));
-    }
 }
 
 // The first stage (groups of one point per leg) over [begin, end), begin >= 16: each step of 16
@@ -565,16 +513,16 @@ void firstStageVec(float* a, const float* w, int begin, int end)
     for (int j = begin; j < end; j += 16) {
         __m128 w1, w2, w3;
         twiddlePair(w, j >> 3, w1, w2, w3);
-        const VecTwiddles t = laneTwiddles(w1, w2, w3);
+        const narrow::VecTwiddles t = laneTwiddles(w1, w2, w3);
         float* p = a + j;
         const __m128 v0 = _mm_loadu_ps(p), v1 = _mm_loadu_ps(p + 4);
         const __m128 v2 = _mm_loadu_ps(p + 8), v3 = _mm_loadu_ps(p + 12);
         const __m128 pa = _mm_movelh_ps(v0, v2), pb = _mm_movehl_ps(v2, v0);
         const __m128 pc = _mm_movelh_ps(v1, v3), pd = _mm_movehl_ps(v3, v1);
-        const Legs x = {_mm_add_ps(pa, pb), _mm_sub_ps(pa, pb), _mm_add_ps(pc, pd),
-                        _mm_sub_ps(pc, pd)};
+        const narrow::Legs x = {_mm_add_ps(pa, pb), _mm_sub_ps(pa, pb), _mm_add_ps(pc, pd),
+                                _mm_sub_ps(pc, pd)};
         __m128 o0, o1, o2, o3;
-        butterflyVec(x, t, o0, o1, o2, o3);
+        narrow::butterfly(x, t, o0, o1, o2, o3);
         _mm_storeu_ps(p, _mm_movelh_ps(o0, o1));
         _mm_storeu_ps(p + 4, _mm_movelh_ps(o2, o3));
         _mm_storeu_ps(p + 8, _mm_movehl_ps(o1, o0));
@@ -592,149 +540,125 @@ void firstStageVec(float* a, const float* w, int begin, int end)
 #pragma GCC target("avx")
 namespace wide {
 
-inline __m256 signMask(bool re, bool im)
+using V = __m256;
+constexpr int kFloats = 8;
+
+inline V load(const float* p)
 {
-    const float z = -0.0f, p = 0.0f;
-    const float r = re ? z : p, i = im ? z : p;
-    return _mm256_set_ps(i, r, i, r, i, r, i, r);
+    return _mm256_loadu_ps(p);
 }
 
-inline __m256 swapReIm(__m256 x)
+inline void store(float* p, V v)
+{
+    _mm256_storeu_ps(p, v);
+}
+
+inline V add(V a, V b)
+{
+    return _mm256_add_ps(a, b);
+}
+
+inline V sub(V a, V b)
+{
+    return _mm256_sub_ps(a, b);
+}
+
+inline V mul(V a, V b)
+{
+    return _mm256_mul_ps(a, b);
+}
+
+inline V bitXor(V a, V b)
+{
+    return _mm256_xor_ps(a, b);
+}
+
+inline V swapReIm(V x)
 {
     return _mm256_permute_ps(x, _MM_SHUFFLE(2, 3, 0, 1));
 }
 
-inline __m256 cmul(__m256 x, __m256 wr, __m256 wiSigned)
+inline V negRe()
 {
-    return _mm256_add_ps(_mm256_mul_ps(wr, x), _mm256_mul_ps(wiSigned, swapReIm(x)));
+    return _mm256_set_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f);
 }
 
-// (wr, wr) and (-wi, wi) of each point, the operands of cmul.
-inline __m256 realParts(__m256 v)
+inline V negIm()
+{
+    return _mm256_set_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
+}
+
+#include "fft_kernels.inl"
+
+// Element E of each 128-bit half in all four of its lanes: real parts as they are, imaginary
+// parts pre-signed for cmul.
+template <int E>
+inline V spreadRe(V v)
+{
+    return _mm256_permute_ps(v, _MM_SHUFFLE(E, E, E, E));
+}
+
+template <int E>
+inline V spreadIm(V v)
+{
+    return bitXor(_mm256_permute_ps(v, _MM_SHUFFLE(E, E, E, E)), negRe());
+}
+
+// (wr, wr) and (-wi, wi) of each point's own twiddle.
+inline V pointRe(V v)
 {
     return _mm256_permute_ps(v, _MM_SHUFFLE(2, 2, 0, 0));
 }
 
-inline __m256 imagSigned(__m256 v)
+inline V pointIm(V v)
 {
-    return _mm256_xor_ps(_mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 1, 1)), signMask(true, false));
+    return bitXor(_mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 1, 1)), negRe());
 }
 
-inline __m256 widen(__m128 v)
+inline V widen(__m128 v)
 {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(v), v, 1);
-}
-
-struct Legs {
-    __m256 x0, x1, x2, x3;
-};
-
-inline Legs loadLegs(const float* p, int l)
-{
-    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + l);
-    const __m256 c = _mm256_loadu_ps(p + 2 * l), d = _mm256_loadu_ps(p + 3 * l);
-    return {_mm256_add_ps(a, b), _mm256_sub_ps(a, b), _mm256_add_ps(c, d), _mm256_sub_ps(c, d)};
-}
-
-void groupUnit(float* a, int j0, int l)
-{
-    const __m256 neg0 = signMask(true, false);
-    for (int j = j0; j < j0 + l; j += 8) {
-        float* p = a + j;
-        const Legs x = loadLegs(p, l);
-        const __m256 ix3 = _mm256_xor_ps(swapReIm(x.x3), neg0);
-        _mm256_storeu_ps(p, _mm256_add_ps(x.x0, x.x2));
-        _mm256_storeu_ps(p + 2 * l, _mm256_sub_ps(x.x0, x.x2));
-        _mm256_storeu_ps(p + l, _mm256_add_ps(x.x1, ix3));
-        _mm256_storeu_ps(p + 3 * l, _mm256_sub_ps(x.x1, ix3));
-    }
-}
-
-void lastRadix4Backward(float* a, int l)
-{
-    const __m256 neg0 = signMask(true, false);
-    const __m256 neg1 = signMask(false, true);
-    for (int j = 0; j < l; j += 8) {
-        float* p = a + j;
-        const __m256 an = _mm256_xor_ps(_mm256_loadu_ps(p), neg1);
-        const __m256 b = _mm256_loadu_ps(p + l);
-        const __m256 c = _mm256_loadu_ps(p + 2 * l), d = _mm256_loadu_ps(p + 3 * l);
-        const __m256 x0 = _mm256_add_ps(an, _mm256_xor_ps(b, neg1));
-        const __m256 x1 = _mm256_add_ps(an, _mm256_xor_ps(b, neg0));
-        const __m256 x2n = _mm256_xor_ps(_mm256_add_ps(c, d), neg1);
-        const __m256 x3s = swapReIm(_mm256_sub_ps(c, d));
-        _mm256_storeu_ps(p, _mm256_add_ps(x0, x2n));
-        _mm256_storeu_ps(p + 2 * l, _mm256_sub_ps(x0, x2n));
-        _mm256_storeu_ps(p + l, _mm256_sub_ps(x1, x3s));
-        _mm256_storeu_ps(p + 3 * l, _mm256_add_ps(x1, x3s));
-    }
-}
-
-void lastRadix2Forward(float* a, int l)
-{
-    for (int j = 0; j < l; j += 8) {
-        const __m256 x = _mm256_loadu_ps(a + j), y = _mm256_loadu_ps(a + j + l);
-        _mm256_storeu_ps(a + j, _mm256_add_ps(x, y));
-        _mm256_storeu_ps(a + j + l, _mm256_sub_ps(x, y));
-    }
-}
-
-void lastRadix2Backward(float* a, int l)
-{
-    const __m256 neg0 = signMask(true, false);
-    const __m256 neg1 = signMask(false, true);
-    for (int j = 0; j < l; j += 8) {
-        const __m256 xn = _mm256_xor_ps(_mm256_loadu_ps(a + j), neg1);
-        const __m256 y = _mm256_loadu_ps(a + j + l);
-        _mm256_storeu_ps(a + j, _mm256_add_ps(xn, _mm256_xor_ps(y, neg1)));
-        _mm256_storeu_ps(a + j + l, _mm256_add_ps(xn, _mm256_xor_ps(y, neg0)));
-    }
 }
 
 // The first stage (see firstStageVec) over [begin, end) for two table positions per step, one in
 // each 128-bit half; returns where it stopped (fewer than 32 floats before end).
 int firstStage(float* a, const float* w, int begin, int end)
 {
-    const __m256 neg0 = signMask(true, false);
-    const __m256 neg1 = signMask(false, true);
-    const __m256 neg2 = _mm256_set_ps(0.0f, -0.0f, 0.0f, 0.0f, 0.0f, -0.0f, 0.0f, 0.0f);
+    const V neg2 = _mm256_set_ps(0.0f, -0.0f, 0.0f, 0.0f, 0.0f, -0.0f, 0.0f, 0.0f);
     int j = begin;
     for (; j + 32 <= end; j += 32) {
         // twiddles as in twiddlePair, for positions k1 (low half) and k1 + 2 (high half)
         const int k1 = j >> 3;
-        const __m256 w1 = _mm256_loadu_ps(w + 2 * k1);
+        const V w1 = load(w + 2 * k1);
         const __m128 wk2Pair = _mm_loadu_ps(w + k1);
-        const __m256 wk2 = _mm256_insertf128_ps(_mm256_castps128_ps256(wk2Pair),
-                                                _mm_movehl_ps(wk2Pair, wk2Pair), 1);
-        const __m256 w2 = _mm256_xor_ps(_mm256_permute_ps(wk2, _MM_SHUFFLE(0, 1, 1, 0)), neg2);
-        const __m256 dup = _mm256_permute_ps(wk2, _MM_SHUFFLE(0, 0, 1, 1));
-        const __m256 prod = _mm256_mul_ps(_mm256_add_ps(dup, dup), swapReIm(w1));
-        const __m256 w3 = _mm256_add_ps(_mm256_xor_ps(w1, neg1), _mm256_xor_ps(prod, neg0));
+        const V wk2 = _mm256_insertf128_ps(_mm256_castps128_ps256(wk2Pair),
+                                           _mm_movehl_ps(wk2Pair, wk2Pair), 1);
+        const V w2 = bitXor(_mm256_permute_ps(wk2, _MM_SHUFFLE(0, 1, 1, 0)), neg2);
+        const V dup = _mm256_permute_ps(wk2, _MM_SHUFFLE(0, 0, 1, 1));
+        const V prod = mul(add(dup, dup), swapReIm(w1));
+        const V w3 = add(bitXor(w1, negIm()), bitXor(prod, negRe()));
 
         float* p = a + j;
-        const __m256 ya = _mm256_loadu_ps(p), yb = _mm256_loadu_ps(p + 8);
-        const __m256 yc = _mm256_loadu_ps(p + 16), yd = _mm256_loadu_ps(p + 24);
-        const __m256 v0 = _mm256_permute2f128_ps(ya, yc, 0x20), v1 = _mm256_permute2f128_ps(ya, yc, 0x31);
-        const __m256 v2 = _mm256_permute2f128_ps(yb, yd, 0x20), v3 = _mm256_permute2f128_ps(yb, yd, 0x31);
-        const __m256 pa = _mm256_shuffle_ps(v0, v2, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 pb = _mm256_shuffle_ps(v0, v2, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 pc = _mm256_shuffle_ps(v1, v3, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 pd = _mm256_shuffle_ps(v1, v3, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 x0 = _mm256_add_ps(pa, pb), x1 = _mm256_sub_ps(pa, pb);
-        const __m256 x2 = _mm256_add_ps(pc, pd), x3 = _mm256_sub_ps(pc, pd);
-        const __m256 ix3 = _mm256_xor_ps(swapReIm(x3), neg0);
-        const __m256 o0 = _mm256_add_ps(x0, x2);
-        const __m256 o2 = cmul(_mm256_sub_ps(x0, x2), realParts(w2), imagSigned(w2));
-        const __m256 o1 = cmul(_mm256_add_ps(x1, ix3), realParts(w1), imagSigned(w1));
-        const __m256 o3 = cmul(_mm256_sub_ps(x1, ix3), realParts(w3), imagSigned(w3));
-        const __m256 out0 = _mm256_shuffle_ps(o0, o1, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 out1 = _mm256_shuffle_ps(o2, o3, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 out2 = _mm256_shuffle_ps(o0, o1, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 out3 = _mm256_shuffle_ps(o2, o3, _MM_SHUFFLE(3, 2, 3, 2));
-        _mm256_storeu_ps(p, _mm256_permute2f128_ps(out0, out1, 0x20));
-        _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(out2, out3, 0x20));
-        _mm256_storeu_ps(p + 16, _mm256_permute2f128_ps(out0, out1, 0x31));
-        _mm256_storeu_ps(p + 24, _mm256_permute2f128_ps(out2, out3, 0x31));
+        const V ya = load(p), yb = load(p + 8), yc = load(p + 16), yd = load(p + 24);
+        const V v0 = _mm256_permute2f128_ps(ya, yc, 0x20), v1 = _mm256_permute2f128_ps(ya, yc, 0x31);
+        const V v2 = _mm256_permute2f128_ps(yb, yd, 0x20), v3 = _mm256_permute2f128_ps(yb, yd, 0x31);
+        const V pa = _mm256_shuffle_ps(v0, v2, _MM_SHUFFLE(1, 0, 1, 0));
+        const V pb = _mm256_shuffle_ps(v0, v2, _MM_SHUFFLE(3, 2, 3, 2));
+        const V pc = _mm256_shuffle_ps(v1, v3, _MM_SHUFFLE(1, 0, 1, 0));
+        const V pd = _mm256_shuffle_ps(v1, v3, _MM_SHUFFLE(3, 2, 3, 2));
+        const Legs x = {add(pa, pb), sub(pa, pb), add(pc, pd), sub(pc, pd)};
+        V o0, o1, o2, o3;
+        const VecTwiddles t = {pointRe(w1), pointIm(w1), pointRe(w2),
+                               pointIm(w2), pointRe(w3), pointIm(w3)};
+        butterfly(x, t, o0, o1, o2, o3);
+        const V out0 = _mm256_shuffle_ps(o0, o1, _MM_SHUFFLE(1, 0, 1, 0));
+        const V out1 = _mm256_shuffle_ps(o2, o3, _MM_SHUFFLE(1, 0, 1, 0));
+        const V out2 = _mm256_shuffle_ps(o0, o1, _MM_SHUFFLE(3, 2, 3, 2));
+        const V out3 = _mm256_shuffle_ps(o2, o3, _MM_SHUFFLE(3, 2, 3, 2));
+        store(p, _mm256_permute2f128_ps(out0, out1, 0x20));
+        store(p + 8, _mm256_permute2f128_ps(out2, out3, 0x20));
+        store(p + 16, _mm256_permute2f128_ps(out0, out1, 0x31));
+        store(p + 24, _mm256_permute2f128_ps(out2, out3, 0x31));
     }
     return j;
 }
@@ -745,30 +669,16 @@ int firstStage(float* a, const float* w, int begin, int end)
 void middleStage(int l, float* a, const float* w, int begin, int end)
 {
     const int m = l << 2;
-    const __m256 neg0 = signMask(true, false);
     for (int k = begin; k < end; k += 2 * m) {
         __m128 p1, p2, p3;
         twiddlePair(w, k / (4 * l), p1, p2, p3);
-        const __m256 w1 = widen(p1), w2 = widen(p2), w3 = widen(p3);
-        const __m256 t[2][6] = {
-            {_mm256_permute_ps(w1, 0x00), _mm256_xor_ps(_mm256_permute_ps(w1, 0x55), neg0),
-             _mm256_permute_ps(w2, 0x00), _mm256_xor_ps(_mm256_permute_ps(w2, 0x55), neg0),
-             _mm256_permute_ps(w3, 0x00), _mm256_xor_ps(_mm256_permute_ps(w3, 0x55), neg0)},
-            {_mm256_permute_ps(w1, 0xAA), _mm256_xor_ps(_mm256_permute_ps(w1, 0xFF), neg0),
-             _mm256_permute_ps(w2, 0xAA), _mm256_xor_ps(_mm256_permute_ps(w2, 0xFF), neg0),
-             _mm256_permute_ps(w3, 0xAA), _mm256_xor_ps(_mm256_permute_ps(w3, 0xFF), neg0)}};
-        for (int g = 0; g < 2; ++g) {
-            const int j0 = k + g * m;
-            for (int j = j0; j < j0 + l; j += 8) {
-                float* p = a + j;
-                const Legs x = loadLegs(p, l);
-                const __m256 ix3 = _mm256_xor_ps(swapReIm(x.x3), neg0);
-                _mm256_storeu_ps(p, _mm256_add_ps(x.x0, x.x2));
-                _mm256_storeu_ps(p + 2 * l, cmul(_mm256_sub_ps(x.x0, x.x2), t[g][2], t[g][3]));
-                _mm256_storeu_ps(p + l, cmul(_mm256_add_ps(x.x1, ix3), t[g][0], t[g][1]));
-                _mm256_storeu_ps(p + 3 * l, cmul(_mm256_sub_ps(x.x1, ix3), t[g][4], t[g][5]));
-            }
-        }
+        const V w1 = widen(p1), w2 = widen(p2), w3 = widen(p3);
+        groupTwiddle(a, k, l,
+                     {spreadRe<0>(w1), spreadIm<1>(w1), spreadRe<0>(w2), spreadIm<1>(w2),
+                      spreadRe<0>(w3), spreadIm<1>(w3)});
+        groupTwiddle(a, k + m, l,
+                     {spreadRe<2>(w1), spreadIm<3>(w1), spreadRe<2>(w2), spreadIm<3>(w2),
+                      spreadRe<2>(w3), spreadIm<3>(w3)});
     }
 }
 
@@ -815,7 +725,7 @@ void stage(int l, float* a, const float* w, int begin, int end)
         if (kernels == 2)
             wide::groupUnit(a, 0, l);
         else if (kernels == 1)
-            groupUnitVec(a, 0, l);
+            narrow::groupUnit(a, 0, l);
         else
             groupUnit(a, 0, l);
         if (kernels >= 1)
@@ -838,8 +748,8 @@ void stage(int l, float* a, const float* w, int begin, int end)
         for (int k = begin; k < end; k += 2 * m) {
             __m128 w1, w2, w3;
             twiddlePair(w, k / (4 * l), w1, w2, w3);
-            groupTwiddleVec(a, k, l, groupTwiddleVectors<0>(w1, w2, w3));
-            groupTwiddleVec(a, k + m, l, groupTwiddleVectors<1>(w1, w2, w3));
+            narrow::groupTwiddle(a, k, l, groupTwiddleVectors<0>(w1, w2, w3));
+            narrow::groupTwiddle(a, k + m, l, groupTwiddleVectors<1>(w1, w2, w3));
         }
         return;
     }
@@ -903,13 +813,13 @@ void cftfsub(int n, float* a, const float* w)
         if (kernels == 2)
             wide::groupUnit(a, 0, l);
         else if (kernels == 1)
-            groupUnitVec(a, 0, l);
+            narrow::groupUnit(a, 0, l);
         else
             groupUnit(a, 0, l);
     } else if (kernels == 2) {
         wide::lastRadix2Forward(a, l);
     } else if (kernels == 1) {
-        lastRadix2ForwardVec(a, l);
+        narrow::lastRadix2Forward(a, l);
     } else {
         lastRadix2Forward(a, l);
     }
@@ -924,13 +834,13 @@ void cftbsub(int n, float* a, const float* w)
         if (kernels == 2)
             wide::lastRadix4Backward(a, l);
         else if (kernels == 1)
-            lastRadix4BackwardVec(a, l);
+            narrow::lastRadix4Backward(a, l);
         else
             lastRadix4Backward(a, l);
     } else if (kernels == 2) {
         wide::lastRadix2Backward(a, l);
     } else if (kernels == 1) {
-        lastRadix2BackwardVec(a, l);
+        narrow::lastRadix2Backward(a, l);
     } else {
         lastRadix2Backward(a, l);
     }

@@ -1,0 +1,101 @@
+// Radix-4 butterflies in vector form, written once for the vector type of the namespace that
+// includes this file: it provides V (pairs of real and imaginary parts, kFloats floats), load,
+// store, add, sub, mul, bitXor, swapReIm ((r, i) -> (i, r) in every point) and the sign masks
+// negRe and negIm (the real or the imaginary parts of every point). fft.cpp includes it once for
+// SSE2 and once, compiled for AVX, for AVX.
+
+struct Legs {
+    V x0, x1, x2, x3;
+};
+
+// Leg sums and differences of the butterflies at p: x0 = A + B, x1 = A - B, x2 = C + D, x3 = C - D.
+inline Legs loadLegs(const float* p, int l)
+{
+    const V a = load(p), b = load(p + l), c = load(p + 2 * l), d = load(p + 3 * l);
+    return {add(a, b), sub(a, b), add(c, d), sub(c, d)};
+}
+
+// Twiddles: real parts (wr, wr) and pre-signed imaginary parts (-wi, wi) of every point.
+struct VecTwiddles {
+    V w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+// Complex product (wr xr - wi xi, wr xi + wi xr), the subtraction formed as the addition of a
+// negated product.
+inline V cmul(V x, V wr, V wiSigned)
+{
+    return add(mul(wr, x), mul(wiSigned, swapReIm(x)));
+}
+
+inline void butterfly(const Legs& x, const VecTwiddles& t, V& o0, V& o1, V& o2, V& o3)
+{
+    const V ix3 = bitXor(swapReIm(x.x3), negRe()); // i x3
+    o0 = add(x.x0, x.x2);
+    o2 = cmul(sub(x.x0, x.x2), t.w2r, t.w2i);
+    o1 = cmul(add(x.x1, ix3), t.w1r, t.w1i);
+    o3 = cmul(sub(x.x1, ix3), t.w3r, t.w3i);
+}
+
+// First group of a stage (all twiddles 1).
+void groupUnit(float* a, int j0, int l)
+{
+    for (int j = j0; j < j0 + l; j += kFloats) {
+        float* p = a + j;
+        const Legs x = loadLegs(p, l);
+        const V ix3 = bitXor(swapReIm(x.x3), negRe());
+        store(p, add(x.x0, x.x2));
+        store(p + 2 * l, sub(x.x0, x.x2));
+        store(p + l, add(x.x1, ix3));
+        store(p + 3 * l, sub(x.x1, ix3));
+    }
+}
+
+void groupTwiddle(float* a, int j0, int l, const VecTwiddles& t)
+{
+    for (int j = j0; j < j0 + l; j += kFloats) {
+        float* p = a + j;
+        V o0, o1, o2, o3;
+        butterfly(loadLegs(p, l), t, o0, o1, o2, o3);
+        store(p, o0);
+        store(p + l, o1);
+        store(p + 2 * l, o2);
+        store(p + 3 * l, o3);
+    }
+}
+
+// Last radix-4 stage of the backward transform (see the scalar form).
+void lastRadix4Backward(float* a, int l)
+{
+    for (int j = 0; j < l; j += kFloats) {
+        float* p = a + j;
+        const V an = bitXor(load(p), negIm()); // (ar, -ai)
+        const V b = load(p + l), c = load(p + 2 * l), d = load(p + 3 * l);
+        const V x0 = add(an, bitXor(b, negIm())); // (ar + br, -ai - bi)
+        const V x1 = add(an, bitXor(b, negRe())); // (ar - br, -ai + bi)
+        const V x2n = bitXor(add(c, d), negIm());
+        const V x3s = swapReIm(sub(c, d));
+        store(p, add(x0, x2n));
+        store(p + 2 * l, sub(x0, x2n));
+        store(p + l, sub(x1, x3s));
+        store(p + 3 * l, add(x1, x3s));
+    }
+}
+
+void lastRadix2Forward(float* a, int l)
+{
+    for (int j = 0; j < l; j += kFloats) {
+        const V x = load(a + j), y = load(a + j + l);
+        store(a + j, add(x, y));
+        store(a + j + l, sub(x, y));
+    }
+}
+
+void lastRadix2Backward(float* a, int l)
+{
+    for (int j = 0; j < l; j += kFloats) {
+        const V xn = bitXor(load(a + j), negIm());
+        const V y = load(a + j + l);
+        store(a + j, add(xn, bitXor(y, negIm())));
+        store(a + j + l, add(xn, bitXor(y, negRe())));
+    }
+}
