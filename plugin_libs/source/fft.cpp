@@ -536,8 +536,12 @@ void firstStageVec(float* a, const float* w, int begin, int end)
 // form on twice the points.
 // ---------------------------------------------------------------------------------------------
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 namespace wide {
 
 using V = __m256;
@@ -683,7 +687,11 @@ void middleStage(int l, float* a, const float* w, int begin, int end)
 }
 
 } // namespace wide
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Stages
