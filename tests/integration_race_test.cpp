@@ -2,6 +2,7 @@
 // ThreadSanitizer (tools/tsan.sh) this shows that no main-thread write races a block, and that
 // the audio thread never waits for the main thread.
 #include "hostlib.h"
+#include "vst2host.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,66 @@ std::vector<uint8_t> withGainDrive(std::vector<uint8_t> s, float gain, int16_t b
     return s;
 }
 
+// One instance through the bundle's VST 3 entry; the module outlives it.
+std::unique_ptr<vlk::host::Plugin> vellicor(std::unique_ptr<vlk::host::Module>& module)
+{
+    std::string error;
+    module = vlk::host::Module::load(VLK_BUNDLE_DIR, error);
+    EXPECT_TRUE(module) << error;
+    vlk::host::ClassInfo info;
+    if (!module || !module->findClass("Vellicor", info, error))
+        return nullptr;
+    auto plugin = vlk::host::Plugin::create(*module, info, error);
+    EXPECT_TRUE(plugin) << error;
+    return plugin;
+}
+
+// Blocks of 64 samples on a thread of their own, each changing one parameter, until stopped.
+class AudioThread
+{
+public:
+    AudioThread(vlk::host::Plugin& plugin, ParamID id)
+        : thread([this, &plugin, id] {
+              std::vector<float> inL(64, 0.1f), inR(64, -0.1f), outL(64), outR(64);
+              float* in[2] = {inL.data(), inR.data()};
+              float* out[2] = {outL.data(), outR.data()};
+              int k = 0;
+              while (!done.load()) {
+                  plugin.inputChanges().add(id, 0, (k++ % 2) ? 0.25 : 0.75);
+                  EXPECT_EQ(plugin.process(in, 2, out, 2, 64), kResultOk);
+                  blocks.fetch_add(1);
+              }
+          })
+    {
+    }
+    ~AudioThread() { stop(); }
+    void waitBlocks(int n)
+    {
+        const int seen = blocks.load();
+        while (blocks.load() < seen + n)
+            std::this_thread::yield();
+    }
+    void stop()
+    {
+        done = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread thread;
+};
+
 } // namespace
 
 TEST(StateRace, SetStateHammeredWhileProcessing)
 {
     std::string error;
-    auto module = vlk::host::Module::load(VLK_BUNDLE_DIR, error);
-    ASSERT_TRUE(module) << error;
-    vlk::host::ClassInfo info;
-    ASSERT_TRUE(module->findClass("Vellicor", info, error)) << error;
-    auto plugin = vlk::host::Plugin::create(*module, info, error);
-    ASSERT_TRUE(plugin) << error;
+    std::unique_ptr<vlk::host::Module> module;
+    auto plugin = vellicor(module);
+    ASSERT_TRUE(plugin);
 
     std::vector<uint8_t> base;
     ASSERT_TRUE(plugin->getState(base, error)) << error;
@@ -40,19 +90,7 @@ TEST(StateRace, SetStateHammeredWhileProcessing)
     const std::vector<uint8_t> b = withGainDrive(base, 48.f, 1);
 
     ASSERT_TRUE(plugin->start(48000.0, 64, error)) << error;
-    std::atomic<bool> done{false};
-    std::atomic<int> blocks{0};
-    std::thread audio([&] {
-        std::vector<float> inL(64, 0.1f), inR(64, -0.1f), outL(64), outR(64);
-        float* in[2] = {inL.data(), inR.data()};
-        float* out[2] = {outL.data(), outR.data()};
-        int k = 0;
-        while (!done.load()) {
-            plugin->inputChanges().add(9, 0, (k++ % 2) ? 0.25 : 0.75);
-            EXPECT_EQ(plugin->process(in, 2, out, 2, 64), kResultOk);
-            blocks.fetch_add(1);
-        }
-    });
+    AudioThread audio(*plugin, 9);
     for (int i = 0; i < 2000; ++i) {
         EXPECT_EQ(plugin->setState(i % 2 ? b : a), kResultOk);
         std::vector<uint8_t> now;
@@ -60,11 +98,8 @@ TEST(StateRace, SetStateHammeredWhileProcessing)
         EXPECT_EQ(now.size(), 90u);
     }
     // Let the audio thread take the last restore.
-    const int seen = blocks.load();
-    while (blocks.load() < seen + 2)
-        std::this_thread::yield();
-    done = true;
-    audio.join();
+    audio.waitBlocks(2);
+    audio.stop();
     plugin->stop();
 
     std::vector<uint8_t> last;
@@ -73,4 +108,57 @@ TEST(StateRace, SetStateHammeredWhileProcessing)
     std::memcpy(&gain, last.data() + 12, sizeof(gain));
     EXPECT_EQ(gain, 48.f);
     EXPECT_EQ(last[80], 1);
+}
+
+// The factory preset chosen on the main thread while the audio thread processes.
+TEST(StateRace, PresetLoadsWhileProcessing)
+{
+    std::string error;
+    std::unique_ptr<vlk::host::Module> module;
+    auto plugin = vellicor(module);
+    ASSERT_TRUE(plugin);
+    ASSERT_TRUE(plugin->start(48000.0, 64, error)) << error;
+
+    AudioThread audio(*plugin, 1);
+    for (int i = 0; i < 500; ++i)
+        EXPECT_EQ(plugin->controller()->setParamNormalized(0x70727374, 0.0), kResultOk);
+    audio.stop();
+    plugin->stop();
+}
+
+// The VST 2 entry: parameters, programs and chunks from the main thread while the audio thread
+// runs processReplacing.
+TEST(StateRace, Vst2HostCallsWhileProcessing)
+{
+    std::string error;
+    auto p = vlk::host::Vst2Plugin::load(VLK_BUNDLE_DIR, error);
+    ASSERT_TRUE(p) << error;
+    vst_effect* fx = p->effect();
+    std::vector<uint8_t> chunk;
+    ASSERT_TRUE(p->getChunk(chunk, error)) << error;
+    p->start(48000.f, 64);
+
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> inL(100, 0.1f), inR(100, -0.1f), outL(100), outR(100);
+        const float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        int k = 0;
+        while (!done.load()) {
+            fx->set_parameter(fx, 9, (k++ % 2) ? 0.25f : 0.75f); // automation on the audio thread
+            fx->process_float(fx, in, out, 100);
+        }
+    });
+    for (int i = 0; i < 500; ++i) {
+        fx->set_parameter(fx, 1, (i % 3) / 2.f);
+        EXPECT_GE(fx->get_parameter(fx, 9), 0.f);
+        p->dispatch(kEffSetProgram, 0, 0);
+        EXPECT_TRUE(p->setChunk(chunk));
+        std::vector<uint8_t> now;
+        EXPECT_TRUE(p->getChunk(now, error));
+        EXPECT_EQ(now.size(), 90u);
+    }
+    done = true;
+    audio.join();
+    p->stop();
 }
