@@ -159,6 +159,8 @@ Processor::Processor(CPlugIn* plugIn)
 
 Processor::~Processor()
 {
+    for (auto& list : m_programLists)
+        list->removeDependent(this);
     delete m_plugIn;
     m_plugIn = nullptr;
 }

@@ -176,6 +176,7 @@ public:
     bool addUnit(Unit* unit);
     bool addProgramList(ProgramList* list);
     ProgramList* getProgramList(ProgramListID listId) const;
+    tresult setProgramName(ProgramListID listId, int32 programIndex, const String128 name);
     tresult notifyUnitSelection();
     tresult notifyPogramListChange(ProgramListID listId, int32 programIndex = kAllProgramInvalid);
     // A program list of ours changed. Called on: main thread.

@@ -223,6 +223,12 @@ tresult PLUGIN_API Processor::getProgramPitchName(ProgramListID listId, int32 pr
     return list ? list->getPitchName(programIndex, midiPitch, name) : kResultFalse;
 }
 
+tresult Processor::setProgramName(ProgramListID listId, int32 programIndex, const String128 name)
+{
+    ProgramList* list = getProgramList(listId);
+    return list ? list->setProgramName(programIndex, name) : kResultFalse;
+}
+
 UnitID PLUGIN_API Processor::getSelectedUnit()
 {
     return m_selectedUnit;

@@ -307,6 +307,26 @@ TEST_F(Controller, UnitsAndProgramList)
     EXPECT_EQ(units->getSelectedUnit(), 5);
 }
 
+TEST_F(Controller, ProgramListsOfThePlugInsOwn)
+{
+    make();
+    auto* list = new ProgramList(STR16("Kits"), 7, 0);
+    list->addProgram(STR16("Dry"));
+    list->addProgram(STR16("Wet"));
+    ASSERT_TRUE(proc->addProgramList(list));
+    EXPECT_EQ(proc->getProgramList(7), list);
+    EXPECT_EQ(proc->getProgramList(8), nullptr);
+    String128 name{};
+    EXPECT_EQ(proc->setProgramName(7, 1, STR16("Room")), kResultOk);
+    EXPECT_EQ(proc->setProgramName(8, 1, STR16("Room")), kResultFalse);
+    EXPECT_EQ(list->getProgramName(1, name), kResultOk);
+    EXPECT_EQ(text(name), "Room");
+    EXPECT_EQ(proc->hasProgramPitchNames(7, 0), kResultFalse);
+    // Without a unit handler nobody is told.
+    EXPECT_EQ(proc->notifyUnitSelection(), kResultFalse);
+    EXPECT_EQ(proc->notifyPogramListChange(7, 0), kResultFalse);
+}
+
 TEST_F(Controller, WithoutNamedPresetsOneUnitAndNoProgramList)
 {
     make(false);
