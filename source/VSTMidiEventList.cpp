@@ -9,6 +9,31 @@ namespace Steinberg {
 namespace Vst {
 namespace Vodu2VST3 {
 
+bool deliverNoteEvent(CPlugIn* plugIn, const Event& event)
+{
+    switch (event.type) {
+    case Event::kNoteOnEvent:
+        plugIn->midiNoteOn(static_cast<unsigned>(event.noteOn.channel),
+                           static_cast<unsigned>(event.noteOn.pitch),
+                           unipolarToMIDI(event.noteOn.velocity));
+        return true;
+    case Event::kNoteOffEvent:
+        plugIn->midiNoteOff(static_cast<unsigned>(event.noteOff.channel),
+                            static_cast<unsigned>(event.noteOff.pitch),
+                            unipolarToMIDI(event.noteOff.velocity), false);
+        return true;
+    case Event::kPolyPressureEvent: {
+        const unsigned pressure = unipolarToMIDI(event.polyPressure.pressure);
+        plugIn->midiMessage(static_cast<unsigned char>(event.polyPressure.channel), 0xA0,
+                            static_cast<unsigned char>(event.polyPressure.pitch),
+                            static_cast<unsigned char>(pressure));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void CVSTMidiEventList::setEventList(IEventList* eventList)
 {
     m_eventList = eventList;
@@ -26,29 +51,6 @@ bool CVSTMidiEventList::fetch(Event& event)
     return m_eventList && m_eventList->getEvent(m_eventIndex, event) == kResultOk;
 }
 
-bool CVSTMidiEventList::deliver(const Event& event)
-{
-    switch (event.type) {
-    case Event::kNoteOnEvent:
-        m_plugIn->midiNoteOn(static_cast<unsigned>(event.noteOn.channel),
-                             static_cast<unsigned>(event.noteOn.pitch),
-                             unipolarToMIDI(event.noteOn.velocity));
-        return true;
-    case Event::kNoteOffEvent:
-        m_plugIn->midiNoteOff(static_cast<unsigned>(event.noteOff.channel),
-                              static_cast<unsigned>(event.noteOff.pitch),
-                              unipolarToMIDI(event.noteOff.velocity), false);
-        return true;
-    case Event::kPolyPressureEvent:
-        m_plugIn->midiMessage(static_cast<unsigned char>(event.polyPressure.channel), 0xA0,
-                              static_cast<unsigned char>(event.polyPressure.pitch),
-                              static_cast<unsigned char>(unipolarToMIDI(event.polyPressure.pressure)));
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool CVSTMidiEventList::fireMidiEvent(unsigned sampleOffset)
 {
     if (!m_plugIn)
@@ -58,7 +60,7 @@ bool CVSTMidiEventList::fireMidiEvent(unsigned sampleOffset)
         return false;
     bool delivered = false;
     do {
-        delivered = deliver(event) || delivered;
+        delivered = deliverNoteEvent(m_plugIn, event) || delivered;
         ++m_eventIndex;
     } while (fetch(event) && event.sampleOffset == static_cast<int32>(sampleOffset));
     return delivered;

@@ -15,6 +15,11 @@ namespace Steinberg {
 namespace Vst {
 namespace Vodu2VST3 {
 
+// Hands a note-on, note-off or poly-pressure event to the plug-in's MIDI hook, its velocity or
+// pressure as 0..1 times 127, cut toward zero and held to 0..127; false (no call) for any other
+// event type. Called on: audio thread.
+bool deliverNoteEvent(CPlugIn* plugIn, const Event& event);
+
 class CVSTMidiEventList final : public IMidiEventList
 {
 public:
@@ -32,7 +37,6 @@ public:
 
 private:
     bool fetch(Event& event);
-    bool deliver(const Event& event);
 
     CPlugIn* m_plugIn;
     IEventList* m_eventList = nullptr;

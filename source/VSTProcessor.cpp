@@ -785,22 +785,12 @@ bool Processor::doControlUpdate(ProcessData& data)
 
 bool Processor::doProcessEvent(Event& event)
 {
-    auto scaled = [](float x) { return static_cast<unsigned>(static_cast<double>(x) * 127.0); };
     switch (event.type) {
     case Event::kNoteOnEvent:
-        m_plugIn->midiNoteOn(static_cast<unsigned>(event.noteOn.channel),
-                             static_cast<unsigned>(event.noteOn.pitch),
-                             scaled(event.noteOn.velocity));
-        return true;
     case Event::kNoteOffEvent:
-        m_plugIn->midiNoteOff(static_cast<unsigned>(event.noteOff.channel),
-                              static_cast<unsigned>(event.noteOff.pitch),
-                              scaled(event.noteOff.velocity), false);
-        return true;
+        return deliverNoteEvent(m_plugIn, event);
     case Event::kPolyPressureEvent:
-        m_plugIn->midiMessage(static_cast<unsigned char>(event.polyPressure.channel), 0xA0,
-                              static_cast<unsigned char>(event.polyPressure.pitch),
-                              static_cast<unsigned char>(scaled(event.polyPressure.pressure)));
+        deliverNoteEvent(m_plugIn, event);
         return false;
     case Event::kChordEvent: {
         // A raw MIDI message carried in a chord event tagged "SORBELMIDI".

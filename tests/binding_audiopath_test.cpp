@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,17 @@ TEST_F(AudioPath, PerFrameModeDeliversEventsAtTheirOffsets)
     events.noteOn(3, 52, 1.f);
     ASSERT_EQ(run(4), kResultOk);
     EXPECT_EQ(logged("on"), std::vector<std::string>{"on 0 50 127"});
+}
+
+// Velocities outside 0..1 (or not a number) from a host reach the hook inside the MIDI range.
+TEST_F(AudioPath, PerFrameVelocitiesStayInsideTheMidiRange)
+{
+    make(false);
+    for (float v : {-0.5f, std::nanf(""), 2.0f, 0.999f})
+        events.noteOn(0, 60, v);
+    ASSERT_EQ(run(1), kResultOk);
+    EXPECT_EQ(logged("on"), (std::vector<std::string>{"on 0 60 0", "on 0 60 0", "on 0 60 127",
+                                                      "on 0 60 126"}));
 }
 
 TEST_F(AudioPath, MidiParametersReachTheMidiHooks)
