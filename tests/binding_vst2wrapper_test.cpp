@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -300,6 +301,30 @@ TEST_F(WrapperTest, ProcessesInBlocksTheHostAnnounced)
 
     call(0x0C, 0, 0);
     EXPECT_EQ(run(8), std::vector<float>(8, 0.f));
+}
+
+TEST_F(WrapperTest, MissingChannelBuffersGiveSilence)
+{
+    start(48000.f, 64);
+    std::vector<float> l(200, 1.f), ol(200, 9.f), orr(200, 9.f);
+    const float* in[2] = {l.data(), nullptr};
+    float* out[2] = {ol.data(), orr.data()};
+    e->process_float(e, in, out, 200);
+    EXPECT_EQ(ol, std::vector<float>(200, 0.f));
+    EXPECT_EQ(orr, std::vector<float>(200, 0.f));
+    EXPECT_TRUE(fx->blocks.empty());
+
+    const float* both[2] = {l.data(), l.data()};
+    float* leftOnly[2] = {ol.data(), nullptr};
+    std::fill(ol.begin(), ol.end(), 9.f);
+    e->process_float(e, both, leftOnly, 200);
+    EXPECT_EQ(ol, std::vector<float>(200, 0.f));
+    // The adding process leaves the host's buffers as they are.
+    std::fill(ol.begin(), ol.end(), 9.f);
+    e->process(e, both, leftOnly, 200);
+    e->process(e, in, out, 200);
+    EXPECT_EQ(ol, std::vector<float>(200, 9.f));
+    EXPECT_TRUE(fx->blocks.empty());
 }
 
 TEST_F(WrapperTest, ChunksAreTheComponentState)

@@ -582,11 +582,25 @@ void Vst2Wrapper::processBlock(const float* const* inputs, float** outputs, int3
     processor->process(data);
 }
 
+bool Vst2Wrapper::channelsPresent(const float* const* inputs, float* const* outputs) const
+{
+    if (!outputs || (inputChannels > 0 && !inputs))
+        return false;
+    for (int32 c = 0; c < inputChannels; ++c)
+        if (!inputs[c])
+            return false;
+    for (int32 c = 0; c < outputChannels; ++c)
+        if (!outputs[c])
+            return false;
+    return true;
+}
+
 void Vst2Wrapper::processReplacing(const float* const* inputs, float** outputs, int32_t frames)
 {
     if (!outputs || frames <= 0)
         return;
-    if (!active || (inputChannels > 0 && !inputs)) {
+    // A host that leaves out a channel's buffer gets silence where it gave one.
+    if (!active || !channelsPresent(inputs, outputs)) {
         for (int32 c = 0; c < outputChannels; ++c)
             if (outputs[c])
                 std::fill(outputs[c], outputs[c] + frames, 0.f);
@@ -608,7 +622,7 @@ void Vst2Wrapper::processReplacing(const float* const* inputs, float** outputs, 
 
 void Vst2Wrapper::process(const float* const* inputs, float** outputs, int32_t frames)
 {
-    if (!outputs || frames <= 0 || !active || (inputChannels > 0 && !inputs))
+    if (frames <= 0 || !active || !channelsPresent(inputs, outputs))
         return;
     const float* in[VST_MAX_CHANNELS];
     float* own[VST_MAX_CHANNELS];

@@ -73,6 +73,8 @@ private:
     intptr_t setChunk(const void* data, intptr_t size);
     intptr_t canDo(const char* what) const;
     void processBlock(const float* const* inputs, float** outputs, int32 frames);
+    // Every channel the effect announced has a buffer in the host's arrays.
+    bool channelsPresent(const float* const* inputs, float* const* outputs) const;
 
     IPluginFactory* factory = nullptr;
     // The SDK's host application object does not count references: the wrapper owns it.
