@@ -147,100 +147,41 @@ void CUICtrl::setExtraText(const char* text) {
 // CUIControlList
 // ---------------------------------------------------------------------------------------------
 
-struct CUIControlList::Node {
-    CUICtrl ctrl;
-    Node* next = nullptr;
-};
-
-CUIControlList::Node* CUIControlList::makeNode(const CUICtrl& ctrl) {
-    Node* node = new Node;
-    node->ctrl = ctrl;
-    return node;
-}
-
-CUIControlList::~CUIControlList() {
-    while (m_head) {
-        Node* gone = m_head;
-        m_head = gone->next;
-        delete gone;
-    }
-}
-
 void CUIControlList::append(const CUICtrl& ctrl) {
-    Node* fresh = makeNode(ctrl);
-    if (!m_head) {
-        m_head = fresh;
-        return;
-    }
-    Node* node = m_head;
-    while (node->next)
-        node = node->next;
-    node->next = fresh;
+    m_items.append(ctrl);
 }
 
 void CUIControlList::add_as_first(const CUICtrl& ctrl) {
-    Node* fresh = makeNode(ctrl);
-    fresh->next = m_head;
-    m_head = fresh;
+    m_items.prepend(ctrl);
 }
 
 void CUIControlList::addafter(int position, const CUICtrl& ctrl) {
-    if (position < 0)
-        return;
-    Node* node = m_head;
-    for (int i = 0; node && i < position; ++i)
-        node = node->next;
-    if (!node)
-        return;
-    Node* fresh = makeNode(ctrl);
-    fresh->next = node->next;
-    node->next = fresh;
+    m_items.insertAfter(position, ctrl);
 }
 
 CUICtrl* CUIControlList::getAt(int position) const {
-    if (position < 0)
-        return nullptr;
-    Node* node = m_head;
-    for (int i = 0; node && i < position; ++i)
-        node = node->next;
-    return node ? &node->ctrl : nullptr;
+    return m_items.getAt(position);
 }
 
 int CUIControlList::count() const {
-    int n = 0;
-    for (Node* node = m_head; node; node = node->next)
-        ++n;
-    return n;
+    return m_items.count();
 }
 
 void CUIControlList::update(const CUICtrl& ctrl) {
-    for (Node* node = m_head; node; node = node->next) {
-        if (node->ctrl.ctrlId == ctrl.ctrlId) {
-            node->ctrl = ctrl;
-            return;
-        }
-    }
+    const unsigned id = ctrl.ctrlId;
+    if (CUICtrl* found = m_items.findFirst([id](const CUICtrl& c) { return c.ctrlId == id; }))
+        *found = ctrl;
 }
 
 void CUIControlList::del(const CUICtrl& ctrl) {
-    Node** link = &m_head;
-    while (*link) {
-        Node* node = *link;
-        if (node->ctrl.ctrlId == ctrl.ctrlId) {
-            *link = node->next;
-            delete node;
-            return;
-        }
-        link = &node->next;
-    }
+    // The key may be the descriptor of the node that goes: its id is taken first.
+    const unsigned id = ctrl.ctrlId;
+    m_items.deleteFirst([id](const CUICtrl& c) { return c.ctrlId == id; });
 }
 
 int CUIControlList::countLegalVSTIF() const {
-    int n = 0;
-    for (Node* node = m_head; node; node = node->next)
-        if (node->ctrl.kind == kCtrlContinuous || node->ctrl.kind == kCtrlListChoice)
-            ++n;
-    return n;
+    return m_items.countIf(
+        [](const CUICtrl& c) { return c.kind == kCtrlContinuous || c.kind == kCtrlListChoice; });
 }
 
 int CUIControlList::countLegalCustomVSTGUI() const {

@@ -97,33 +97,8 @@ private:
     char m_enumListBuf[kCtrlTextSize] = {};
 };
 
-// Singly linked list of descriptor copies. Pointers handed out by getAt stay valid until their
-// node is deleted (the plug-in's control table holds them). Not copyable: it owns its nodes.
-class CUIControlList {
-public:
-    CUIControlList() = default;
-    ~CUIControlList();
-    CUIControlList(const CUIControlList&) = delete;
-    CUIControlList& operator=(const CUIControlList&) = delete;
-
-    void append(const CUICtrl& ctrl);
-    void add_as_first(const CUICtrl& ctrl);
-    void addafter(int position, const CUICtrl& ctrl); // nothing when no node has that position
-    CUICtrl* getAt(int position) const;               // null outside 0..count-1
-    int count() const;
-    void update(const CUICtrl& ctrl); // first node with the same ctrlId takes the descriptor
-    void del(const CUICtrl& ctrl);    // first node with the same ctrlId is removed
-    int countLegalVSTIF() const;      // descriptors of kind 100 or 102
-    int countLegalCustomVSTGUI() const;
-    void display() const {}
-
-private:
-    struct Node;
-    static Node* makeNode(const CUICtrl& ctrl);
-    Node* m_head = nullptr;
-};
-
-// Singly linked list of records (the plug-in's checkUpdateGUI fills one). Not copyable.
+// Singly linked list of record copies (the plug-in's checkUpdateGUI fills one; the control list
+// keeps its descriptors in one). Not copyable: it owns its nodes.
 template <typename T> class CLinkedList {
 public:
     CLinkedList() = default;
@@ -132,10 +107,7 @@ public:
     CLinkedList& operator=(const CLinkedList&) = delete;
 
     int count() const {
-        int n = 0;
-        for (Node* node = m_head; node; node = node->next)
-            ++n;
-        return n;
+        return countIf([](const T&) { return true; });
     }
 
     T* getAt(int position) const {
@@ -154,6 +126,45 @@ public:
         while (node->next)
             node = node->next;
         node->next = fresh;
+    }
+
+    // Adds a copy of the record at the head.
+    void prepend(const T& item) { m_head = new Node{item, m_head}; }
+
+    // Adds a copy of the record after the node at `position`; nothing when there is none.
+    void insertAfter(int position, const T& item) {
+        Node* node = nodeAt(position);
+        if (node)
+            node->next = new Node{item, node->next};
+    }
+
+    // The first record that `match` accepts, or null.
+    template <typename Match> T* findFirst(Match match) const {
+        for (Node* node = m_head; node; node = node->next)
+            if (match(node->item))
+                return &node->item;
+        return nullptr;
+    }
+
+    // How many records `match` accepts.
+    template <typename Match> int countIf(Match match) const {
+        int n = 0;
+        for (Node* node = m_head; node; node = node->next)
+            if (match(node->item))
+                ++n;
+        return n;
+    }
+
+    // Removes the first record that `match` accepts; the other nodes stay where they are.
+    template <typename Match> void deleteFirst(Match match) {
+        for (Node** link = &m_head; *link; link = &(*link)->next) {
+            Node* node = *link;
+            if (match(node->item)) {
+                *link = node->next;
+                delete node;
+                return;
+            }
+        }
     }
 
     void deleteAt(int position) {
@@ -197,4 +208,27 @@ private:
     }
 
     Node* m_head = nullptr;
+};
+
+// Singly linked list of descriptor copies. Pointers handed out by getAt stay valid until their
+// node is deleted (the plug-in's control table holds them). Not copyable: it owns its nodes.
+class CUIControlList {
+public:
+    CUIControlList() = default;
+    CUIControlList(const CUIControlList&) = delete;
+    CUIControlList& operator=(const CUIControlList&) = delete;
+
+    void append(const CUICtrl& ctrl);
+    void add_as_first(const CUICtrl& ctrl);
+    void addafter(int position, const CUICtrl& ctrl); // nothing when no node has that position
+    CUICtrl* getAt(int position) const;               // null outside 0..count-1
+    int count() const;
+    void update(const CUICtrl& ctrl); // first node with the same ctrlId takes the descriptor
+    void del(const CUICtrl& ctrl);    // first node with the same ctrlId is removed
+    int countLegalVSTIF() const;      // descriptors of kind 100 or 102
+    int countLegalCustomVSTGUI() const;
+    void display() const {}
+
+private:
+    CLinkedList<CUICtrl> m_items;
 };
