@@ -36,6 +36,19 @@ unsigned toUnsigned(double r, const CUICtrl& c) {
     return static_cast<unsigned>(limitWhole(r, c, 0.0, UINT_MAX));
 }
 
+// Writes v to a float or double control's member, or to its smoothing target; false when the
+// control has no member.
+template <typename Real>
+bool writeReal(Real* member, float& smoothTarget, float v, bool viaSmoother) {
+    if (!member)
+        return false;
+    if (viaSmoother)
+        smoothTarget = v;
+    else
+        *member = static_cast<Real>(v);
+    return true;
+}
+
 } // namespace
 
 CPlugIn::CPlugIn() {
@@ -329,22 +342,12 @@ void CPlugIn::storeValue(CUICtrl* c, float v, double intValue, bool viaSmoother)
         userInterfaceChange(id);
         break;
     case kValueFloat:
-        if (!c->pFloat)
-            return;
-        if (viaSmoother)
-            c->smoothTarget = v;
-        else
-            *c->pFloat = v;
-        userInterfaceChange(id);
+        if (writeReal(c->pFloat, c->smoothTarget, v, viaSmoother))
+            userInterfaceChange(id);
         break;
     case kValueDouble:
-        if (!c->pDouble)
-            return;
-        if (viaSmoother)
-            c->smoothTarget = v;
-        else
-            *c->pDouble = static_cast<double>(v);
-        userInterfaceChange(id);
+        if (writeReal(c->pDouble, c->smoothTarget, v, viaSmoother))
+            userInterfaceChange(id);
         break;
     case kValueUnsigned: {
         // List controls announce only a real change of entry.
