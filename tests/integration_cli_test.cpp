@@ -53,6 +53,11 @@ TEST(Vst3HostTool, FailuresExitNonZeroWithAMessage)
         {kBundle + " --load-state /no/such.state", "cannot open /no/such.state"},
         {kBundle + " --class Other", "the module offers no class \"Other\""},
         {kBundle + " --block 0", "--block needs a positive number"},
+        {kBundle + " --block nan", "--block needs a positive number"},
+        {kBundle + " --rate inf", "--rate needs a positive number"},
+        {kBundle + " --block 1e30", "--block is too large"},
+        {kBundle + " --rate 1e30", "--rate is too large"},
+        {kBundle + " --set 0=nan", "--set 0=nan: expected <param>=<value from 0 to 1>"},
         {kBundle + " --frobnicate", "unknown option --frobnicate"},
     };
     for (const Case& c : cases) {

@@ -246,6 +246,14 @@ TEST(Vst2Entry, ToolRendersAndCarriesChunks)
     auto [badStatus, badOut] = run(kBundle + " --set 99=0.5");
     EXPECT_NE(badStatus, 0);
     EXPECT_NE(badOut.find("no parameter 99"), std::string::npos) << badOut;
+    for (const auto& [args, message] :
+         {std::pair<std::string, std::string>{" --block 1e30", "--block is too large"},
+          {" --rate nan", "--rate needs a positive number"},
+          {" --set 1=nan", "expected <param>=<value from 0 to 1>"}}) {
+        auto [status, out] = run(kBundle + args);
+        EXPECT_NE(status, 0) << args;
+        EXPECT_NE(out.find(message), std::string::npos) << out;
+    }
     std::remove(first.c_str());
     std::remove(second.c_str());
 }

@@ -6,7 +6,9 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
@@ -478,6 +480,13 @@ tresult Plugin::setState(const std::vector<uint8_t>& bytes) const
         ctrl->setComponentState(&stream);
     }
     return result;
+}
+
+bool parseNumber(const std::string& text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0' && std::isfinite(value);
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)

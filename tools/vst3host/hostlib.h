@@ -162,6 +162,13 @@ bool applySettings(Plugin& plugin, double rate, Steinberg::int32 block,
 // The shared object of a .vst3 bundle folder; any other path as it is.
 std::string sharedObjectOf(const std::string& path);
 
+// A whole command-line argument read as a finite number; false for anything else.
+bool parseNumber(const std::string& text, double& value);
+// The largest --block and --rate values: a block buffer of 1 Mi samples, a rate that a WAV file
+// can state.
+constexpr double kMaxBlockArgument = 1 << 20;
+constexpr double kMaxRateArgument = 2147483647.0;
+
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 

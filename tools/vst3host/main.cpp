@@ -47,13 +47,6 @@ int fail(const std::string& message)
     return 1;
 }
 
-bool parseNumber(const std::string& text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == '\0';
-}
-
 bool parseArgs(int argc, char** argv, Options& o, std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
@@ -94,6 +87,10 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error)
                 error = a + " needs a positive number";
                 return false;
             }
+            if (number > (a == "--rate" ? kMaxRateArgument : kMaxBlockArgument)) {
+                error = a + " is too large";
+                return false;
+            }
             if (a == "--rate")
                 o.rate = number;
             else
@@ -117,10 +114,6 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error)
     }
     if (o.inPath.empty() != o.outPath.empty()) {
         error = "--in and --out go together";
-        return false;
-    }
-    if (o.block > 1 << 20) {
-        error = "--block is too large";
         return false;
     }
     return true;

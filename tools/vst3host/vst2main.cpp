@@ -27,13 +27,6 @@ int fail(const std::string& message)
     return 1;
 }
 
-bool number(const std::string& text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == '\0';
-}
-
 void list(const Vst2Plugin& p)
 {
     const vst_effect* fx = p.effect();
@@ -85,8 +78,13 @@ int vst2Main(int argc, char** argv)
                 saveState = v;
             else if (a == "--set")
                 sets.push_back(v);
-            else if (!number(v, a == "--rate" ? rate : block) || (a == "--rate" ? rate : block) <= 0)
-                return fail(a + " needs a positive number");
+            else {
+                double& into = a == "--rate" ? rate : block;
+                if (!parseNumber(v, into) || into <= 0)
+                    return fail(a + " needs a positive number");
+                if (into > (a == "--rate" ? kMaxRateArgument : kMaxBlockArgument))
+                    return fail(a + " is too large");
+            }
         } else if (!a.empty() && a[0] == '-') {
             std::fputs(kVst2Usage, stderr);
             return fail("unknown option " + a);
@@ -100,8 +98,6 @@ int vst2Main(int argc, char** argv)
         return fail("no module given");
     if (inPath.empty() != outPath.empty())
         return fail("--in and --out go together");
-    if (block > 1 << 20)
-        return fail("--block is too large");
 
     std::string error;
     std::unique_ptr<Vst2Plugin> plugin = Vst2Plugin::load(module, error);
@@ -112,7 +108,7 @@ int vst2Main(int argc, char** argv)
         const std::string::size_type eq = s.rfind('=');
         double value = 0.0;
         Vst2Setting setting{};
-        if (eq == std::string::npos || !number(s.substr(eq + 1), value) || value < 0.0 ||
+        if (eq == std::string::npos || !parseNumber(s.substr(eq + 1), value) || value < 0.0 ||
             value > 1.0)
             return fail("--set " + s + ": expected <param>=<value from 0 to 1>");
         if (!plugin->findParameter(s.substr(0, eq), setting.index, error))
