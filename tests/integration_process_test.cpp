@@ -265,3 +265,26 @@ TEST_F(BundleTest, BundleSoundsLikeTheAmplifierRunWithoutAHost)
         EXPECT_EQ(viaBundle.outR, viaProduct.outR);
     }
 }
+
+// The changes a plug-in reports: a queue it was handed stays valid, and keeps its points, while
+// it adds queues for further parameters in the same block.
+TEST(HostParameterChanges, QueuesStayValidWhileTheBlockGrows)
+{
+    vlk::host::ParameterChanges changes;
+    int32 index = -1;
+    IParamValueQueue* first = changes.addParameterData(7, index);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(index, 0);
+    for (ParamID id = 100; id < 400; ++id)
+        ASSERT_NE(changes.addParameterData(id, index), nullptr);
+    EXPECT_EQ(changes.getParameterCount(), 301);
+    EXPECT_EQ(changes.getParameterData(0), first);
+    EXPECT_EQ(first->addPoint(5, 0.25, index), kResultOk);
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    ASSERT_EQ(changes.getParameterData(0)->getPoint(0, offset, value), kResultOk);
+    EXPECT_EQ(offset, 5);
+    EXPECT_EQ(value, 0.25);
+    EXPECT_EQ(changes.addParameterData(7, index), first);
+    EXPECT_EQ(index, 0);
+}

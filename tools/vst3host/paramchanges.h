@@ -1,9 +1,11 @@
 // The host side of a block's parameter changes: one queue per parameter, points in offset
-// order. Storage is reserved up front so that filling a block allocates only on growth.
+// order. Queues are kept from block to block, so that filling a block allocates only when it
+// needs more queues or points than any block before.
 #pragma once
 
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
+#include <deque>
 #include <vector>
 
 namespace vlk {
@@ -43,7 +45,7 @@ private:
 class ParameterChanges : public Steinberg::Vst::IParameterChanges
 {
 public:
-    ParameterChanges() { queues.reserve(64); }
+    ParameterChanges() = default;
     virtual ~ParameterChanges() = default;
 
     void clear() { used = 0; }
@@ -61,8 +63,9 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
-    // Queues are reused from block to block; `used` of them belong to the current block.
-    std::vector<ParamValueQueue> queues;
+    // Queues are reused from block to block; `used` of them belong to the current block. A queue
+    // handed out stays where it is while the block gains more (the plug-in may hold it).
+    std::deque<ParamValueQueue> queues;
     size_t used = 0;
 };
 
