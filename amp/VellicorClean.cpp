@@ -197,42 +197,8 @@ void CVellicorClean::setUpPresets() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Design, state and control reactions
+// Hooks that do not touch the sound (the chain is in VellicorChain.cpp)
 // ---------------------------------------------------------------------------------------------
-
-bool CVellicorClean::initialize() {
-    m_uMyHp = 1; // the first cabinet
-    return true;
-}
-
-bool CVellicorClean::resetplugin() {
-    return true;
-}
-
-bool CVellicorClean::prepareForPlay() {
-    resetplugin();
-    return CPlugIn::prepareForPlay();
-}
-
-bool CVellicorClean::userInterfaceChange(int) {
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Processing
-// ---------------------------------------------------------------------------------------------
-
-bool CVellicorClean::processVSTAudioBuffer(float** inputs, float** outputs, unsigned channels,
-                                           int frames) {
-    if (!inputs || !outputs || frames <= 0 || channels == 0 || !inputs[0] || !outputs[0])
-        return false;
-    const size_t n = static_cast<size_t>(frames);
-    if (outputs[0] != inputs[0])
-        std::memmove(outputs[0], inputs[0], n * sizeof(float));
-    if (channels == 2 && outputs[1])
-        std::memmove(outputs[1], outputs[0], n * sizeof(float));
-    return true;
-}
 
 bool CVellicorClean::processAudioFrame(float* in, float* out, unsigned inputChannels,
                                        unsigned outputChannels) {

@@ -3,28 +3,39 @@
 // table into control descriptors bound to the members below.
 #pragma once
 
+#include "fft_filt.h"
+#include "filtering.h"
+#include "hp.h"
 #include "plugin.h"
+#include "stack.h"
+#include "tube.h"
+
+#include <atomic>
 
 class CVellicorClean : public CPlugIn {
 public:
     CVellicorClean();
     ~CVellicorClean() override;
 
-    // Called on: main thread (activation). Clears the processing state, then starts the smoothers.
+    // Called on: main thread (activation). Designs the filters again when the host rate changed
+    // (keeping every control's value), clears the processing state, then starts the smoothers.
     bool prepareForPlay() override;
     // Called on: audio thread; per-frame path (unused: the product processes blocks).
-    bool processAudioFrame(float* in, float* out, unsigned inputChannels,
+    bool processAudioFrame(float *in, float *out, unsigned inputChannels,
                            unsigned outputChannels) override;
-    // Called on: the thread that wrote the control.
+    // Called on: the thread that wrote the control. Re-tunes the filters the control drives; a
+    // reverb type or quality change makes the next block rebuild the reverb.
     bool userInterfaceChange(int controlId) override;
-    // Called on: main thread, once after construction: the design step.
+    // Called on: main thread, once after construction: the design step for m_sampleRate; selects
+    // the first cabinet.
     bool initialize() override;
     bool joystickControlChange(float A, float B, float C, float D, float ACMix,
                                float BDMix) override;
-    bool processSorbelAudioBuffer(float* in, float* out, unsigned inputChannels,
+    bool processSorbelAudioBuffer(float *in, float *out, unsigned inputChannels,
                                   unsigned outputChannels, unsigned frames) override;
-    // Called on: audio thread, once per block.
-    bool processVSTAudioBuffer(float** inputs, float** outputs, unsigned channels,
+    // Called on: audio thread, once per block of 1 to 8192 samples at 44.1, 48, 88.2, 96, 176.4
+    // or 192 kHz; any other block passes channel 0 through and returns false.
+    bool processVSTAudioBuffer(float **inputs, float **outputs, unsigned channels,
                                int frames) override;
     bool midiNoteOn(unsigned channel, unsigned note, unsigned velocity) override;
     bool midiNoteOff(unsigned channel, unsigned note, unsigned velocity, bool allNotesOff) override;
@@ -35,11 +46,78 @@ public:
                      unsigned char data2) override;
     // Called on: main thread, from the constructor. Builds the 18 controls once.
     bool initUI() override;
-    void* showGUI(void* info) override;
-    bool processAuxInputBus(audioProcessData* data) override;
-    // Clears every filter state but the reverb's.
+    void *showGUI(void *info) override;
+    bool processAuxInputBus(audioProcessData *data) override;
+    // Called on: main thread (activation) or audio thread (runaway signal). Clears every filter
+    // state but the reverb's.
     virtual bool resetplugin();
 
+    // Processing chain (VellicorChain.cpp).
+
+    // Host block lengths the chain processes; longer blocks pass through unprocessed.
+    static constexpr int kMaxBlock = 8192;
+    // The reverb runs on sub-blocks of this many chain-rate samples, whatever the host block
+    // length: 128 samples at its own rate in the half-rate mode, 64 in the quarter-rate mode.
+    static constexpr int kReverbBlock = 256;
+    static constexpr int kReverbResponse = 75000;
+
+private:
+    // Design step for a host rate: every filter, tube curve and resampler for the chain rate,
+    // keeping the controls' values (tone stacks from their knobs, the loaded cabinet, the flavor
+    // tuning once the flavor control has been moved).
+    void design(int hostRate, int cabinet);
+    void tuneFlavor();
+    void clearStreams();
+    void buildReverb();
+    void addReverb(float *x, int n);
+    void runReverbBlock();
+    void runChain(float *x, int n, int chainRate);
+
+    // Work buffers. The decimated input, the frame the chain works on in place, the presence
+    // copy, and the interpolated output with the samples queued for the next block.
+    float m_inStage[kMaxBlock + 4] = {};
+    float m_frame[kMaxBlock] = {};
+    float m_presenceBuf[kMaxBlock] = {};
+    float m_outStage[kMaxBlock + 8] = {};
+    // Reverb: chain-rate input collected for the next sub-block, the return of the last one,
+    // the sub-block at the reverb's own rate, and the decimated impulse response.
+    float m_revIn[kReverbBlock] = {};
+    float m_revOut[kReverbBlock] = {};
+    float m_revBlock[kReverbBlock / 2] = {};
+    float m_response[kReverbResponse] = {};
+
+    hp m_cab;
+    Stack m_stackClean;
+    Stack m_stackDrive;
+    tube m_tubeEcc;
+    tube m_tubeEl;
+    RCfilt m_flavor[4]; // low-pass, low-pass, high-pass, high-pass
+    Sos m_prefilter;
+    Resample m_irResampler;
+    RCfilt m_inHighpass[2];
+    RCfilt m_outLowpass[2];
+    RCfilt m_presence[4]; // low-pass, high-pass, low-pass, high-pass
+    Resample m_revDown2, m_revUp2;
+    Resample m_revDown4, m_revUp4;
+    FFTFilt m_reverb;
+    Resample m_inDown2, m_outUp2;
+    Resample m_inDown4, m_outUp4;
+
+    int m_designRate = 0;       // chain rate the filters are designed for
+    int m_cabinet = 0;          // cabinet loaded in m_cab (0..4)
+    bool m_flavorTuned = false; // the flavor control has been moved since the design step
+    // Streaming at 88.2 kHz and above: host samples waiting to fill a group of M, and
+    // interpolated samples computed ahead of the host (M - 1 - pending, at most 3).
+    int m_streamFactor = 0;
+    int m_inPending = 0;
+    int m_outQueued = 0;
+    // Reverb state: samples collected in m_revIn, the built configuration, a rebuild request.
+    int m_revFill = 0;
+    int m_revFactor = 0; // 2 or 4 once built
+    int m_revType = -1;
+    std::atomic<bool> m_revRebuild{false};
+
+public:
     // The members the controls drive, in control-list order (defaults written by initUI).
     float m_preGainClean = 0.f;
     float m_preGainDirty = 0.f;

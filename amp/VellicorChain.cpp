@@ -1,0 +1,402 @@
+// The amplifier's processing chain: design step, state clearing, control reactions and block
+// processing of CVellicorClean. The control table is in VellicorClean.cpp.
+//
+// Signal flow at the chain rate (44.1 or 48 kHz): pre-filter, input high-pass pair, channel gain,
+// first tube, (drive: flavor stages), channel tone stack, second tube, presence added, reverb
+// added, channel volume, cabinet or a fixed gain of 0.3, output low-pass pair, then limiting to
+// +-1 (44.1/48 kHz) or interpolation back to the host rate (88.2 kHz and above).
+#include "VellicorClean.h"
+
+#include "data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// Decimation factor M for a host rate; 0 for a rate the chain does not run at.
+int factorFor(int hostRate) {
+    switch (hostRate) {
+    case 44100:
+    case 48000:
+        return 1;
+    case 88200:
+    case 96000:
+        return 2;
+    case 176400:
+    case 192000:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The rate the filters are designed for: the chain rate at the supported host rates.
+int designRateFor(int hostRate) {
+    const int m = factorFor(hostRate);
+    return m ? hostRate / m : hostRate;
+}
+
+// The tables are read-only; the filters take plain pointers but never write through them.
+float *table(const float *t) {
+    return const_cast<float *>(t);
+}
+
+void passThrough(float **inputs, float **outputs, int frames) {
+    if (outputs[0] != inputs[0])
+        std::memmove(outputs[0], inputs[0], static_cast<size_t>(frames) * sizeof(float));
+}
+
+// Copies n samples, writing 0 for any that are not finite.
+void copyFinite(const float *in, float *out, int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = std::isfinite(in[i]) ? in[i] : 0.0f;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Design and state
+// ---------------------------------------------------------------------------------------------
+
+bool CVellicorClean::initialize() {
+    m_uMyHp = 1; // the first cabinet
+    m_flavorTuned = false;
+    design(m_sampleRate, 0);
+    clearStreams();
+    return true;
+}
+
+void CVellicorClean::design(int hostRate, int cabinet) {
+    const int fs = designRateFor(hostRate);
+    m_designRate = fs;
+    m_tubeEcc.init(ECC);
+    m_tubeEl.init(EL);
+    m_prefilter.SosInit(kPrefilterSections, table(prefilrsos), table(prefilrg));
+    m_revDown2.init(false, 2);
+    m_revUp2.init(true, 2);
+    m_revDown4.init(false, 4);
+    m_revUp4.init(true, 4);
+    m_inDown2.init(false, 2);
+    m_outUp2.init(true, 2);
+    m_inDown4.init(false, 4);
+    m_outUp4.init(true, 4);
+    m_cabinet = cabinet;
+    m_cab.init(fs, cabinet);
+    // Until a knob moves the members hold their defaults (0.5), the design step's positions.
+    m_stackClean.init(m_fCleanBass, m_fCleanMedium, m_fCleanHigh, fs);
+    m_stackDrive.init(m_DriveBass, m_DriveMedium, m_DriveHigh, fs);
+    m_flavor[0].Init(true, fs, 10000);
+    m_flavor[1].Init(true, fs, 10000);
+    m_flavor[2].Init(false, fs, 50);
+    m_flavor[3].Init(false, fs, 50);
+    if (m_flavorTuned)
+        tuneFlavor();
+    m_presence[0].Init(true, fs, 5000);
+    m_presence[1].Init(false, fs, 3500);
+    m_presence[2].Init(true, fs, 5000);
+    m_presence[3].Init(false, fs, 3500);
+    m_inHighpass[0].Init(false, fs, 80);
+    m_inHighpass[1].Init(false, fs, 80);
+    m_outLowpass[0].Init(true, fs, 14000);
+    m_outLowpass[1].Init(true, fs, 14000);
+}
+
+bool CVellicorClean::resetplugin() {
+    m_stackClean.reset();
+    m_stackDrive.reset();
+    m_prefilter.SosResetmem();
+    for (Resample *r : {&m_revDown2, &m_revUp2, &m_revDown4, &m_revUp4, &m_inDown2, &m_outUp2,
+                        &m_inDown4, &m_outUp4})
+        r->reset();
+    m_cab.reset();
+    for (RCfilt *bank : {m_flavor, m_presence})
+        for (int k = 0; k < 4; ++k)
+            bank[k].reset();
+    for (RCfilt *pair : {m_inHighpass, m_outLowpass})
+        for (int k = 0; k < 2; ++k)
+            pair[k].reset();
+    return true;
+}
+
+bool CVellicorClean::prepareForPlay() {
+    // A new host rate gets its own design; the controls keep their values.
+    if (factorFor(m_sampleRate) && designRateFor(m_sampleRate) != m_designRate)
+        design(m_sampleRate, m_cabinet);
+    resetplugin();
+    clearStreams();
+    return CPlugIn::prepareForPlay();
+}
+
+// Starts the rate-conversion streams afresh for the current host rate: nothing pending, and
+// M - 1 samples of silence queued at the output (the delay that lets any block length through).
+void CVellicorClean::clearStreams() {
+    const int m = factorFor(m_sampleRate);
+    m_streamFactor = m;
+    m_inPending = 0;
+    m_outQueued = m > 1 ? m - 1 : 0;
+    std::fill(std::begin(m_outStage), std::end(m_outStage), 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control reactions
+// ---------------------------------------------------------------------------------------------
+
+// Flavor f sweeps the low-pass pair from 3 kHz (f = 0) to 10 kHz (f = 1), then the high-pass
+// pair from 20 Hz (f = 1) to 220 Hz (f = 2).
+void CVellicorClean::tuneFlavor() {
+    const float f = m_FlavorDrive;
+    int lowpass = 10000, highpass = 20;
+    if (f < 1.0f)
+        lowpass = static_cast<int>(7000.0f * f + 3000.0f);
+    else
+        highpass = static_cast<int>((f - 1.0f) * 200.0f + 20.0f);
+    m_flavor[0].Modify(m_designRate, lowpass);
+    m_flavor[1].Modify(m_designRate, lowpass);
+    m_flavor[2].Modify(m_designRate, highpass);
+    m_flavor[3].Modify(m_designRate, highpass);
+}
+
+bool CVellicorClean::userInterfaceChange(int controlId) {
+    switch (controlId) {
+    case 2:
+        m_flavorTuned = true;
+        tuneFlavor();
+        break;
+    case 3:
+    case 4:
+    case 5:
+        m_stackClean.Update(m_fCleanBass, m_fCleanMedium, m_fCleanHigh);
+        break;
+    case 6:
+    case 7:
+    case 8:
+        m_stackDrive.Update(m_DriveBass, m_DriveMedium, m_DriveHigh);
+        break;
+    case 10:
+        m_stackClean.Update(m_fCleanBass, m_fCleanMedium, m_fCleanHigh);
+        m_stackDrive.Update(m_DriveBass, m_DriveMedium, m_DriveHigh);
+        break;
+    case 13:
+    case 15:
+        // The audio thread tears the reverb down and rebuilds it before its next block.
+        m_revRebuild.store(true, std::memory_order_release);
+        break;
+    case 41:
+        // Only a real cabinet (1..5) is loaded; 0 bypasses the loaded one.
+        if (m_uMyHp >= 1 && m_uMyHp <= 5) {
+            m_cabinet = static_cast<int>(m_uMyHp) - 1;
+            m_cab.change(m_cabinet);
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reverb
+// ---------------------------------------------------------------------------------------------
+
+// Decimates the chosen stored response to the reverb's rate and sets the convolution up for
+// sub-blocks of kReverbBlock / R samples. Runs on the audio thread without allocating.
+void CVellicorClean::buildReverb() {
+    m_reverb.DeInit();
+    std::fill(std::begin(m_response), std::end(m_response), 0.0f);
+    for (Resample *r : {&m_revDown2, &m_revUp2, &m_revDown4, &m_revUp4})
+        r->reset();
+    m_revDown2.init(false, 2);
+    m_revUp2.init(true, 2);
+    m_revDown4.init(false, 4);
+    m_revUp4.init(true, 4);
+
+    const int r = m_HQverb == 1 ? 2 : 4;
+    m_revFactor = r;
+    m_revType = m_reverbtype == 0 ? 0 : 1;
+    m_irResampler.init(false, r);
+    m_irResampler.Apply(table(m_revType == 0 ? sr2_full : sr3_full), m_response, kIrLength);
+    m_reverb.Init_lc(m_response, kIrLength / r, kReverbBlock / r, 8);
+
+    m_revFill = 0;
+    std::fill(std::begin(m_revIn), std::end(m_revIn), 0.0f);
+    std::fill(std::begin(m_revOut), std::end(m_revOut), 0.0f);
+}
+
+// One sub-block: down to the reverb's rate, convolved and scaled by the reverb level, back up.
+// The down and up filters together are level-neutral; at level 0 the return is silent.
+void CVellicorClean::runReverbBlock() {
+    if (!m_reverb.initialised) {
+        std::fill(std::begin(m_revOut), std::end(m_revOut), 0.0f);
+        return;
+    }
+    const int r = m_revFactor;
+    Resample &down = r == 2 ? m_revDown2 : m_revDown4;
+    Resample &up = r == 2 ? m_revUp2 : m_revUp4;
+    down.Apply(m_revIn, m_revBlock, kReverbBlock);
+    Frame block(kReverbBlock / r, m_revBlock, m_designRate / r);
+    const float level = m_freverb_gain;
+    if (level > 0.0f)
+        m_reverb.Apply(block);
+    block.ApplyGain(level);
+    up.Apply(m_revBlock, m_revOut, kReverbBlock / r);
+}
+
+// Adds the reverb return to x[0..n) and collects x as the reverb's input. The return of a
+// sub-block is played while the next one is collected, so the reverb's timing is the same for
+// every host block length.
+void CVellicorClean::addReverb(float *x, int n) {
+    for (int done = 0; done < n;) {
+        const int k = std::min(n - done, kReverbBlock - m_revFill);
+        float *in = m_revIn + m_revFill;
+        const float *ret = m_revOut + m_revFill;
+        for (int i = 0; i < k; ++i) {
+            in[i] = x[done + i];
+            x[done + i] += ret[i];
+        }
+        m_revFill += k;
+        done += k;
+        if (m_revFill == kReverbBlock) {
+            runReverbBlock();
+            m_revFill = 0;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Processing
+// ---------------------------------------------------------------------------------------------
+
+// Steps from the pre-filter to the output low-pass pair, in place on x[0..n).
+void CVellicorClean::runChain(float *x, int n, int chainRate) {
+    Frame frame(n, x, chainRate);
+    m_prefilter.SosApply(frame);
+    m_inHighpass[0].Apply(frame);
+    m_inHighpass[1].Apply(frame);
+
+    const int canal = m_canal;
+    if (canal == 0) {
+        frame.ApplyGain(m_preGainClean);
+        m_tubeEcc.Apply(frame);
+        m_stackClean.Apply(frame);
+    } else if (canal == 1) {
+        frame.ApplyGain(10.0f * m_preGainDirty);
+        m_tubeEcc.Apply(frame);
+        for (RCfilt &stage : m_flavor)
+            stage.Apply(frame);
+        m_stackDrive.Apply(frame);
+    }
+    m_tubeEl.Apply(frame);
+
+    std::memcpy(m_presenceBuf, x, static_cast<size_t>(n) * sizeof(float));
+    for (RCfilt &stage : m_presence)
+        stage.Apply(m_presenceBuf, n);
+    const float presence = m_fpresence;
+    for (int i = 0; i < n; ++i)
+        x[i] = m_presenceBuf[i] * presence * 5.0f + x[i];
+
+    addReverb(x, n);
+
+    if (canal == 0)
+        frame.ApplyGain(4.0f * m_cleanVolume);
+    else if (canal == 1)
+        frame.ApplyGain(m_drivevolume);
+
+    if (m_uMyHp > 0)
+        m_cab.Apply(frame);
+    else
+        frame.ApplyGain(0.3f);
+    m_outLowpass[0].Apply(frame);
+    m_outLowpass[1].Apply(frame);
+}
+
+bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsigned channels,
+                                           int frames) {
+    if (!inputs || !outputs || frames <= 0 || channels == 0 || !inputs[0] || !outputs[0])
+        return false;
+    if (m_designRate == 0) {
+        // Before the design step no filter is configured: the audio passes through.
+        passThrough(inputs, outputs, frames);
+        if (channels == 2 && outputs[1] && outputs[1] != outputs[0])
+            std::memcpy(outputs[1], outputs[0], static_cast<size_t>(frames) * sizeof(float));
+        return true;
+    }
+    const int m = factorFor(m_sampleRate);
+    if (frames > kMaxBlock || m == 0) {
+        passThrough(inputs, outputs, frames);
+        return false;
+    }
+    if (m != m_streamFactor)
+        clearStreams();
+
+    const bool typeChanged = (m_reverbtype == 0 ? 0 : 1) != m_revType;
+    const bool modeChanged = (m_HQverb == 1 ? 2 : 4) != m_revFactor;
+    if (m_revRebuild.exchange(false, std::memory_order_acq_rel) || !m_reverb.initialised ||
+        typeChanged || modeChanged)
+        buildReverb();
+
+    // Source: the host block at 44.1/48 kHz; above, whole groups of M host samples decimated
+    // (the rest waits for the next block) and scaled by 1/M against the decimator's DC gain of
+    // about M, so that levels do not depend on the host rate.
+    int n = frames;
+    float *out0 = outputs[0];
+    if (m == 1) {
+        copyFinite(inputs[0], m_frame, n);
+    } else {
+        copyFinite(inputs[0], m_inStage + m_inPending, frames);
+        const int available = m_inPending + frames;
+        n = available / m;
+        if (n > 0) {
+            (m == 2 ? m_inDown2 : m_inDown4).Apply(m_inStage, m_frame, n * m);
+            Frame(n, m_frame, m_designRate).ApplyGain(1.0f / static_cast<float>(m));
+        }
+        m_inPending = available - n * m;
+        std::memmove(m_inStage, m_inStage + n * m,
+                     static_cast<size_t>(m_inPending) * sizeof(float));
+    }
+
+    if (n > 0)
+        runChain(m_frame, n, m_designRate);
+
+    // A sample that is not a number (or infinite) clears the filters and is written as 0; the
+    // reverb, which may hold it in its tail, is set up afresh.
+    bool broken = false;
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(m_frame[i])) {
+            m_frame[i] = 0.0f;
+            broken = true;
+        }
+    }
+
+    bool runaway = false;
+    if (m == 1) {
+        for (int i = 0; i < n; ++i) {
+            const float x = m_frame[i];
+            if (std::fabs(static_cast<double>(x)) > 50.0)
+                runaway = true;
+            out0[i] = x >= 1.0f ? 1.0f : (x <= -1.0f ? -1.0f : x);
+        }
+    } else {
+        // Interpolate behind the queued samples, hand the host its block, keep the rest queued.
+        if (n > 0)
+            (m == 2 ? m_outUp2 : m_outUp4).Apply(m_frame, m_outStage + m_outQueued, n);
+        const int ready = m_outQueued + n * m;
+        const float gain = static_cast<float>(m);
+        for (int i = 0; i < frames; ++i)
+            out0[i] = m_outStage[i] * gain;
+        m_outQueued = ready - frames;
+        std::memmove(m_outStage, m_outStage + frames,
+                     static_cast<size_t>(m_outQueued) * sizeof(float));
+    }
+
+    if (runaway || broken)
+        resetplugin();
+    if (broken)
+        m_revRebuild.store(true, std::memory_order_release);
+
+    if (channels == 2 && outputs[1] && outputs[1] != out0)
+        std::memcpy(outputs[1], out0, static_cast<size_t>(frames) * sizeof(float));
+    return true;
+}
