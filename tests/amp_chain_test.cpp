@@ -353,6 +353,20 @@ TEST(AmpChain, OutOfRangeChannelSkipsTheChannelStages) {
         ASSERT_NEAR(got[i], want[i], 1e-6f) << "sample " << i;
 }
 
+// A loudspeaker value beyond the last cabinet (only a raw member write can make one) never
+// reaches the cabinet filter: the loaded cabinet stays and keeps playing.
+TEST(AmpChain, LoudspeakerBeyondTheListKeepsTheLoadedCabinet) {
+    auto amp = makeAmp(44100, {{kLoudspeaker, 3}});
+    amp->m_uMyHp = 9;
+    amp->userInterfaceChange(41);
+    const std::vector<float> in = guitar(44100, 0.2);
+    const std::vector<float> want =
+        reference(with(Voicing{}, [](Voicing &v) { v.cabinet = 2; }), in, 256);
+    const std::vector<float> got = render(*amp, in, {256});
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_NEAR(got[i], want[i], 1e-6f) << "sample " << i;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Block lengths, rates and levels
 // ---------------------------------------------------------------------------------------------
