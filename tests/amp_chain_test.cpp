@@ -411,18 +411,28 @@ INSTANTIATE_TEST_SUITE_P(Amp, AmpStream,
 
 // A quiet low tone comes out at the same level whatever the host rate.
 TEST(AmpChain, LevelDoesNotDependOnTheHostRate) {
-    auto level = [](int rate) {
-        std::vector<float> in(static_cast<size_t>(rate));
-        for (size_t i = 0; i < in.size(); ++i)
-            in[i] = static_cast<float>(0.05 * std::sin(2 * M_PI * 110.0 * i / rate));
-        const std::vector<float> out = render(*makeAmp(rate), in, {512});
-        return 20 * std::log10(rms(out, in.size() / 2, in.size()));
+    // A quiet tone, clean at 110 Hz, and on the drive channel at 2.5 kHz with the flavor
+    // low-pass at 3 kHz: the flavor stages must be tuned at the chain rate to match.
+    struct Tone {
+        double hz, amplitude;
+        std::vector<Setting> settings;
     };
-    const double base44 = level(44100), base48 = level(48000);
-    EXPECT_NEAR(level(88200), base44, 0.1);
-    EXPECT_NEAR(level(176400), base44, 0.1);
-    EXPECT_NEAR(level(96000), base48, 0.1);
-    EXPECT_NEAR(level(192000), base48, 0.1);
+    const Tone tones[] = {{110.0, 0.05, {}},
+                          {2500.0, 1e-4, {{kChannel, 1}, {kFlavor, 0}, {kLoudspeaker, 0}}}};
+    for (const Tone &t : tones) {
+        auto level = [&t](int rate) {
+            std::vector<float> in(static_cast<size_t>(rate));
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] = static_cast<float>(t.amplitude * std::sin(2 * M_PI * t.hz * i / rate));
+            const std::vector<float> out = render(*makeAmp(rate, t.settings), in, {512});
+            return 20 * std::log10(rms(out, in.size() / 2, in.size()));
+        };
+        const double base44 = level(44100), base48 = level(48000);
+        EXPECT_NEAR(level(88200), base44, 0.1) << t.hz;
+        EXPECT_NEAR(level(176400), base44, 0.1) << t.hz;
+        EXPECT_NEAR(level(96000), base48, 0.1) << t.hz;
+        EXPECT_NEAR(level(192000), base48, 0.1) << t.hz;
+    }
 }
 
 // A new host rate redesigns the filters and keeps the controls, the loudspeaker included: the
