@@ -73,8 +73,9 @@ private:
     void runReverbBlock();
     void runChain(float *x, int n, int chainRate);
 
-    // Work buffers. The decimated input, the frame the chain works on in place, the presence
-    // copy, and the interpolated output with the samples queued for the next block.
+    // Work buffers: the host input waiting for the decimator (at most M - 1 samples left from
+    // the last block, then this block), the frame the chain works on in place, the presence copy,
+    // and the interpolated output behind the samples queued from the last block.
     float m_inStage[kMaxBlock + 4] = {};
     float m_frame[kMaxBlock] = {};
     float m_presenceBuf[kMaxBlock] = {};
