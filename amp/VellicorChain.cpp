@@ -55,6 +55,18 @@ void copyFinite(const float *in, float *out, int n) {
         out[i] = std::isfinite(in[i]) ? in[i] : 0.0f;
 }
 
+// Writes 0 over the samples of x[0..n) that are not finite; true if there were any.
+bool zeroNonFinite(float *x, int n) {
+    bool found = false;
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(x[i])) {
+            x[i] = 0.0f;
+            found = true;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -269,12 +281,17 @@ void CVellicorClean::addReverb(float *x, int n) {
 // Processing
 // ---------------------------------------------------------------------------------------------
 
-// Steps from the pre-filter to the output low-pass pair, in place on x[0..n).
-void CVellicorClean::runChain(float *x, int n, int chainRate) {
+// Steps from the pre-filter to the output low-pass pair, in place on x[0..n). True if a sample
+// overflowed in the stages before the first tube.
+bool CVellicorClean::runChain(float *x, int n, int chainRate) {
     Frame frame(n, x, chainRate);
     m_prefilter.SosApply(frame);
     m_inHighpass[0].Apply(frame);
     m_inHighpass[1].Apply(frame);
+    // A huge but finite input can overflow these stages and leave their states not a number.
+    // The tube turns such a sample into a finite end value, so it would never show at the
+    // output and the states would stay broken: it is caught here.
+    const bool overflowed = zeroNonFinite(x, n);
 
     const int canal = m_canal;
     if (canal == 0) {
@@ -310,6 +327,7 @@ void CVellicorClean::runChain(float *x, int n, int chainRate) {
         frame.ApplyGain(0.3f);
     m_outLowpass[0].Apply(frame);
     m_outLowpass[1].Apply(frame);
+    return overflowed;
 }
 
 bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsigned channels,
@@ -357,18 +375,11 @@ bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsi
                      static_cast<size_t>(m_inPending) * sizeof(float));
     }
 
-    if (n > 0)
-        runChain(m_frame, n, m_designRate);
-
-    // A sample that is not a number (or infinite) clears the filters and is written as 0; the
-    // reverb, which may hold it in its tail, is set up afresh.
-    bool broken = false;
-    for (int i = 0; i < n; ++i) {
-        if (!std::isfinite(m_frame[i])) {
-            m_frame[i] = 0.0f;
-            broken = true;
-        }
-    }
+    // A sample that is not a number (or infinite), in the chain or at its end, clears the
+    // filters and is written as 0; the reverb, which may hold it in its tail, is set up afresh.
+    bool broken = n > 0 && runChain(m_frame, n, m_designRate);
+    if (zeroNonFinite(m_frame, n))
+        broken = true;
 
     bool runaway = false;
     if (m == 1) {

@@ -71,7 +71,7 @@ private:
     void buildReverb();
     void addReverb(float *x, int n);
     void runReverbBlock();
-    void runChain(float *x, int n, int chainRate);
+    bool runChain(float *x, int n, int chainRate);
 
     // Work buffers: the host input waiting for the decimator (at most M - 1 samples left from
     // the last block, then this block), the frame the chain works on in place, the presence copy,

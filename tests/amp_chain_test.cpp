@@ -531,6 +531,35 @@ TEST(AmpChain, NonFiniteSamplesRecover) {
     }
 }
 
+// A finite input large enough to overflow the stages before the first tube leaves their states
+// not a number; the tube turns that into a finite end value, so the output never shows it and
+// the amplifier would stay silent for good. It must be caught inside the chain: after one such
+// block the amplifier sounds like a fresh one (but for the M - 1 interpolated samples queued at
+// the higher rates).
+TEST(AmpChain, OverflowBeforeTheTubeRecovers) {
+    struct Burst {
+        int rate;
+        float value;
+        bool alternating;
+    };
+    for (const Burst &b : {Burst{44100, 3e38f, true}, Burst{44100, 3e38f, false},
+                           Burst{96000, 3e38f, false}, Burst{192000, 2e38f, false}}) {
+        auto hit = makeAmp(b.rate);
+        std::vector<float> burst(512, b.value);
+        for (size_t i = 1; b.alternating && i < burst.size(); i += 2)
+            burst[i] = -b.value;
+        for (float v : render(*hit, burst, {512}))
+            ASSERT_TRUE(std::isfinite(v)) << b.rate;
+        const std::vector<float> in = guitar(b.rate, 0.2);
+        const std::vector<float> hitOut = render(*hit, in, {512});
+        const std::vector<float> freshOut = render(*makeAmp(b.rate), in, {512});
+        EXPECT_GT(rms(freshOut, 0, in.size()), 1e-2);
+        const size_t queued = 3; // at most M - 1
+        EXPECT_TRUE(std::equal(hitOut.begin() + queued, hitOut.end(), freshOut.begin() + queued))
+            << b.rate << " " << b.value;
+    }
+}
+
 // A runaway (beyond +-50 before limiting) clears the filters; the block is still written.
 TEST(AmpChain, RunawayClearsTheFilters) {
     auto amp = makeAmp(44100, {{kLoudspeaker, 0}, {kChannel, 1}, {kDriveVolume, 2}});
