@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "vst3/uncountedunknown.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -160,13 +161,7 @@ public:
         calls.push_back("restart " + std::to_string(flags));
         return kResultOk;
     }
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(IComponentHandler)
     std::vector<std::string> calls;
     std::vector<double> performed;
 };

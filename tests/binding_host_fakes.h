@@ -8,6 +8,7 @@
 
 #include <utility>
 #include <vector>
+#include "vst3/uncountedunknown.h"
 
 namespace vlk {
 namespace test {
@@ -36,9 +37,7 @@ public:
         index = getPointCount() - 1;
         return kResultOk;
     }
-    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(IParamValueQueue)
 
     ParamID id;
     std::vector<std::pair<int32, double>> points;
@@ -59,9 +58,7 @@ public:
         index = getParameterCount() - 1;
         return &queues.back();
     }
-    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(IParameterChanges)
 
     std::vector<Queue> queues;
 };
@@ -83,9 +80,7 @@ public:
         events.push_back(e);
         return kResultOk;
     }
-    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(IEventList)
 
     void noteOn(int32 offset, int16 pitch, float velocity)
     {

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "vst3/uncountedunknown.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -35,9 +36,7 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
-    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(IParamValueQueue)
 
     std::vector<std::pair<int32, ParamValue>> points;
     ParamID id;

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <vector>
+#include "vst3/uncountedunknown.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -27,13 +28,7 @@ public:
     {
         return record("restart " + std::to_string(flags));
     }
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(IComponentHandler)
     tresult record(const std::string& call)
     {
         calls.push_back(call);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <new>
 #include <vector>
+#include "vst3/uncountedunknown.h"
 
 namespace {
 std::atomic<bool> gCounting{false};
@@ -71,9 +72,7 @@ public:
         index = count++;
         return kResultOk;
     }
-    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(IParamValueQueue)
 };
 
 class Changes : public IParameterChanges
@@ -105,9 +104,7 @@ public:
         index = used;
         return &queues[used++];
     }
-    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(IParameterChanges)
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "vst3/uncountedunknown.h"
 
 namespace Steinberg {
 namespace Vst {
@@ -93,15 +94,7 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API addPoint(int32, ParamValue, int32&) SMTG_OVERRIDE { return kResultFalse; }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE
-    {
-        QUERY_INTERFACE(iid, obj, FUnknown::iid, IParamValueQueue)
-        QUERY_INTERFACE(iid, obj, IParamValueQueue::iid, IParamValueQueue)
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return 1; }
-    uint32 PLUGIN_API release() SMTG_OVERRIDE { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(IParamValueQueue)
 
     ParamID id = 0;
     ParamValue value = 0.0;
@@ -130,15 +123,7 @@ public:
     {
         return nullptr;
     }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE
-    {
-        QUERY_INTERFACE(iid, obj, FUnknown::iid, IParameterChanges)
-        QUERY_INTERFACE(iid, obj, IParameterChanges::iid, IParameterChanges)
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return 1; }
-    uint32 PLUGIN_API release() SMTG_OVERRIDE { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(IParameterChanges)
 
 private:
     std::vector<Vst2ParamQueue> queues;
@@ -688,14 +673,6 @@ tresult PLUGIN_API Vst2Wrapper::restartComponent(int32 flags)
         callHost(kHostIoChanged);
     }
     return kResultOk;
-}
-
-tresult PLUGIN_API Vst2Wrapper::queryInterface(const TUID iid, void** obj)
-{
-    QUERY_INTERFACE(iid, obj, FUnknown::iid, IComponentHandler)
-    QUERY_INTERFACE(iid, obj, IComponentHandler::iid, IComponentHandler)
-    *obj = nullptr;
-    return kNoInterface;
 }
 
 } // namespace Vst

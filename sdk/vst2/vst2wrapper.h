@@ -13,6 +13,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "vst3/uncountedunknown.h"
 
 #include <atomic>
 #include <memory>
@@ -42,9 +43,7 @@ public:
     tresult PLUGIN_API endEdit(ParamID id) SMTG_OVERRIDE;
     tresult PLUGIN_API restartComponent(int32 flags) SMTG_OVERRIDE;
     // The wrapper's life is the host's effect life (until its close); references do not count.
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
-    uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return 1; }
-    uint32 PLUGIN_API release() SMTG_OVERRIDE { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(IComponentHandler)
 
 protected:
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,

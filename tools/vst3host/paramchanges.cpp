@@ -45,14 +45,6 @@ tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, ParamValue valu
     return kResultOk;
 }
 
-tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID iid, void** obj)
-{
-    QUERY_INTERFACE(iid, obj, FUnknown::iid, IParamValueQueue)
-    QUERY_INTERFACE(iid, obj, IParamValueQueue::iid, IParamValueQueue)
-    *obj = nullptr;
-    return kNoInterface;
-}
-
 void ParameterChanges::add(ParamID id, int32 offset, ParamValue value)
 {
     int32 index = 0;
@@ -85,14 +77,6 @@ IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& i
     queues[used].reset(id);
     index = static_cast<int32>(used);
     return &queues[used++];
-}
-
-tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** obj)
-{
-    QUERY_INTERFACE(iid, obj, FUnknown::iid, IParameterChanges)
-    QUERY_INTERFACE(iid, obj, IParameterChanges::iid, IParameterChanges)
-    *obj = nullptr;
-    return kNoInterface;
 }
 
 } // namespace host

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "vst3/uncountedunknown.h"
 
 #include <deque>
 #include <vector>
@@ -28,9 +29,7 @@ public:
                                            Steinberg::int32& index) override;
 
     // Lives as long as its owner: no reference counting.
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(Steinberg::Vst::IParamValueQueue)
 
 private:
     struct Point
@@ -58,9 +57,7 @@ public:
     Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID& id,
                                                                   Steinberg::int32& index) override;
 
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    VLK_UNCOUNTED_UNKNOWN(Steinberg::Vst::IParameterChanges)
 
 private:
     // Queues are reused from block to block; `used` of them belong to the current block. A queue
