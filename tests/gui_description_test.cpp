@@ -253,6 +253,45 @@ TEST_F(GuiDescription, RefusesTemplatesThatIncludeThemselvesOrNestTooDeep)
     EXPECT_EQ(d->createView("unknown", nullptr), nullptr);
 }
 
+// Templates that include the next one several times multiply: ten levels of four would build
+// about a million views. The whole template is refused, quickly; a small fan-out still builds.
+TEST_F(GuiDescription, RefusesTemplatesThatMultiplyBeyondTheViewLimit)
+{
+    auto fanOut = [](int levels, int width) {
+        std::string body;
+        for (int i = 0; i < levels; ++i) {
+            body += "<template name=\"t" + std::to_string(i) + "\" size=\"10, 10\">";
+            for (int k = 0; k < width; ++k)
+                body += "<view template=\"t" + std::to_string(i + 1) + "\"/>";
+            body += "</template>";
+        }
+        return wrap(body + "<template name=\"t" + std::to_string(levels) + "\" size=\"1, 1\"/>");
+    };
+    auto huge = parsed(fanOut(10, 4));
+    EXPECT_EQ(huge->createView("t0", nullptr), nullptr);
+    EXPECT_NE(huge->getLastError().find("limit of views"), std::string::npos);
+    // The limit is counted per template built, so a smaller one still builds afterwards.
+    auto inner = owned(dynamic_cast<CViewContainer*>(huge->createView("t8", nullptr)));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->getNbViews(), 4);
+
+    auto small = parsed(fanOut(5, 2));
+    auto root = owned(dynamic_cast<CViewContainer*>(small->createView("t0", nullptr)));
+    ASSERT_TRUE(root);
+    int leaves = 0;
+    std::vector<CViewContainer*> open{root.get()};
+    while (!open.empty()) {
+        CViewContainer* c = open.back();
+        open.pop_back();
+        if (c->getNbViews() == 0)
+            ++leaves;
+        for (int32_t i = 0; i < c->getNbViews(); ++i)
+            if (auto* child = dynamic_cast<CViewContainer*>(c->getView(i)))
+                open.push_back(child);
+    }
+    EXPECT_EQ(leaves, 32);
+}
+
 TEST_F(GuiDescription, ClampsSizesAndCoordinates)
 {
     auto d = parsed(wrap("<template name=\"t\" origin=\"-1e9, 5\" size=\"1e12, -20\"/>"));

@@ -8,11 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
-FUZZ_SECONDS=${FUZZ_SECONDS:-45}
+# Per target: with the builds, two targets keep the whole run at about a minute and a half.
+FUZZ_SECONDS=${FUZZ_SECONDS:-35}
 CXX_FUZZ=${CXX_FUZZ:-clang++}
 
-if [ "$FUZZ_SECONDS" -gt 60 ]; then
-    FUZZ_SECONDS=60
+if [ "$FUZZ_SECONDS" -gt 45 ]; then
+    FUZZ_SECONDS=45
 fi
 command -v "$CXX_FUZZ" >/dev/null || { echo "fuzz.sh: $CXX_FUZZ not found (run make deps)" >&2; exit 1; }
 
@@ -20,20 +21,28 @@ mkdir -p "$FUZZ_BUILD"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# name | reader sources | corpus folder
+GUI_CFLAGS="-Isdk/vstgui/include -DVLK_FUZZ_RESOURCES=\"$PWD/tests/data/gui\" $(pkg-config --cflags cairo x11 expat)"
+GUI_LIBS="$(pkg-config --libs cairo x11 expat) -ldl"
+
+# name | reader sources | corpus folder | extra compile flags | extra libraries
 TARGETS=(
-    "wavedata|source/wavedata.cpp|tests/fuzz/corpus/wavedata"
+    "wavedata|source/wavedata.cpp|tests/fuzz/corpus/wavedata||"
+    "uidesc|$(echo sdk/vstgui/src/*.cpp)|tests/fuzz/corpus/uidesc|$GUI_CFLAGS|$GUI_LIBS"
 )
 
 for entry in "${TARGETS[@]}"; do
-    IFS='|' read -r name sources corpus <<<"$entry"
+    IFS='|' read -r name sources corpus cflags libs <<<"$entry"
     binary="$FUZZ_BUILD/${name}_fuzz"
+    dict=()
+    if [ -f "tests/fuzz/${name}.dict" ]; then
+        dict=("-dict=tests/fuzz/${name}.dict")
+    fi
     echo "== fuzz target $name"
     # shellcheck disable=SC2086
     "$CXX_FUZZ" -std=c++17 -O1 -g -fno-omit-frame-pointer \
         -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-        -Wall -Wextra -Isource \
-        "tests/fuzz/${name}_fuzz.cpp" $sources -o "$binary"
+        -Wall -Wextra -Isource $cflags \
+        "tests/fuzz/${name}_fuzz.cpp" $sources $libs -o "$binary"
 
     echo "-- regression run over $corpus"
     "$binary" -runs=0 "$corpus"/*
@@ -44,6 +53,6 @@ for entry in "${TARGETS[@]}"; do
     mkdir -p "$scratch" "$artifacts"
     echo "-- fuzzing for ${FUZZ_SECONDS} s"
     "$binary" -max_total_time="$FUZZ_SECONDS" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$artifacts" "$scratch" "$corpus"
+        -malloc_limit_mb=512 "${dict[@]}" -print_final_stats=1 -artifact_prefix="$artifacts" "$scratch" "$corpus"
 done
 echo "fuzz.sh: all targets clean"

@@ -330,9 +330,17 @@ CView* UIDescription::createView(UTF8StringPtr templateName, IController* contro
     IController* saved = currentController;
     currentController = controller;
     templateStack.assign(1, templateName);
+    viewsBuilt = 0;
     CView* view = createViewFromNode(*node, 0);
     templateStack.clear();
     currentController = saved;
+    if (viewsBuilt > kMaxViews) {
+        // Nothing of a refused template is handed out.
+        if (view)
+            view->forget();
+        lastError = std::string("template ") + templateName + " builds more than the limit of views";
+        return nullptr;
+    }
     return view;
 }
 
@@ -353,6 +361,8 @@ CView* UIDescription::createViewFromNode(const Node& node, int32_t depth)
         lastError = "views nested too deep";
         return nullptr;
     }
+    if (++viewsBuilt > kMaxViews)
+        return nullptr;
     const UIAttributes& attributes = node.attributes;
 
     // A view element naming a template takes that template's views, placed at its own origin.

@@ -5,7 +5,8 @@
 // elements nested at most kMaxDepth deep, no document type declarations or entities; sizes and
 // coordinates are clamped to +-kMaxCoordinate; bitmap paths stay inside the resources folder; a
 // template that includes itself (directly or through others) or nests views more than
-// kMaxViewDepth deep is refused. A file that fails gives parse() false and a message in
+// kMaxViewDepth deep is refused, and so is one that would build more than kMaxViews views (a few
+// templates that each include the next several times multiply). A file that fails gives parse() false and a message in
 // getLastError(), never a partial description.
 #pragma once
 
@@ -27,6 +28,7 @@ public:
     static constexpr int32_t kMaxElements = 20000;
     static constexpr int32_t kMaxDepth = 64;
     static constexpr int32_t kMaxViewDepth = 32;
+    static constexpr int32_t kMaxViews = 4096;
     static constexpr CCoord kMaxCoordinate = 16384;
 
     // The file named by xmlFile in the resources folder (see setResourcePath).
@@ -84,6 +86,7 @@ private:
     std::string lastError;
     IController* currentController = nullptr;
     std::vector<std::string> templateStack;
+    int32_t viewsBuilt = 0;
 
     struct BitmapEntry {
         std::string path;
