@@ -44,9 +44,17 @@ float *table(const float *t) {
     return const_cast<float *>(t);
 }
 
-void passThrough(float **inputs, float **outputs, int frames) {
+// The chain is mono: a second output channel carries what the first one does.
+void copyToSecondChannel(float **outputs, unsigned channels, int frames) {
+    if (channels == 2 && outputs[1] && outputs[1] != outputs[0])
+        std::memcpy(outputs[1], outputs[0], static_cast<size_t>(frames) * sizeof(float));
+}
+
+// Input channel 0 unprocessed, on every output channel.
+void passThrough(float **inputs, float **outputs, unsigned channels, int frames) {
     if (outputs[0] != inputs[0])
         std::memmove(outputs[0], inputs[0], static_cast<size_t>(frames) * sizeof(float));
+    copyToSecondChannel(outputs, channels, frames);
 }
 
 // Copies n samples, writing 0 for any that are not finite.
@@ -332,18 +340,22 @@ bool CVellicorClean::runChain(float *x, int n, int chainRate) {
 
 bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsigned channels,
                                            int frames) {
-    if (!inputs || !outputs || frames <= 0 || channels == 0 || !inputs[0] || !outputs[0])
+    if (!outputs || frames <= 0 || channels == 0 || !outputs[0])
         return false;
+    if (!inputs || !inputs[0]) {
+        // Nothing to process: the outputs are silent.
+        std::fill(outputs[0], outputs[0] + frames, 0.0f);
+        copyToSecondChannel(outputs, channels, frames);
+        return false;
+    }
     if (m_designRate == 0) {
         // Before the design step no filter is configured: the audio passes through.
-        passThrough(inputs, outputs, frames);
-        if (channels == 2 && outputs[1] && outputs[1] != outputs[0])
-            std::memcpy(outputs[1], outputs[0], static_cast<size_t>(frames) * sizeof(float));
+        passThrough(inputs, outputs, channels, frames);
         return true;
     }
     const int m = factorFor(m_sampleRate);
     if (frames > kMaxBlock || m == 0) {
-        passThrough(inputs, outputs, frames);
+        passThrough(inputs, outputs, channels, frames);
         return false;
     }
     if (m != m_streamFactor)
@@ -407,7 +419,6 @@ bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsi
     if (broken)
         m_revRebuild.store(true, std::memory_order_release);
 
-    if (channels == 2 && outputs[1] && outputs[1] != out0)
-        std::memcpy(outputs[1], out0, static_cast<size_t>(frames) * sizeof(float));
+    copyToSecondChannel(outputs, channels, frames);
     return true;
 }

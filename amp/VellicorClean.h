@@ -34,7 +34,8 @@ public:
     bool processSorbelAudioBuffer(float *in, float *out, unsigned inputChannels,
                                   unsigned outputChannels, unsigned frames) override;
     // Called on: audio thread, once per block of 1 to 8192 samples at 44.1, 48, 88.2, 96, 176.4
-    // or 192 kHz; any other block passes channel 0 through and returns false.
+    // or 192 kHz; any other block passes input channel 0 through and returns false. A second
+    // output channel always carries the first one; without an input the outputs are silent.
     bool processVSTAudioBuffer(float **inputs, float **outputs, unsigned channels,
                                int frames) override;
     bool midiNoteOn(unsigned channel, unsigned note, unsigned velocity) override;

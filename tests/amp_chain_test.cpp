@@ -136,24 +136,27 @@ struct PassCase {
 
 class AmpPassThrough : public testing::TestWithParam<PassCase> {};
 
-TEST_P(AmpPassThrough, CopiesChannelZeroOnlyAndReportsFalse) {
+// Both output channels carry input channel 0 unprocessed; the second input is not read.
+TEST_P(AmpPassThrough, CopiesChannelZeroToBothOutputsAndReportsFalse) {
     const PassCase &c = GetParam();
     auto amp = makeAmp(c.rate);
     std::vector<float> in = guitar(44100, c.frames / 44100.0 + 0.001);
     in.resize(static_cast<size_t>(c.frames));
+    std::vector<float> other(in.size(), 0.5f);
     std::vector<float> left(in.size(), 7.0f), right(in.size(), 7.0f);
-    float *inputs[2] = {in.data(), in.data()};
+    float *inputs[2] = {in.data(), other.data()};
     float *outputs[2] = {left.data(), right.data()};
     EXPECT_FALSE(amp->processVSTAudioBuffer(inputs, outputs, 2, c.frames));
     EXPECT_EQ(left, in);
-    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](float v) { return v == 7.0f; }));
+    EXPECT_EQ(right, in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Amp, AmpPassThrough,
                          testing::Values(PassCase{"Block8193", 44100, 8193},
                                          PassCase{"Block8193At192k", 192000, 8193},
                                          PassCase{"Rate32k", 32000, 256},
-                                         PassCase{"Rate22050", 22050, 37}),
+                                         PassCase{"Rate22050", 22050, 37},
+                                         PassCase{"Rate384k", 384000, 512}),
                          [](const testing::TestParamInfo<PassCase> &p) { return p.param.name; });
 
 TEST(AmpChain, SecondChannelIsACopyAndMayBeMissing) {
@@ -173,6 +176,20 @@ TEST(AmpChain, SecondChannelIsACopyAndMayBeMissing) {
     float *same[1] = {inPlace.data()};
     EXPECT_TRUE(amp->processVSTAudioBuffer(same, same, 1, n));
     EXPECT_NE(inPlace, in);
+}
+
+TEST(AmpChain, WithoutAnInputBothOutputsAreSilent) {
+    auto amp = makeAmp(48000);
+    std::vector<float> left(300, 7.0f), right(300, 7.0f);
+    float *outputs[2] = {left.data(), right.data()};
+    float *noChannel[2] = {nullptr, nullptr};
+    for (float **inputs : {static_cast<float **>(nullptr), noChannel}) {
+        EXPECT_FALSE(amp->processVSTAudioBuffer(inputs, outputs, 2, 300));
+        EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; }));
+        EXPECT_EQ(left, right);
+        std::fill(left.begin(), left.end(), 7.0f);
+        std::fill(right.begin(), right.end(), 7.0f);
+    }
 }
 
 // At 44.1 and 48 kHz the output is limited to +-1; at the higher rates it is not.
