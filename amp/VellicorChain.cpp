@@ -3,8 +3,8 @@
 //
 // Signal flow at the chain rate (44.1 or 48 kHz): pre-filter, input high-pass pair, channel gain,
 // first tube, (drive: flavor stages), channel tone stack, second tube, presence added, reverb
-// added, channel volume, cabinet or a fixed gain of 0.3, output low-pass pair, then limiting to
-// +-1 (44.1/48 kHz) or interpolation back to the host rate (88.2 kHz and above).
+// added, channel volume, cabinet or a fixed gain of 0.3, output low-pass pair, limiting to +-1,
+// then at 88.2 kHz and above interpolation back to the host rate.
 #include "VellicorClean.h"
 
 #include "data.h"
@@ -393,15 +393,17 @@ bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsi
     if (zeroNonFinite(m_frame, n))
         broken = true;
 
+    // Limiting to +-1 at the chain rate, whatever the host rate: straight into the host's
+    // output at 44.1/48 kHz, in place before the interpolation above.
     bool runaway = false;
-    if (m == 1) {
-        for (int i = 0; i < n; ++i) {
-            const float x = m_frame[i];
-            if (std::fabs(static_cast<double>(x)) > 50.0)
-                runaway = true;
-            out0[i] = x >= 1.0f ? 1.0f : (x <= -1.0f ? -1.0f : x);
-        }
-    } else {
+    float *limited = m == 1 ? out0 : m_frame;
+    for (int i = 0; i < n; ++i) {
+        const float x = m_frame[i];
+        if (std::fabs(static_cast<double>(x)) > 50.0)
+            runaway = true;
+        limited[i] = x >= 1.0f ? 1.0f : (x <= -1.0f ? -1.0f : x);
+    }
+    if (m > 1) {
         // Interpolate behind the queued samples, hand the host its block, keep the rest queued.
         if (n > 0)
             (m == 2 ? m_outUp2 : m_outUp4).Apply(m_frame, m_outStage + m_outQueued, n);

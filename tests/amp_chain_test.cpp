@@ -192,19 +192,21 @@ TEST(AmpChain, WithoutAnInputBothOutputsAreSilent) {
     }
 }
 
-// At 44.1 and 48 kHz the output is limited to +-1; at the higher rates it is not.
-TEST(AmpChain, LimitsOnlyAtTheBaseRates) {
+// The chain limits to +-1 at its own rate, so every host rate is limited alike: exactly +-1 at
+// 44.1 and 48 kHz, and above that only what the interpolation back adds to a limited signal.
+TEST(AmpChain, LimitsAtEveryRate) {
     const std::vector<Setting> loud = {{kChannel, 1}, {kGainDrive, 60}, {kLoudspeaker, 0}};
-    for (int rate : {44100, 48000, 96000}) {
+    for (int rate : {44100, 48000, 88200, 96000, 176400, 192000}) {
         auto amp = makeAmp(rate, loud);
         amp->m_drivevolume = 10.0f; // beyond the control's range, below a runaway
         const std::vector<float> out = render(*amp, guitar(rate, 0.3, 0.9), {256});
         const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
-        if (rate == 96000) {
-            EXPECT_GT(std::max(*hi, -*lo), 1.0f) << rate;
-        } else {
+        if (rate <= 48000) {
             EXPECT_EQ(*hi, 1.0f) << rate;
             EXPECT_EQ(*lo, -1.0f) << rate;
+        } else {
+            EXPECT_GT(std::max(*hi, -*lo), 0.9f) << rate;
+            EXPECT_LT(std::max(*hi, -*lo), 1.15f) << rate;
         }
     }
 }
