@@ -145,9 +145,19 @@ bool CVellicorClean::prepareForPlay() {
     // A new host rate gets its own design; the controls keep their values.
     if (factorFor(m_sampleRate) && designRateFor(m_sampleRate) != m_designRate)
         design(m_sampleRate, m_cabinet);
+    // Activation starts from silence everywhere, the reverb's tail included.
     resetplugin();
     clearStreams();
+    clearReverb();
     return CPlugIn::prepareForPlay();
+}
+
+// The reverb as built, with nothing in it: no tail, no sub-block half collected.
+void CVellicorClean::clearReverb() {
+    m_reverb.reset();
+    m_revFill = 0;
+    std::fill(std::begin(m_revIn), std::end(m_revIn), 0.0f);
+    std::fill(std::begin(m_revOut), std::end(m_revOut), 0.0f);
 }
 
 // Starts the rate-conversion streams afresh for the current host rate: nothing pending, and
@@ -240,9 +250,7 @@ void CVellicorClean::buildReverb() {
     m_irResampler.Apply(table(m_revType == 0 ? sr2_full : sr3_full), m_response, kIrLength);
     m_reverb.Init_lc(m_response, kIrLength / r, kReverbBlock / r, 8);
 
-    m_revFill = 0;
-    std::fill(std::begin(m_revIn), std::end(m_revIn), 0.0f);
-    std::fill(std::begin(m_revOut), std::end(m_revOut), 0.0f);
+    clearReverb();
 }
 
 // One sub-block: down to the reverb's rate, convolved and scaled by the reverb level, back up.

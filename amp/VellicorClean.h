@@ -18,7 +18,8 @@ public:
     ~CVellicorClean() override;
 
     // Called on: main thread (activation). Designs the filters again when the host rate changed
-    // (keeping every control's value), clears the processing state, then starts the smoothers.
+    // (keeping every control's value), clears the processing state (the reverb's tail too), then
+    // starts the smoothers.
     bool prepareForPlay() override;
     // Called on: audio thread; per-frame path (unused: the product processes blocks).
     bool processAudioFrame(float *in, float *out, unsigned inputChannels,
@@ -69,6 +70,7 @@ private:
     void design(int hostRate, int cabinet);
     void tuneFlavor();
     void clearStreams();
+    void clearReverb();
     void buildReverb();
     void addReverb(float *x, int n);
     void runReverbBlock();

@@ -510,6 +510,20 @@ TEST(AmpChain, ReverbTimingAndTypes) {
     EXPECT_NE(wet0, wet1);
 }
 
+// Activation starts from silence in every filter, queue and the reverb: a used amplifier
+// activated again sounds like a fresh one, with nothing of what it played before.
+TEST(AmpChain, ActivationStartsFromSilenceLikeAFreshInstance) {
+    const std::vector<Setting> wet = {{kReverbLevel, 0.03f}, {kHQverb, 1}, {kPresence, 0.8f}};
+    const std::vector<float> in = guitar(96000, 0.4);
+    for (int rate : {44100, 96000}) {
+        auto used = makeAmp(rate, wet);
+        render(*used, guitar(rate, 0.3, 0.8), {100, 37});
+        used->prepareForPlay();
+        const std::vector<float> expected = render(*makeAmp(rate, wet), in, {256});
+        EXPECT_EQ(expected, render(*used, in, {256})) << rate;
+    }
+}
+
 // Switching the type (or the quality) rebuilds the convolution with the new response on the
 // next block.
 TEST(AmpChain, ReverbTypeChangeRebuilds) {
