@@ -3,8 +3,8 @@
 //
 // Signal flow at the chain rate (44.1 or 48 kHz): pre-filter, input high-pass pair, channel gain,
 // first tube, (drive: flavor stages), channel tone stack, second tube, presence added, reverb
-// added, channel volume, cabinet or a fixed gain of 0.3, output low-pass pair, then limiting to
-// +-1 (44.1/48 kHz) or interpolation back to the host rate (88.2 kHz and above).
+// added, channel volume, cabinet or a fixed gain of 0.3, output low-pass pair, limiting to +-1,
+// then at 88.2 kHz and above interpolation back to the host rate.
 #include "VellicorClean.h"
 
 #include "data.h"
@@ -44,9 +44,17 @@ float *table(const float *t) {
     return const_cast<float *>(t);
 }
 
-void passThrough(float **inputs, float **outputs, int frames) {
+// The chain is mono: a second output channel carries what the first one does.
+void copyToSecondChannel(float **outputs, unsigned channels, int frames) {
+    if (channels == 2 && outputs[1] && outputs[1] != outputs[0])
+        std::memcpy(outputs[1], outputs[0], static_cast<size_t>(frames) * sizeof(float));
+}
+
+// Input channel 0 unprocessed, on every output channel.
+void passThrough(float **inputs, float **outputs, unsigned channels, int frames) {
     if (outputs[0] != inputs[0])
         std::memmove(outputs[0], inputs[0], static_cast<size_t>(frames) * sizeof(float));
+    copyToSecondChannel(outputs, channels, frames);
 }
 
 // Copies n samples, writing 0 for any that are not finite.
@@ -137,9 +145,19 @@ bool CVellicorClean::prepareForPlay() {
     // A new host rate gets its own design; the controls keep their values.
     if (factorFor(m_sampleRate) && designRateFor(m_sampleRate) != m_designRate)
         design(m_sampleRate, m_cabinet);
+    // Activation starts from silence everywhere, the reverb's tail included.
     resetplugin();
     clearStreams();
+    clearReverb();
     return CPlugIn::prepareForPlay();
+}
+
+// The reverb as built, with nothing in it: no tail, no sub-block half collected.
+void CVellicorClean::clearReverb() {
+    m_reverb.reset();
+    m_revFill = 0;
+    std::fill(std::begin(m_revIn), std::end(m_revIn), 0.0f);
+    std::fill(std::begin(m_revOut), std::end(m_revOut), 0.0f);
 }
 
 // Starts the rate-conversion streams afresh for the current host rate: nothing pending, and
@@ -232,9 +250,7 @@ void CVellicorClean::buildReverb() {
     m_irResampler.Apply(table(m_revType == 0 ? sr2_full : sr3_full), m_response, kIrLength);
     m_reverb.Init_lc(m_response, kIrLength / r, kReverbBlock / r, 8);
 
-    m_revFill = 0;
-    std::fill(std::begin(m_revIn), std::end(m_revIn), 0.0f);
-    std::fill(std::begin(m_revOut), std::end(m_revOut), 0.0f);
+    clearReverb();
 }
 
 // One sub-block: down to the reverb's rate, convolved and scaled by the reverb level, back up.
@@ -332,18 +348,22 @@ bool CVellicorClean::runChain(float *x, int n, int chainRate) {
 
 bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsigned channels,
                                            int frames) {
-    if (!inputs || !outputs || frames <= 0 || channels == 0 || !inputs[0] || !outputs[0])
+    if (!outputs || frames <= 0 || channels == 0 || !outputs[0])
         return false;
+    if (!inputs || !inputs[0]) {
+        // Nothing to process: the outputs are silent.
+        std::fill(outputs[0], outputs[0] + frames, 0.0f);
+        copyToSecondChannel(outputs, channels, frames);
+        return false;
+    }
     if (m_designRate == 0) {
         // Before the design step no filter is configured: the audio passes through.
-        passThrough(inputs, outputs, frames);
-        if (channels == 2 && outputs[1] && outputs[1] != outputs[0])
-            std::memcpy(outputs[1], outputs[0], static_cast<size_t>(frames) * sizeof(float));
+        passThrough(inputs, outputs, channels, frames);
         return true;
     }
     const int m = factorFor(m_sampleRate);
     if (frames > kMaxBlock || m == 0) {
-        passThrough(inputs, outputs, frames);
+        passThrough(inputs, outputs, channels, frames);
         return false;
     }
     if (m != m_streamFactor)
@@ -381,15 +401,17 @@ bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsi
     if (zeroNonFinite(m_frame, n))
         broken = true;
 
+    // Limiting to +-1 at the chain rate, whatever the host rate: straight into the host's
+    // output at 44.1/48 kHz, in place before the interpolation above.
     bool runaway = false;
-    if (m == 1) {
-        for (int i = 0; i < n; ++i) {
-            const float x = m_frame[i];
-            if (std::fabs(static_cast<double>(x)) > 50.0)
-                runaway = true;
-            out0[i] = x >= 1.0f ? 1.0f : (x <= -1.0f ? -1.0f : x);
-        }
-    } else {
+    float *limited = m == 1 ? out0 : m_frame;
+    for (int i = 0; i < n; ++i) {
+        const float x = m_frame[i];
+        if (std::fabs(static_cast<double>(x)) > 50.0)
+            runaway = true;
+        limited[i] = x >= 1.0f ? 1.0f : (x <= -1.0f ? -1.0f : x);
+    }
+    if (m > 1) {
         // Interpolate behind the queued samples, hand the host its block, keep the rest queued.
         if (n > 0)
             (m == 2 ? m_outUp2 : m_outUp4).Apply(m_frame, m_outStage + m_outQueued, n);
@@ -407,7 +429,6 @@ bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsi
     if (broken)
         m_revRebuild.store(true, std::memory_order_release);
 
-    if (channels == 2 && outputs[1] && outputs[1] != out0)
-        std::memcpy(outputs[1], out0, static_cast<size_t>(frames) * sizeof(float));
+    copyToSecondChannel(outputs, channels, frames);
     return true;
 }
