@@ -245,7 +245,7 @@ void CVellicorClean::buildReverb() {
     m_revType = m_reverbtype == 0 ? 0 : 1;
     m_irResampler.init(false, r);
     m_irResampler.Apply(table(m_revType == 0 ? sr2_full : sr3_full), m_response, kIrLength);
-    m_reverb.Init_lc(m_response, kIrLength / r, kReverbBlock / r, 8);
+    m_reverb.Init_lc(m_response, kIrLength / r, kReverbBlock / r, kReverbPartitions);
 
     m_revFill = 0;
     std::fill(std::begin(m_revIn), std::end(m_revIn), 0.0f);

@@ -62,6 +62,15 @@ public:
     // length: 128 samples at its own rate in the half-rate mode, 64 in the quarter-rate mode.
     static constexpr int kReverbBlock = 256;
     static constexpr int kReverbResponse = 75000;
+    // The convolution collects this many sub-blocks into one transform, which delays its output
+    // by twice as many sub-blocks less one.
+    static constexpr int kReverbPartitions = 8;
+    // The longest the amplifier rings after its input stops, in milliseconds: the stored reverb
+    // response played at the slowest chain rate (44.1 kHz), after the reverb's delay (one
+    // sub-block collected, then 2 * kReverbPartitions - 1 in the convolution), plus the time the
+    // reverb's resamplers and the cabinet take to fall below -80 dBFS after it. The host is told
+    // this tail for every setting.
+    static const float kTailMs;
 
 private:
     using Knobs = std::array<float, 3>; // bass, medium, high

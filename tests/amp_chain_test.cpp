@@ -556,6 +556,48 @@ TEST(AmpChain, ResentReverbValuesKeepTheTail) {
     EXPECT_EQ(resentTail, plainTail);
 }
 
+// Samples from the end of the input until the output last stood above -80 dBFS, after a full
+// scale noise burst through the loudest settings with the reverb at its maximum.
+int measuredRing(int rate, int type, int quality) {
+    auto amp = makeAmp(rate, {{kReverbLevel, 0.03f},
+                              {kReverbType, static_cast<float>(type)},
+                              {kHQverb, static_cast<float>(quality)},
+                              {kChannel, 1},
+                              {kGainDrive, 60},
+                              {kDriveVolume, 2}});
+    std::vector<float> in(static_cast<size_t>(rate) * 9 / 2, 0.0f);
+    const size_t burst = static_cast<size_t>(rate / 2);
+    uint32_t seed = 1;
+    for (size_t i = 0; i < burst; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        in[i] = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    }
+    const std::vector<float> out = render(*amp, in, {512});
+    size_t last = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::fabs(out[i]) > 1e-4f)
+            last = i;
+    return static_cast<int>(last + 1 - burst);
+}
+
+// The tail the host is told (rate times the tail time, as the binding computes it) covers the
+// longest ring of every reverb setting; at 44.1 kHz, the rate it is reckoned for, it is less than
+// 0.1 s longer than the longest.
+TEST(AmpChain, ReportedTailCoversTheReverbDecay) {
+    for (int rate : {44100, 48000, 96000, 192000}) {
+        const auto tail = static_cast<int>(rate * (CVellicorClean::kTailMs / 1000.0));
+        int longest = 0;
+        for (int type : {0, 1})
+            for (int quality : {0, 1})
+                longest = std::max(longest, measuredRing(rate, type, quality));
+        EXPECT_GT(longest, 3 * rate) << rate;
+        EXPECT_LE(longest, tail) << rate;
+        if (rate == 44100) {
+            EXPECT_LT(tail - longest, rate / 10);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Faults: non-finite samples and runaway signals
 // ---------------------------------------------------------------------------------------------
