@@ -309,6 +309,28 @@ TEST(FFTFiltLifecycle, RestartBehavesLikeAFreshObject)
     EXPECT_EQ(0, never->initialised);
 }
 
+// The partition spectra are built over the first calls, but from a copy: the caller's response
+// may change or go away as soon as Init_lc returns.
+TEST(FFTFiltLifecycle, ResponseIsReadOnlyDuringSetUp)
+{
+    const int a = 64, irLen = 20000;
+    const std::vector<float> ir = dsptest::noise(irLen, 18);
+    const std::vector<float> in = dsptest::noise(a * 60, 19);
+    auto kept = std::make_unique<FFTFilt>();
+    kept->Init_lc(const_cast<float*>(ir.data()), irLen, a, 8);
+    auto changed = std::make_unique<FFTFilt>();
+    std::vector<float> scratch = ir;
+    changed->Init_lc(scratch.data(), irLen, a, 8);
+    std::fill(scratch.begin(), scratch.end(), 1e30f);
+    const std::vector<float> expected = run(*kept, in, a);
+    const std::vector<float> out = run(*changed, in, a);
+    EXPECT_EQ(0, std::memcmp(out.data(), expected.data(), in.size() * sizeof(float)));
+    double energy = 0.0;
+    for (float v : out)
+        energy += static_cast<double>(v) * v;
+    EXPECT_GT(energy, 1.0);
+}
+
 TEST(FFTFiltLifecycle, ApplyBeforeSetUpLeavesTheFrameUnchanged)
 {
     auto filter = std::make_unique<FFTFilt>();
