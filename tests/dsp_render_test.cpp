@@ -265,17 +265,21 @@ void renderConvolution(rendertest::HashList& hashes)
                        std::to_string(c.lc),
                    out);
     }
-    // A long stream: the accumulator's bookkeeping goes through many blocks.
-    std::vector<float> ir = noise(37500, 10);
-    for (int i = 0; i < 37500; ++i)
-        ir[i] *= std::exp(-6.0f * static_cast<float>(i) / 37500.0f);
-    auto filter = std::make_unique<FFTFilt>();
-    filter->Init_lc(ir.data(), 37500, 64, 8);
-    ASSERT_TRUE(filter->initialised);
-    std::vector<float> out = noise(400000, 11);
-    for (size_t pos = 0; pos + 64 <= out.size(); pos += 64)
-        filter->Apply(Frame(64, out.data() + pos, 0));
-    hashes.add("fftfilt-37500-64-lc8-long", out);
+    // Long streams: the accumulator's bookkeeping goes through thousands of calls.
+    for (const ConvCase& c : {ConvCase{37500, 64, 8}, ConvCase{1000, 64, 1}}) {
+        std::vector<float> ir = noise(c.taps, 10);
+        for (int i = 0; i < c.taps; ++i)
+            ir[i] *= std::exp(-6.0f * static_cast<float>(i) / static_cast<float>(c.taps));
+        auto filter = std::make_unique<FFTFilt>();
+        filter->Init_lc(ir.data(), c.taps, c.a, c.lc);
+        ASSERT_TRUE(filter->initialised);
+        std::vector<float> out = noise(400000, 11);
+        for (size_t pos = 0; pos + static_cast<size_t>(c.a) <= out.size(); pos += c.a)
+            filter->Apply(Frame(c.a, out.data() + pos, 0));
+        hashes.add("fftfilt-" + std::to_string(c.taps) + "-" + std::to_string(c.a) + "-lc" +
+                       std::to_string(c.lc) + "-long",
+                   out);
+    }
 }
 
 TEST(DspRender, OutputBitsMatchTheCommittedHashes)
