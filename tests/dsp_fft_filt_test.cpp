@@ -243,8 +243,9 @@ TEST(FFTFiltAccuracy, LongRandomResponseMatchesDirectConvolution)
     }
 }
 
-// Every accumulator entry in use is a fixed point of the flush after every call, which is what
-// makes flushing only the entries a call touched the same as flushing them all. Contributions
+// Every accumulator entry (the ones in use wherever they sit in the buffer, and the ones left
+// behind) is a fixed point of the flush after every call, which is what makes flushing only the
+// entries a call touched the same as flushing them all. Contributions
 // below the flush threshold never reach the output.
 TEST(FFTFiltFlush, AccumulatorStaysFlushed)
 {
@@ -255,7 +256,7 @@ TEST(FFTFiltFlush, AccumulatorStaysFlushed)
     auto filter = std::make_unique<FFTFilt>();
     filter->Init_lc(ir.data(), irLen, a, 8);
     ASSERT_EQ(1, filter->initialised);
-    const int used = irLen + 2 * filter->fftSize;
+    const int used = FFTFilt::kAccumFloats;
     const std::vector<float> in = dsptest::noise(a * 150, 10);
     std::vector<float> out = in;
     for (int call = 0; call < 150; ++call) {

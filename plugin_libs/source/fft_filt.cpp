@@ -35,6 +35,7 @@ FFTFilt::~FFTFilt()
 void FFTFilt::DeInit()
 {
     std::fill(accum, accum + kAccumFloats, 0.0f);
+    accumBase = 0;
     initialised = 0;
 }
 
@@ -49,6 +50,7 @@ void FFTFilt::reset()
     std::fill(outBuf, outBuf + superLen, 0.0f);
     std::fill(inSpectrum, inSpectrum + 2 * fftSize, 0.0f);
     silentInput = true;
+    accumBase = 0;
     std::fill(accum, accum + irLen + 2 * fftSize, 0.0f);
 }
 
@@ -134,6 +136,7 @@ void FFTFilt::Init_lc(float* ir_, int irLen_, int a, int lc_)
 
     std::fill(inSpectrum, inSpectrum + n2, 0.0f);
     silentInput = true;
+    accumBase = 0;
     std::fill(accum, accum + irLen + n2, 0.0f);
     initialised = 1;
 }
@@ -157,7 +160,7 @@ void FFTFilt::convolvePartitions(int first, int last, int o)
     const int n2 = 2 * fftSize;
     for (int i = first; i <= last; ++i, o += partLen) {
         multiplySpectra(irSpectra + static_cast<size_t>(n2) * i, inSpectrum, product, fftSize);
-        invcdftAccumulate(n2, product, w, accum + o, scale);
+        invcdftAccumulate(n2, product, w, window() + o, scale);
     }
 }
 
@@ -212,10 +215,9 @@ void FFTFilt::Apply(Frame f)
     }
 
     if (g == slots - 1) {
-        std::copy(accum, accum + L, blockBuf);
+        std::copy(window(), window() + L, blockBuf);
         std::copy(blockBuf, blockBuf + L, outBuf);
-        std::memmove(accum, accum + L, sizeof(float) * irLen);
-        std::fill(accum + irLen, accum + irLen + 2 * fftSize, 0.0f);
+        advanceWindow(L);
         outIndex = 0;
         touchedBegin = std::max(0, touchedBegin - L);
         touchedEnd = std::max(0, touchedEnd - L);
@@ -227,11 +229,26 @@ void FFTFilt::Apply(Frame f)
     }
 
     if (touchedEnd > touchedBegin)
-        UNDENORMALISE_VEC(accum + touchedBegin, touchedEnd - touchedBegin);
+        UNDENORMALISE_VEC(window() + touchedBegin, touchedEnd - touchedBegin);
 
     const float* out = outBuf + static_cast<size_t>(outIndex) * a;
     std::copy(out, out + count, x);
     outIndex += 1;
+}
+
+// The window moves on by `by` samples: its first `by` entries leave it, its entries from irLen on
+// become 0, exactly as if the accumulator were shifted down. It slides along the buffer and is
+// moved back to the buffer's start only when it would run past the end.
+void FFTFilt::advanceWindow(int by)
+{
+    const int used = irLen + 2 * fftSize;
+    if (accumBase + by + used <= kAccumFloats) {
+        accumBase += by;
+    } else {
+        std::memmove(accum, window() + by, sizeof(float) * irLen);
+        accumBase = 0;
+    }
+    std::fill(window() + irLen, window() + used, 0.0f);
 }
 
 void FFTFilt::applyWithoutSpreading(float* x, int count)
@@ -241,10 +258,9 @@ void FFTFilt::applyWithoutSpreading(float* x, int count)
     transformInput(x, count);
     const int last = partitionCount() - 1;
     convolvePartitions(0, last, 0);
-    std::copy(accum, accum + count, x);
-    std::memmove(accum, accum + a, sizeof(float) * irLen);
-    std::fill(accum + irLen, accum + irLen + 2 * fftSize, 0.0f);
+    std::copy(window(), window() + count, x);
+    advanceWindow(a);
     const int touchedEnd = last * partLen + fftSize - a;
     if (touchedEnd > 0)
-        UNDENORMALISE_VEC(accum, touchedEnd);
+        UNDENORMALISE_VEC(window(), touchedEnd);
 }

@@ -66,6 +66,7 @@ public:
     // Spectra are held bit-reversed and conjugated, in the order the inverse transform's
     // butterflies take them, so that their products need no reordering.
     float irSpectra[kSpectraFloats] = {}; // partition i at 2N * i
+    // The accumulator's entries in use, irLen + 2N of them, start at accumBase (see window()).
     float accum[kAccumFloats] = {};
     float product[32768] = {};
     float inSpectrum[32768] = {};
@@ -78,10 +79,14 @@ public:
     // and whether the input spectrum is still all zeros since the start.
     int spectraReady;
     bool silentInput;
+    int accumBase;
 
 private:
     int partitionCount() const;
     void buildSpectra(int count);
+    // The accumulator entries in use: output sample k of the block being collected at window()[k].
+    float* window() { return accum + accumBase; }
+    void advanceWindow(int by);
     // Multiplies partitions [first, last] with inSpectrum and adds them into accum from offset o.
     void convolvePartitions(int first, int last, int o);
     void transformInput(const float* x, int count);
