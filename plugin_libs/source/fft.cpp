@@ -892,10 +892,15 @@ const int kDepthFirstFloats = 4096;
 // Runs every stage but the last (spans 2, 8, 32, ... while 4l < n); returns the span of the
 // last one. Each stage only combines values inside its own blocks of 8l floats, so the stages
 // that fit in kDepthFirstFloats run piece by piece, all of them on one piece before the next.
-int cftStages(int n, float* a, const float* w)
+// With h and x given, each piece first becomes the product of their pieces (see
+// multiplySpectra), just before its stages run on it.
+int cftStages(int n, float* a, const float* w, const float* h = nullptr, const float* x = nullptr)
 {
-    if (n <= 8)
+    if (n <= 8) {
+        if (h)
+            multiplySpectra(h, x, a, n / 2);
         return 2;
+    }
     int lEnd = 2; // first span not run piece by piece
     const int piece = n < kDepthFirstFloats ? n : kDepthFirstFloats;
     while ((lEnd << 2) < n && 8 * lEnd <= piece)
@@ -904,6 +909,8 @@ int cftStages(int n, float* a, const float* w)
     // the unit and eighth twiddles).
     const bool fuseFirstTwo = vlk_fft_kernels >= 2 && lEnd > 8;
     for (int start = 0; start < n; start += piece) {
+        if (h)
+            multiplySpectra(h + start, x + start, a + start, piece / 2);
         int l = 2;
         if (fuseFirstTwo) {
             int from = start;
@@ -1163,7 +1170,13 @@ void bitrv2conjOnly(int n, float* a, int* ip)
 
 void invcdftAccumulate(int n, float* a, const float* w, float* acc, float scale)
 {
-    const int l = cftStages(n, a, w);
+    invcdftProductAccumulate(n, nullptr, nullptr, a, w, acc, scale);
+}
+
+void invcdftProductAccumulate(int n, const float* h, const float* x, float* a, const float* w,
+                              float* acc, float scale)
+{
+    const int l = cftStages(n, a, w, h, x);
     const bool radix4 = (l << 2) == n;
     if (vlk_fft_kernels >= 2 && l % 16 == 0)
         wide::lastStageBackwardAccumulate(a, l, radix4, acc, scale);

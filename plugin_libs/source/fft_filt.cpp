@@ -159,8 +159,8 @@ void FFTFilt::convolvePartitions(int first, int last, int o)
 {
     const int n2 = 2 * fftSize;
     for (int i = first; i <= last; ++i, o += partLen) {
-        multiplySpectra(irSpectra + static_cast<size_t>(n2) * i, inSpectrum, product, fftSize);
-        invcdftAccumulate(n2, product, w, window() + o, scale);
+        invcdftProductAccumulate(n2, irSpectra + static_cast<size_t>(n2) * i, inSpectrum, product,
+                                 w, window() + o, scale);
     }
 }
 
