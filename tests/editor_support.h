@@ -209,7 +209,7 @@ protected:
     void SetUp() override
     {
         VSTGUI::setResourcePath(std::string(VLK_TEST_DATA_DIR) + "/editor");
-        plugIn = new EditorPlugIn;
+        plugIn = new EditorPlugIn(spareControls);
         proc = new Processor(plugIn);
         ASSERT_EQ(proc->initialize(nullptr), kResultOk);
         proc->setComponentHandler(&handler);
@@ -222,6 +222,7 @@ protected:
         proc->release();
     }
 
+    int spareControls = 0; // set by a derived fixture's constructor
     EditorPlugIn* plugIn = nullptr;
     Processor* proc = nullptr;
     RecordingHandler handler;
