@@ -1,566 +1,349 @@
-// The editor's own controls: the meter detector and the meters' frames, LED counts and
-// ballistics, the kick button's send modes, the units label and edit, the XY pad and joystick.
-#include "KickButtonSb.h"
-#include "SorbelMeterDetector.h"
-#include "TextLabelEditSb.h"
-#include "VuMeterSb.h"
-#include "XYPadSb.h"
+// The framework's knob and sliders: the filmstrip frame and the handle and bar they draw for a
+// value, and the begin / value / end sequences that mouse gestures produce.
+#include "KnobSb.h"
+#include "SliderSb.h"
 
 #include "vstgui/vstgui.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 using namespace VSTGUI;
+using Steinberg::Vst::Vodu2VST3::CHorizontalSliderSb;
+using Steinberg::Vst::Vodu2VST3::CKnobSb;
+using Steinberg::Vst::Vodu2VST3::CVerticalSliderSb;
 
 namespace {
 
-// What a listener hears from a control, one line a call.
-struct Recorder : IControlListener {
-    void valueChanged(CControl* c) override { calls.push_back("value " + text(c->getValue())); }
-    void controlBeginEdit(CControl*) override { calls.push_back("begin"); }
-    void controlEndEdit(CControl*) override { calls.push_back("end"); }
-    static std::string text(float v)
+// One log of what the control tells its listener and what the frame tells the editor.
+struct Gestures : IControlListener, VSTGUIEditorInterface {
+    std::vector<std::string> log;
+    void valueChanged(CControl* c) override
     {
-        char b[32];
-        std::snprintf(b, sizeof(b), "%.4f", v);
-        return b;
+        char b[48];
+        std::snprintf(b, sizeof(b), "value %d %.2f", c->getTag(), c->getValue());
+        log.push_back(b);
     }
-    std::vector<std::string> calls;
+    void controlBeginEdit(CControl* c) override { log.push_back("begin " + std::to_string(c->getTag())); }
+    void controlEndEdit(CControl* c) override { log.push_back("end " + std::to_string(c->getTag())); }
+    void beginEdit(int32_t i) override { log.push_back("host begin " + std::to_string(i)); }
+    void endEdit(int32_t i) override { log.push_back("host end " + std::to_string(i)); }
+    int32_t getKnobMode() const override { return kLinearMode; }
 };
 
-// ---------------------------------------------------------------------------------------------
-// Meter detector
-// ---------------------------------------------------------------------------------------------
-
-TEST(EditorMeterDetector, Coefficients)
+// The offset of the one bitmap a control drew.
+CPoint drawnOffset(CControl& control)
 {
-    struct Row {
-        float rate, attackMs, releaseMs;
-        bool analog;
-        double attack, release, tolerance;
-    };
-    const Row rows[] = {
-        {20.f, 10.f, 500.f, true, 0.0066578, 0.90462, 1e-5},  // the factory's call
-        {20.f, 10.f, 500.f, false, 1.0e-10, 0.63096, 1e-5},
-        {44100.f, 10.f, 500.f, true, 0.99773, 0.99995, 1e-5},
-        {20.f, 0.f, 0.f, true, 0.0, 0.0, 0.0}, // a time of 0: the output follows the input
-    };
-    for (const Row& row : rows) {
-        CSorbelMeterDetector d;
-        d.init(row.rate, row.attackMs, row.releaseMs, row.analog, 0, false);
-        EXPECT_NEAR(d.attackCoef, row.attack, row.attack == 1.0e-10 ? 1e-11 : row.tolerance);
-        EXPECT_NEAR(d.releaseCoef, row.release, row.tolerance);
-    }
-    // Switching the time constant recomputes both from the stored times.
-    CSorbelMeterDetector d;
-    d.init(20.f, 10.f, 500.f, true, 0, false);
-    d.setTCModeAnalog(false);
-    EXPECT_NEAR(d.releaseCoef, 0.63096, 1e-5);
+    CRecordingDrawContext ctx(CRect(0, 0, 400, 400));
+    control.draw(&ctx);
+    EXPECT_EQ(ctx.getOps().size(), 1u);
+    return ctx.getOps().empty() ? CPoint(-1, -1) : ctx.getOps()[0].offset;
 }
 
-TEST(EditorMeterDetector, ModesClampAndTheFoldedDecibelScale)
+CKnobSb* makeKnob(CBitmap* strip, int frames, double frameHeight, bool switchMode,
+                  IControlListener* listener = nullptr)
 {
-    CSorbelMeterDetector rms; // coefficients 0
-    rms.detectMode = 2;
-    EXPECT_FLOAT_EQ(rms.detect(0.5f), 0.5f);
-    EXPECT_FLOAT_EQ(rms.envelope, 0.25f);
-    rms.logOutput = true;
-    EXPECT_NEAR(rms.detect(0.5f), 0.89966, 1e-5); // -6.0206 dB
-
-    CSorbelMeterDetector scale;
-    scale.logOutput = true;
-    EXPECT_FLOAT_EQ(scale.detect(1.f), 1.f);
-    EXPECT_FLOAT_EQ(scale.detect(0.001f), 0.f);
-    EXPECT_FLOAT_EQ(scale.detect(0.0001f), 0.f);
-    EXPECT_FLOAT_EQ(scale.detect(0.f), 0.f);
-
-    CSorbelMeterDetector peak;
-    EXPECT_FLOAT_EQ(peak.detect(2.f), 1.f);
-    EXPECT_FLOAT_EQ(peak.envelope, 1.f);
-    EXPECT_FLOAT_EQ(peak.detect(std::numeric_limits<float>::quiet_NaN()), 1.f);
-    peak.prepareForPlay();
-    EXPECT_EQ(peak.envelope, 0.f);
+    return new CKnobSb(CRect(10, 10, 50, 50), listener, 7, frames, frameHeight, strip,
+                       CPoint(0, 0), switchMode);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Meters
-// ---------------------------------------------------------------------------------------------
-
-struct Drawn {
-    CRect rect;
-    CPoint offset;
-    CBitmap* bitmap;
-};
-
-std::vector<Drawn> drawBitmaps(CView& view)
-{
-    CRecordingDrawContext context(CRect(0, 0, 200, 200));
-    view.draw(&context);
-    std::vector<Drawn> out;
-    for (const auto& op : context.getOps())
-        if (op.kind == "bitmap")
-            out.push_back({op.rect, op.offset, op.bitmap});
-    return out;
-}
-
-class EditorMeter : public ::testing::Test
-{
+// A knob of 31 frames in a frame whose editor asks for linear knobs.
+class KnobInFrame : public ::testing::Test {
 protected:
-    // A meter whose detector passes its input (coefficients 0, peak), showing `level` after one
-    // tick from rest.
-    static void showLevel(CVuMeterSb& meter, float level)
-    {
-        meter.setValue(level);
-        meter.setOldValue(0.f);
-        meter.onIdle();
-    }
-    SharedPointer<CBitmap> on = VSTGUI::owned(new CBitmap(100, 100));
-    SharedPointer<CBitmap> off = VSTGUI::owned(new CBitmap(100, 100));
-    SharedPointer<CBitmap> strip = VSTGUI::owned(new CBitmap(65, 65 * 80));
+    KnobInFrame() { frame->addView(knob); }
+    Gestures g;
+    SharedPointer<CBitmap> strip = owned(new CBitmap(40, 31 * 40));
+    SharedPointer<CFrame> frame = owned(new CFrame(CRect(0, 0, 200, 200), &g));
+    CKnobSb* knob = makeKnob(strip, 31, 40, false, &g);
 };
-
-TEST_F(EditorMeter, LedBarCutsOnAndOffBitmapsAtWholeLeds)
-{
-    struct Row {
-        int style;
-        bool inverted;
-        CRect offRect, onRect;
-        CPoint offOffset, onOffset;
-    };
-    // 10 LEDs on a 100 x 100 view and bitmaps, level 0.44.
-    const Row rows[] = {
-        {kVertical, false, {0, 0, 100, 60}, {0, 60, 100, 100}, {0, 0}, {0, 60}},
-        {kVertical, true, {0, 40, 100, 100}, {0, 0, 100, 40}, {0, 40}, {0, 0}},
-        {kHorizontal, false, {40, 0, 100, 100}, {0, 0, 40, 100}, {40, 0}, {0, 0}},
-        {kHorizontal, true, {0, 0, 60, 100}, {60, 0, 100, 100}, {0, 0}, {60, 0}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.style) + (row.inverted ? " inverted" : ""));
-        auto meter = VSTGUI::owned(
-            new CVuMeterSb(CRect(0, 0, 100, 100), on, off, 10, row.inverted, false, row.style));
-        showLevel(*meter, 0.44f);
-        const std::vector<Drawn> drawn = drawBitmaps(*meter);
-        ASSERT_EQ(drawn.size(), 2u);
-        EXPECT_EQ(drawn[0].bitmap, off.get());
-        EXPECT_EQ(drawn[0].rect, row.offRect);
-        EXPECT_EQ(drawn[0].offset, row.offOffset);
-        EXPECT_EQ(drawn[1].bitmap, on.get());
-        EXPECT_EQ(drawn[1].rect, row.onRect);
-        EXPECT_EQ(drawn[1].offset, row.onOffset);
-    }
-}
-
-TEST_F(EditorMeter, TwoLedsAreALampWithoutBallistics)
-{
-    auto meter = VSTGUI::owned(new CVuMeterSb(CRect(0, 0, 100, 100), on, off, 2, false, false, 2));
-    meter->setValue(0.49f);
-    EXPECT_EQ(drawBitmaps(*meter)[1].rect, CRect(0, 100, 100, 100)); // fully off
-    meter->setValue(0.5f);
-    EXPECT_EQ(drawBitmaps(*meter)[1].rect, CRect(0, 0, 100, 100)); // fully on, at once
-    meter->onIdle();
-    EXPECT_EQ(meter->getOldValue(), 1.f); // left alone
-}
-
-TEST_F(EditorMeter, FallOffAndDetectorStepOncePerTickWhateverTheRedraws)
-{
-    auto meter = VSTGUI::owned(new CVuMeterSb(CRect(0, 0, 100, 100), on, off, 100, false, false, 2));
-    meter->setValue(1.f);
-    meter->onIdle();
-    EXPECT_FLOAT_EQ(meter->getShownLevel(), 1.f);
-    meter->setValue(0.f);
-    const float expected[] = {0.9f, 0.8f, 0.7f, 0.6f, 0.5f};
-    for (float level : expected) {
-        meter->onIdle();
-        // Drawing (as often as the platform asks) shows the level and moves nothing.
-        for (int redraw = 0; redraw < 3; ++redraw) {
-            const std::vector<Drawn> drawn = drawBitmaps(*meter);
-            EXPECT_NEAR(drawn[1].rect.top, std::round((1.f - level) * 100), 1e-9);
-        }
-        EXPECT_NEAR(meter->getShownLevel(), level, 1e-6);
-    }
-
-    // With the release of the factory's set-up the fall is smoothed further.
-    meter->initDetector(20.f, 10.f, 500.f, true, 0, false);
-    meter->setValue(1.f);
-    meter->onIdle();
-    EXPECT_NEAR(meter->getShownLevel(), 1.f - 0.0066578f, 1e-5);
-}
-
-TEST_F(EditorMeter, NeedleFramesForLevels)
-{
-    struct Row {
-        float level;
-        int frame;
-        int invertedFrame;
-    };
-    // The default geometry: 80 frames of 65 pixels, zero-dB frame 52.
-    const Row rows[] = {{0.f, 0, 51}, {0.25f, 19, 38}, {0.5f, 39, 25}, {1.f, 79, 0}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.level);
-        for (bool inverted : {false, true}) {
-            auto meter = VSTGUI::owned(
-                new CVuMeterSb(CRect(0, 0, 65, 65), strip, nullptr, 80, inverted, true, 2));
-            showLevel(*meter, row.level);
-            const std::vector<Drawn> drawn = drawBitmaps(*meter);
-            ASSERT_EQ(drawn.size(), 1u);
-            EXPECT_EQ(drawn[0].rect, CRect(0, 0, 65, 65));
-            EXPECT_EQ(drawn[0].offset, CPoint(0, 65 * (inverted ? row.invertedFrame : row.frame)));
-        }
-    }
-    // The factory's geometry from a name such as InvertedAnalogMeterView_H40_Z20.
-    auto meter = VSTGUI::owned(new CVuMeterSb(CRect(0, 0, 40, 40), strip, nullptr, 31, true, true, 2));
-    meter->setHtOneImage(40);
-    meter->setImageCount(31);
-    meter->setZero_dB_Frame(20);
-    showLevel(*meter, 0.f);
-    EXPECT_EQ(drawBitmaps(*meter)[0].offset, CPoint(0, 40 * 19));
-}
-
-TEST_F(EditorMeter, GeometryThatNamesNoFrameDrawsSafely)
-{
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Row {
-        double height, count, zero;
-        double offset;
-    };
-    const Row rows[] = {
-        {0.5, 80, 52, 0}, {0, 80, 52, 0},   {-65, 80, 52, 0}, {65, nan, 52, 0},
-        {65, 80, inf, 0}, {65, 0, 52, 0},   {65, -5, 52, 0},  {nan, 80, 52, 0},
-        {65, 1e300, 52, 65 * 80}, // a frame past the strip: held at its end
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.height) + " " + std::to_string(row.count));
-        auto meter =
-            VSTGUI::owned(new CVuMeterSb(CRect(0, 0, 65, 65), strip, nullptr, 80, false, true, 2));
-        meter->setHtOneImage(row.height);
-        meter->setImageCount(row.count);
-        meter->setZero_dB_Frame(row.zero);
-        showLevel(*meter, 1.f);
-        const std::vector<Drawn> drawn = drawBitmaps(*meter);
-        ASSERT_EQ(drawn.size(), 1u);
-        EXPECT_EQ(drawn[0].offset, CPoint(0, row.offset));
-    }
-    // LED counts below one show as one LED.
-    for (int leds : {0, -3}) {
-        auto meter = VSTGUI::owned(new CVuMeterSb(CRect(0, 0, 100, 100), on, off, leds, false,
-                                                  false, 2));
-        showLevel(*meter, 0.6f);
-        EXPECT_EQ(drawBitmaps(*meter)[1].rect, CRect(0, 0, 100, 100));
-    }
-    // Without an on bitmap nothing is drawn.
-    auto bare = VSTGUI::owned(new CVuMeterSb(CRect(0, 0, 10, 10), nullptr, off, 10, false, false, 2));
-    EXPECT_TRUE(drawBitmaps(*bare).empty());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Kick button
-// ---------------------------------------------------------------------------------------------
-
-TEST(EditorKickButton, SendModes)
-{
-    struct Row {
-        uint32_t mode;
-        bool releaseInside;
-        std::vector<std::string> heard;
-    };
-    const Row rows[] = {
-        {0, true, {"begin", "value 1.0000", "value 0.0000", "end"}},
-        {0, false, {"begin", "value 1.0000", "value 0.0000", "end"}}, // released outside
-        {1, true, {"begin", "value 0.0000", "end"}},
-        {2, true, {"begin", "value 1.0000", "end"}},
-        {7, true, {"begin", "end"}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.mode);
-        Recorder listener;
-        auto kick = VSTGUI::owned(new CKickButtonSb(CRect(10, 10, 50, 34), &listener, 2, nullptr));
-        kick->setMouseMode(row.mode);
-        CPoint p(20, 20);
-        EXPECT_EQ(kick->onMouseDown(p, CButtonState(kLButton)), kMouseEventHandled);
-        EXPECT_EQ(kick->getValue(), 1.f); // drawn pressed
-        CPoint out(200, 200);
-        kick->onMouseMoved(out, CButtonState(kLButton));
-        EXPECT_EQ(kick->getValue(), 0.f); // drawn released outside
-        CPoint release = row.releaseInside ? p : out;
-        if (row.releaseInside)
-            kick->onMouseMoved(p, CButtonState(kLButton));
-        EXPECT_EQ(kick->onMouseUp(release, CButtonState(kLButton)), kMouseEventHandled);
-        EXPECT_EQ(listener.calls, row.heard);
-        EXPECT_EQ(kick->getValue(), 0.f); // drawn released again
-        EXPECT_FALSE(kick->isEditing());
-    }
-}
-
-TEST(EditorKickButton, OnlyTheLeftButtonPressesAndAReleaseNeedsAPress)
-{
-    Recorder listener;
-    auto kick = VSTGUI::owned(new CKickButtonSb(CRect(0, 0, 40, 24), &listener, 2, nullptr));
-    CPoint p(5, 5);
-    EXPECT_EQ(kick->onMouseDown(p, CButtonState(kRButton)), kMouseEventNotHandled);
-    EXPECT_EQ(kick->onMouseUp(p, CButtonState(kLButton)), kMouseEventHandled);
-    EXPECT_TRUE(listener.calls.empty());
-    EXPECT_EQ(kick->getValue(), 0.f);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Units label and edit
-// ---------------------------------------------------------------------------------------------
-
-TEST(EditorUnitsViews, TrimString)
-{
-    struct Row {
-        const char* in;
-        bool answer;
-        const char* out;
-    };
-    const Row rows[] = {
-        {"dB  ", true, "dB"}, {"dB\t\n", true, "dB"}, {"  dB", true, "  dB"},
-        {"", false, ""},      {"   ", false, "   "},  {"\t\n ", false, "\t\n "},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.in);
-        char text[16];
-        std::strcpy(text, row.in);
-        EXPECT_EQ(CTextLabelSb::trimString(text), row.answer);
-        EXPECT_STREQ(text, row.out);
-        std::strcpy(text, row.in);
-        EXPECT_EQ(CTextEditSb::trimString(text), row.answer);
-        EXPECT_STREQ(text, row.out);
-    }
-}
-
-TEST(EditorUnitsViews, UnitsFollowEveryText)
-{
-    auto label = VSTGUI::owned(new CTextLabelSb(CRect(0, 0, 100, 20), "7"));
-    label->setText("12.5");
-    EXPECT_STREQ(label->getText(), "12.5"); // no units
-    char units[] = "dB  ";
-    label->setUnitsString(units);
-    EXPECT_STREQ(units, "dB"); // the caller's text, trimmed
-    EXPECT_STREQ(label->getText(), "12.5"); // unchanged until the next setText
-    label->setText("12.5");
-    EXPECT_STREQ(label->getText(), "12.5 dB");
-    label->setText("12.5 dB");
-    EXPECT_STREQ(label->getText(), "12.5 dB dB");
-
-    char leading[] = "  dB";
-    label->setUnitsString(leading);
-    label->setText("3");
-    EXPECT_STREQ(label->getText(), "3   dB");
-    char blanks[] = "   ";
-    label->setUnitsString(blanks); // kept as it is
-    label->setText("3");
-    EXPECT_STREQ(label->getText(), "3    ");
-
-    // A copy shows the same text and appends the same units.
-    char hz[] = "Hz";
-    auto edit = VSTGUI::owned(new CTextEditSb(CRect(0, 0, 100, 20), nullptr, 4, "440"));
-    edit->setUnitsString(hz);
-    edit->setText("440");
-    auto copy = VSTGUI::owned(dynamic_cast<CTextEditSb*>(edit->newCopy()));
-    ASSERT_TRUE(copy);
-    EXPECT_STREQ(copy->getText(), "440 Hz");
-    copy->setText("220");
-    EXPECT_STREQ(copy->getText(), "220 Hz");
-    auto labelCopy = VSTGUI::owned(dynamic_cast<CTextLabelSb*>(label->newCopy()));
-    ASSERT_TRUE(labelCopy);
-    EXPECT_STREQ(labelCopy->getText(), "3    ");
-    EXPECT_EQ(labelCopy->getUnitsString(), "   ");
-}
-
-// ---------------------------------------------------------------------------------------------
-// XY pad and joystick
-// ---------------------------------------------------------------------------------------------
-
-const float kDiamondX[4] = {0.f, 0.5f, 1.f, 0.5f};
-const float kDiamondY[4] = {0.5f, 0.f, 0.5f, 1.f};
-
-TEST(EditorXYPad, DiamondInsideTest)
-{
-    struct Row {
-        float x, y;
-        int inside;
-    };
-    const Row rows[] = {{0.5f, 0.5f, 1}, {0.f, 0.5f, 1},  {1.f, 0.5f, 0},    {0.5f, 0.f, 0},
-                        {0.5f, 1.f, 0},  {0.f, 0.f, 0},   {1.f, 1.f, 0},     {0.25f, 0.25f, 1},
-                        {0.75f, 0.25f, 0}, {0.25f, 0.75f, 1}, {0.75f, 0.75f, 0}, {0.7f, 0.5f, 1}};
-    for (const Row& row : rows)
-        EXPECT_EQ(CXYPadSb::pointInPolygon(4, kDiamondX, kDiamondY, row.x, row.y), row.inside)
-            << row.x << ", " << row.y;
-}
-
-class EditorPad : public ::testing::Test
-{
-protected:
-    // A 110 x 110 pad with round-rect radius 10: the inner area runs from 5 to 105.
-    SharedPointer<CXYPadSb> make(bool joystick)
-    {
-        auto pad = VSTGUI::owned(new CXYPadSb(CRect(0, 0, 110, 110)));
-        pad->joystickMode = joystick;
-        pad->setRoundRectRadius(10);
-        pad->setListener(&listener);
-        return pad;
-    }
-    // The point (x, y) of the last value the listener heard.
-    void heard(float& x, float& y) const { CXYPad::calculateXY(lastHeard, x, y); }
-
-    struct PadRecorder : IControlListener {
-        void valueChanged(CControl* c) override
-        {
-            calls.push_back("value");
-            *last = c->getValue();
-        }
-        void controlBeginEdit(CControl*) override { calls.push_back("begin"); }
-        void controlEndEdit(CControl*) override { calls.push_back("end"); }
-        std::vector<std::string> calls;
-        float* last = nullptr;
-    };
-    float lastHeard = -1.f;
-    PadRecorder listener = [this] {
-        PadRecorder r;
-        r.last = &lastHeard;
-        return r;
-    }();
-};
-
-TEST_F(EditorPad, JoystickPressAtTheCentre)
-{
-    auto pad = make(true);
-    CPoint p(55, 55);
-    EXPECT_EQ(pad->onMouseDown(p, CButtonState(kLButton)), kMouseEventHandled);
-    EXPECT_EQ(listener.calls, (std::vector<std::string>{"begin", "value"}));
-    EXPECT_FLOAT_EQ(lastHeard, CXYPad::calculateValue(0.5f, 0.5f));
-    EXPECT_TRUE(pad->isDragActive());
-    CPoint up(55, 55);
-    pad->onMouseUp(up, CButtonState(kLButton));
-    EXPECT_EQ(listener.calls, (std::vector<std::string>{"begin", "value", "end"}));
-    EXPECT_FALSE(pad->isDragActive());
-    // A release without a gesture ends nothing.
-    pad->onMouseUp(up, CButtonState(kLButton));
-    EXPECT_EQ(listener.calls.size(), 3u);
-}
-
-TEST_F(EditorPad, FreePadHandsTheListenerYUpward)
-{
-    auto pad = make(false);
-    CPoint corner(5, 5); // the inner area's top left
-    pad->onMouseDown(corner, CButtonState(kLButton));
-    float x = -1, y = -1;
-    heard(x, y);
-    EXPECT_FLOAT_EQ(x, 0.f);
-    EXPECT_FLOAT_EQ(y, 1.f);
-    EXPECT_FLOAT_EQ(pad->getValue(), CXYPad::calculateValue(0.f, 0.f));
-    CPoint beyond(400, 55); // dragging beyond the right edge
-    pad->onMouseMoved(beyond, CButtonState(kLButton));
-    heard(x, y);
-    EXPECT_FLOAT_EQ(x, 1.f);
-    EXPECT_NEAR(y, 0.5f, 0.0011f); // the packing keeps y to about 0.001 at x = 1
-    // Only the left button alone drags.
-    CPoint p(30, 30);
-    EXPECT_EQ(pad->onMouseMoved(p, CButtonState(kLButton | kRButton)), kMouseEventNotHandled);
-    EXPECT_FALSE(pad->isDragActive());
-    CPoint up(30, 30);
-    pad->onMouseUp(up, CButtonState(kLButton));
-    EXPECT_EQ(pad->onMouseDown(p, CButtonState(kRButton)), kMouseEventNotHandled);
-}
-
-TEST_F(EditorPad, JoystickKeepsThePuckInsideTheDiamond)
-{
-    auto pad = make(true);
-    CPoint centre(55, 55);
-    pad->onMouseDown(centre, CButtonState(kLButton));
-    CPoint inside(30, 55); // x 0.25, y 0.5
-    pad->onMouseMoved(inside, CButtonState(kLButton));
-    CPoint corner(105, 5); // the view's top right corner: outside
-    pad->onMouseMoved(corner, CButtonState(kLButton));
-    float x, y;
-    heard(x, y);
-    EXPECT_FLOAT_EQ(x, 0.25f);
-    EXPECT_FLOAT_EQ(y, 0.5f); // still the last point inside
-    CXYPad::calculateXY(pad->getValue(), x, y);
-    EXPECT_FLOAT_EQ(x, 0.25f);
-    EXPECT_FLOAT_EQ(y, 0.5f);
-    pad->onMouseUp(corner, CButtonState(kLButton));
-
-    // A first press outside puts the puck at (0, 0) of the square; the listener hears (0, 1).
-    auto fresh = make(true);
-    CPoint outside(100, 100);
-    fresh->onMouseDown(outside, CButtonState(kLButton));
-    heard(x, y);
-    EXPECT_FLOAT_EQ(x, 0.f);
-    EXPECT_FLOAT_EQ(y, 1.f);
-    EXPECT_FLOAT_EQ(fresh->getValue(), CXYPad::calculateValue(0.f, 0.f));
-}
-
-TEST_F(EditorPad, ValuesFromOutsideCountYUpward)
-{
-    auto pad = make(false);
-    pad->setValue(CXYPad::calculateValue(0.5f, 0.75f));
-    EXPECT_FLOAT_EQ(pad->getValue(), CXYPad::calculateValue(0.5f, 0.25f));
-    CRecordingDrawContext context(CRect(0, 0, 110, 110));
-    pad->draw(&context);
-    const auto& puck = context.getOps().back();
-    ASSERT_EQ(puck.kind, "ellipse");
-    EXPECT_EQ(puck.rect, CRect(50, 25, 60, 35)); // above the centre
-
-    auto joystick = make(true);
-    joystick->setValue(CXYPad::calculateValue(0.5f, 0.5f));
-    const float centre = joystick->getValue();
-    joystick->setValue(CXYPad::calculateValue(0.f, 0.f)); // outside: ignored
-    EXPECT_FLOAT_EQ(joystick->getValue(), centre);
-    EXPECT_FLOAT_EQ(joystick->lastInsideX, 0.f); // not touched by values from outside
-
-    // After a gesture the flip applies again.
-    CPoint p(55, 55);
-    pad->onMouseDown(p, CButtonState(kLButton));
-    pad->onMouseUp(p, CButtonState(kLButton));
-    pad->setValue(CXYPad::calculateValue(0.5f, 0.75f));
-    EXPECT_FLOAT_EQ(pad->getValue(), CXYPad::calculateValue(0.5f, 0.25f));
-}
-
-TEST_F(EditorPad, JoystickDrawsTheDiamondTheCrossAndThePuck)
-{
-    auto pad = make(true);
-    pad->setBackColor(kRedCColor);
-    pad->setFrameColor(kBlueCColor);
-    pad->setFontColor(kGreenCColor);
-    pad->setValue(CXYPad::calculateValue(0.5f, 0.5f));
-    CRecordingDrawContext context(CRect(0, 0, 110, 110));
-    pad->draw(&context);
-    const auto& ops = context.getOps();
-    ASSERT_EQ(ops.size(), 4u);
-    EXPECT_EQ(ops[0].kind, "polygon");
-    const PointList diamond = {{0, 55}, {55, 0}, {110, 55}, {55, 110}, {0, 55}};
-    EXPECT_EQ(ops[0].points, diamond);
-    EXPECT_EQ(ops[0].style, kDrawFilledAndStroked);
-    EXPECT_EQ(ops[0].fillColor, kRedCColor);
-    EXPECT_EQ(ops[0].frameColor, kBlueCColor);
-    EXPECT_EQ(ops[0].lineWidth, 2);
-    EXPECT_EQ(ops[1].kind, "line");
-    EXPECT_EQ(ops[1].lineWidth, 1);
-    EXPECT_EQ(ops[2].kind, "line");
-    // The puck is 10 wide; its centre runs from 5 to 105.
-    EXPECT_EQ(ops[3].kind, "ellipse");
-    EXPECT_EQ(ops[3].rect, CRect(50, 50, 60, 60));
-    EXPECT_EQ(ops[3].fillColor, kGreenCColor);
-    pad->setValue(CXYPad::calculateValue(0.f, 0.5f));
-    context.clearOps();
-    pad->draw(&context);
-    EXPECT_EQ(context.getOps()[3].rect, CRect(0, 50, 10, 60));
-
-    // A radius that leaves no room maps every point to 0 instead of dividing by zero.
-    auto cramped = make(false);
-    cramped->setRoundRectRadius(200);
-    CPoint p(50, 50);
-    cramped->onMouseDown(p, CButtonState(kLButton));
-    EXPECT_FLOAT_EQ(cramped->getValue(), 0.f);
-}
 
 } // namespace
+
+TEST(KnobSb, DrawsTheFilmstripFrameOfItsValue)
+{
+    auto strip = owned(new CBitmap(40, 31 * 40));
+    struct Case {
+        float value;
+        bool inverse;
+        CCoord top; // of the frame drawn
+    } cases[] = {
+        {0.f, false, 0},   {0.5f, false, 600}, {1.f, false, 1200}, // frames 0, 15, 30
+        {1.f, true, 0},    {0.f, true, 1200},  {0.5f, true, 600},
+        {0.51f, false, 600}, // floor(0.51 * 1200) = 612, snapped to the top of frame 15
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + (c.inverse ? " inverse" : ""));
+        auto knob = owned(makeKnob(strip, 31, 40, false));
+        knob->setInverseBitmap(c.inverse);
+        knob->setValue(c.value);
+        EXPECT_EQ(drawnOffset(*knob), CPoint(0, c.top));
+        EXPECT_FALSE(knob->isDirty());
+    }
+    // Drawn into the whole view rectangle with alpha 1.
+    auto knob = owned(makeKnob(strip, 31, 40, false));
+    CRecordingDrawContext ctx(CRect(0, 0, 400, 400));
+    knob->draw(&ctx);
+    ASSERT_EQ(ctx.getOps().size(), 1u);
+    EXPECT_EQ(ctx.getOps()[0].rect, CRect(10, 10, 50, 50));
+    EXPECT_EQ(ctx.getOps()[0].alpha, 1.f);
+}
+
+TEST(KnobSb, SwitchModeDrawsTheRoundedValueAndKeepsTheValue)
+{
+    auto strip = owned(new CBitmap(40, 2 * 40));
+    for (auto [value, top] : {std::pair<float, CCoord>{0.49f, 0}, {0.5f, 40}, {0.f, 0}, {1.f, 40}}) {
+        SCOPED_TRACE(value);
+        auto knob = owned(makeKnob(strip, 2, 40, true));
+        EXPECT_TRUE(knob->getSwitchMode());
+        EXPECT_EQ(knob->getSwitchScale(), 1.f);
+        knob->setValue(value);
+        EXPECT_EQ(drawnOffset(*knob), CPoint(0, top));
+        EXPECT_EQ(knob->getValue(), value);
+    }
+}
+
+TEST(KnobSb, OddStripsDrawTheTopOfTheStrip)
+{
+    auto strip = owned(new CBitmap(40, 80));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int frames;
+        double frameHeight;
+    } cases[] = {
+        {"frame height 0.5", 31, 0.5},     {"frame height 0.999", 31, 0.999},
+        {"frame height 0", 31, 0.},        {"negative frame height", 31, -40.},
+        {"frame height NaN", 31, nan},     {"huge frame height", 31, 1e300},
+        {"no frames", 0, 40.},             {"negative frames", -3, 40.},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (float value : {0.f, 0.5f, 1.f}) {
+            auto knob = owned(makeKnob(strip, c.frames, c.frameHeight, false));
+            knob->setValue(value);
+            EXPECT_EQ(drawnOffset(*knob), CPoint(0, 0));
+        }
+    }
+    // A strip of many frames still snaps without overflowing.
+    auto many = owned(makeKnob(strip, 2000000, 3000., false));
+    many->setValue(1.f);
+    EXPECT_EQ(drawnOffset(*many), CPoint(0, 3000. * 1999999));
+}
+
+TEST_F(KnobInFrame, ADragIsOneFramedEdit)
+{
+    knob->setValue(0.25f);
+
+    CPoint p(30, 30);
+    frame->onMouseDown(p, CButtonState(kLButton));
+    EXPECT_TRUE(knob->isDragActive());
+    CPoint up(30, 10); // 20 pixels up in linear mode: +0.1
+    frame->onMouseMoved(up, CButtonState(kLButton));
+    frame->onMouseUp(up, CButtonState(kLButton));
+    EXPECT_FALSE(knob->isDragActive());
+    const std::vector<std::string> want = {"begin 7", "host begin 7", "value 7 0.35", "host end 7",
+                                           "end 7"};
+    EXPECT_EQ(g.log, want);
+}
+
+TEST_F(KnobInFrame, PressesAndReleasesAreHandledAndEditsStayBalanced)
+{
+    CPoint p(30, 30);
+
+    // A release without a press ends nothing.
+    EXPECT_EQ(knob->onMouseUp(p, CButtonState(kLButton)), kMouseEventHandled);
+    // A press with a button the knob does not edit with is still handled: the moves and the
+    // release come to the knob, and nothing is edited.
+    EXPECT_EQ(frame->onMouseDown(p, CButtonState(kRButton)), kMouseEventHandled);
+    EXPECT_EQ(frame->getMouseDownView(), knob);
+    CPoint moved(30, 0);
+    frame->onMouseMoved(moved, CButtonState(kRButton));
+    EXPECT_EQ(frame->onMouseUp(moved, CButtonState(kRButton)), kMouseEventHandled);
+    EXPECT_TRUE(g.log.empty());
+
+    // A second press during a drag starts no second edit; one release ends the one edit.
+    knob->onMouseDown(p, CButtonState(kLButton));
+    knob->onMouseDown(p, CButtonState(kLButton));
+    knob->onMouseUp(p, CButtonState(kLButton));
+    knob->onMouseUp(p, CButtonState(kLButton));
+    EXPECT_FALSE(knob->isEditing());
+    const std::vector<std::string> once = {"begin 7", "host begin 7", "host end 7", "end 7"};
+    EXPECT_EQ(g.log, once);
+
+    // Taken out of its frame mid-drag: the edit ends before the knob goes.
+    g.log.clear();
+    frame->onMouseDown(p, CButtonState(kLButton));
+    frame->removeView(knob);
+    EXPECT_EQ(g.log, once);
+}
+
+TEST(KnobSb, AFrameClosedMidDragEndsTheEdit)
+{
+    Gestures g;
+    auto strip = owned(new CBitmap(40, 31 * 40));
+    auto* frame = new CFrame(CRect(0, 0, 200, 200), &g);
+    frame->addView(makeKnob(strip, 31, 40, false, &g));
+    CPoint p(30, 30);
+    frame->onMouseDown(p, CButtonState(kLButton));
+    frame->close();
+    const std::vector<std::string> want = {"begin 7", "host begin 7", "host end 7", "end 7"};
+    EXPECT_EQ(g.log, want);
+}
+
+TEST(KnobSb, AVstguiCopyIsAPlainAnimatedKnob)
+{
+    auto strip = owned(new CBitmap(40, 2 * 40));
+    auto knob = owned(makeKnob(strip, 2, 40, true));
+    auto copy = owned(static_cast<CView*>(knob->newCopy()));
+    EXPECT_NE(dynamic_cast<CAnimKnob*>(copy.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<CKnobSb*>(copy.get()), nullptr);
+}
+
+// Horizontal: 100 wide, handle 10 wide travelling 90 pixels; vertical: 100 high, handle 10 high.
+TEST(SliderSb, TheHandleSitsAtTheValueInWholePixels)
+{
+    auto handle = owned(new CBitmap(10, 10));
+    struct Case {
+        bool vertical;
+        int32_t style;
+        float value;
+        CCoord start; // left or top of the handle
+    } cases[] = {
+        {false, kLeft, 0.5f, 45},   {false, kLeft, 1.f, 90},    {false, kLeft, 0.f, 0},
+        {false, kRight, 0.f, 90},   {false, kRight, 1.f, 0},    {false, kLeft, 0.5055f, 45},
+        {false, kLeft, 0.9999f, 89}, // floor(89.991)
+        {true, kBottom, 0.f, 90},   {true, kBottom, 0.25f, 67}, // floor(0.75 * 90) = 67
+        {true, kTop, 0.25f, 22},    {true, kTop, 1.f, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + (c.vertical ? " vertical " : " horizontal ") +
+                     std::to_string(c.style));
+        SharedPointer<CSlider> slider;
+        if (c.vertical)
+            slider = owned<CSlider>(new CVerticalSliderSb(CRect(0, 0, 10, 100), nullptr, 1, 0, 90,
+                                                          handle, nullptr, CPoint(0, 0), c.style));
+        else
+            slider = owned<CSlider>(new CHorizontalSliderSb(CRect(0, 0, 100, 10), nullptr, 1, 0,
+                                                            90, handle, nullptr, CPoint(0, 0),
+                                                            c.style));
+        slider->setValue(c.value);
+        CRecordingDrawContext ctx(CRect(0, 0, 400, 400));
+        slider->draw(&ctx);
+        ASSERT_EQ(ctx.getOps().size(), 1u);
+        const CRect want = c.vertical ? CRect(0, c.start, 10, c.start + 10)
+                                      : CRect(c.start, 0, c.start + 10, 10);
+        EXPECT_EQ(ctx.getOps()[0].rect, want);
+        EXPECT_EQ(ctx.getOps()[0].offset, CPoint(0, 0));
+        EXPECT_FALSE(slider->isDirty());
+    }
+}
+
+TEST(SliderSb, TheValueBarIsDrawnAntiAliasedAtEverySize)
+{
+    struct Case {
+        int32_t drawStyle;
+        float value;
+        CRect bar;
+    } cases[] = {
+        {CSlider::kDrawValue | CSlider::kDrawValueFromCenter, 0.25f, CRect(25, 0, 50, 20)},
+        {CSlider::kDrawValue | CSlider::kDrawValueFromCenter, 0.75f, CRect(50, 0, 75, 20)},
+        {CSlider::kDrawValue | CSlider::kDrawValueFromCenter | CSlider::kDrawInverted, 0.25f,
+         CRect(50, 0, 75, 20)},
+        {CSlider::kDrawValue, 0.f, CRect(0, 0, 0, 20)}, // zero width, still filled
+        {CSlider::kDrawValue, 0.375f, CRect(0, 0, 37.5, 20)},
+        {CSlider::kDrawValue | CSlider::kDrawInverted, 0.375f, CRect(62.5, 0, 100, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.drawStyle) + " " + std::to_string(c.value));
+        auto slider = owned(new CHorizontalSliderSb(CRect(0, 0, 100, 20), nullptr, 1, 0, 90,
+                                                    nullptr, nullptr, CPoint(0, 0), kLeft));
+        slider->setDrawStyle(c.drawStyle);
+        slider->setValueColor(kRedCColor);
+        slider->setValue(c.value);
+        CRecordingDrawContext ctx(CRect(0, 0, 400, 400));
+        slider->draw(&ctx);
+        ASSERT_EQ(ctx.getOps().size(), 1u);
+        const CRecordingDrawContext::Op& bar = ctx.getOps()[0];
+        EXPECT_EQ(bar.rect, c.bar);
+        EXPECT_EQ(bar.style, kDrawFilled);
+        EXPECT_EQ(bar.fillColor, kRedCColor);
+        EXPECT_EQ(bar.drawMode, CDrawMode(kAntiAliasing));
+    }
+
+    // Vertical, from the bottom; with frame and back: the view filled and stroked (aliased) and
+    // the bar inside the frame.
+    auto handle = owned(new CBitmap(10, 10));
+    auto vertical = owned(new CVerticalSliderSb(CRect(5, 5, 25, 105), nullptr, 1, 5, 95, handle,
+                                                nullptr, CPoint(0, 0), kBottom));
+    vertical->setDrawStyle(CSlider::kDrawFrame | CSlider::kDrawBack | CSlider::kDrawValue);
+    vertical->setValue(0.5f);
+    CRecordingDrawContext ctx(CRect(0, 0, 400, 400));
+    vertical->draw(&ctx);
+    ASSERT_EQ(ctx.getOps().size(), 3u);
+    EXPECT_EQ(ctx.getOps()[0].rect, CRect(5, 5, 25, 105));
+    EXPECT_EQ(ctx.getOps()[0].style, kDrawFilledAndStroked);
+    EXPECT_EQ(ctx.getOps()[0].drawMode, CDrawMode(kAliasing));
+    EXPECT_EQ(ctx.getOps()[1].rect, CRect(6, 55, 24, 104));
+    EXPECT_EQ(ctx.getOps()[1].drawMode, CDrawMode(kAntiAliasing));
+    EXPECT_EQ(ctx.getOps()[2].kind, "bitmap");
+    EXPECT_EQ(ctx.getOps()[2].rect, CRect(10, 50, 20, 60));
+}
+
+TEST(SliderSb, ACopyIsASliderOfTheSameClass)
+{
+    auto handle = owned(new CBitmap(10, 10));
+    auto vertical = owned(new CVerticalSliderSb(CRect(0, 0, 10, 100), nullptr, 3, 0, 90, handle,
+                                                nullptr, CPoint(0, 0), kBottom));
+    vertical->setDrawStyle(CSlider::kDrawValue);
+    vertical->setValue(0.25f);
+    auto copy = owned(static_cast<CView*>(vertical->newCopy()));
+    auto* v = dynamic_cast<CVerticalSliderSb*>(copy.get());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->getTag(), 3);
+    EXPECT_EQ(v->getValue(), 0.25f);
+    EXPECT_EQ(v->getDrawStyle(), CSlider::kDrawValue);
+    EXPECT_EQ(v->getHandle(), handle.get());
+    EXPECT_FALSE(v->getSwitchMode());
+    EXPECT_EQ(v->getSwitchScale(), 1.f);
+    EXPECT_FALSE(v->isDragActive());
+
+    auto horizontal = owned(new CHorizontalSliderSb(CRect(0, 0, 100, 10), nullptr, 4, 0, 90,
+                                                    handle, nullptr, CPoint(0, 0), kLeft));
+    auto hcopy = owned(static_cast<CView*>(horizontal->newCopy()));
+    EXPECT_NE(dynamic_cast<CHorizontalSliderSb*>(hcopy.get()), nullptr);
+}
+
+TEST(SliderSb, AClickAndDragIsOneFramedEdit)
+{
+    Gestures g;
+    auto handle = owned(new CBitmap(10, 10));
+    auto frame = owned(new CFrame(CRect(0, 0, 200, 200), &g));
+    auto* slider = new CHorizontalSliderSb(CRect(0, 0, 100, 10), &g, 5, 0, 90, handle, nullptr,
+                                           CPoint(0, 0), kLeft);
+    frame->addView(slider);
+    CPoint mid(50, 5); // the handle's centre goes under the mouse: 0.5
+    EXPECT_EQ(frame->onMouseDown(mid, CButtonState(kLButton)), kMouseEventHandled);
+    CPoint end(95, 5);
+    frame->onMouseMoved(end, CButtonState(kLButton));
+    EXPECT_EQ(frame->onMouseUp(end, CButtonState(kLButton)), kMouseEventHandled);
+    const std::vector<std::string> want = {"begin 5", "host begin 5", "value 5 0.50",
+                                           "value 5 1.00", "host end 5", "end 5"};
+    EXPECT_EQ(g.log, want);
+
+    // A release without a press, and a right-button press: handled, nothing edited.
+    g.log.clear();
+    EXPECT_EQ(slider->onMouseUp(end, CButtonState(kLButton)), kMouseEventHandled);
+    EXPECT_EQ(slider->onMouseDown(mid, CButtonState(kRButton)), kMouseEventHandled);
+    EXPECT_EQ(slider->onMouseUp(mid, CButtonState(kRButton)), kMouseEventHandled);
+    EXPECT_TRUE(g.log.empty());
+
+    // Removed mid-drag: the edit ends.
+    frame->onMouseDown(mid, CButtonState(kLButton));
+    frame->removeView(slider);
+    EXPECT_EQ(g.log.back(), "end 5");
+    EXPECT_EQ(g.log[g.log.size() - 2], "host end 5");
+}
