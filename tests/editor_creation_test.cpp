@@ -1,6 +1,7 @@
 // The host's editor view and the description-file editor: which view createView makes, the
 // knob mode, the timer's texts and redraws, the opened/closing messages and the edits with the
 // plug-in's linked-control check.
+#include "SorbelCustomView.h"
 #include "VST3EditorSb.h"
 #include "editor_support.h"
 
@@ -80,6 +81,24 @@ TEST_F(EditorCreation, OnlyTheEditorViewTypeOfAPlugInWithAnEditorGetsAView)
     ASSERT_NE(kick, nullptr);
     EXPECT_STREQ(editor->lookupBitmapName(kick), "kick");
     EXPECT_EQ(editor->getBitmap("nothing"), nullptr);
+    view->release();
+}
+
+TEST_F(EditorCreation, APlugInWithAGuiOfItsOwnGetsTheHostViewForIt)
+{
+    plugIn->ownGui = true;
+    IPlugView* view = proc->createView("editor");
+    auto* own = dynamic_cast<Steinberg::Vst::Vodu2VST3::CSorbelCustomView*>(view);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(dynamic_cast<VST3EditorSb*>(view), nullptr);
+    EXPECT_EQ(own->getPlugIn(), plugIn);
+    ViewRect size;
+    view->getSize(&size);
+    EXPECT_EQ(size.left, 0);
+    EXPECT_EQ(size.top, 0);
+    EXPECT_EQ(size.right, 100);
+    EXPECT_EQ(size.bottom, 100);
+    EXPECT_EQ(plugIn->messages(), std::vector<uint32_t>{VIEW_MSG_QUERY_OWN_GUI});
     view->release();
 }
 

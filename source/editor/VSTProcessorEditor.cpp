@@ -8,6 +8,7 @@
 
 #include "KickButtonSb.h"
 #include "PadControllerSb.h"
+#include "SorbelCustomView.h"
 #include "TextLabelEditSb.h"
 #include "VST3EditorSb.h"
 #include "VuMeterSb.h"
@@ -319,8 +320,12 @@ IPlugView* PLUGIN_API Processor::createView(FIDString name)
         query.message = VIEW_MSG_QUERY_OWN_GUI;
         query.hasOwnGui = false;
         m_plugIn->showGUI(&query);
-        if (query.hasOwnGui)
-            return nullptr;
+        if (query.hasOwnGui) {
+            ViewRect size(0, 0, 100, 100);
+            auto* view = new CSorbelCustomView(this, &size);
+            view->setPlugIn(m_plugIn);
+            return view;
+        }
         auto* editor = new VST3EditorSb(this, kTemplateName, kDescriptionFile);
         editor->setKnobMode(m_plugIn->m_optionInts[2]);
         editor->setPlugIn(m_plugIn);
