@@ -38,6 +38,9 @@ ParameterChangeListener::ParameterChangeListener(Steinberg::Vst::EditController*
 
 ParameterChangeListener::~ParameterChangeListener()
 {
+    // An editor closed or rebuilt in the middle of a gesture: the host's edit ends here.
+    while (openEdits > 0)
+        endEdit();
     if (parameter) {
         parameter->removeDependent(this);
         parameter->release();
@@ -91,14 +94,18 @@ Steinberg::Vst::ParamID ParameterChangeListener::getParameterID() const
 
 void ParameterChangeListener::beginEdit()
 {
-    if (parameter)
-        editController->beginEdit(getParameterID());
+    if (!parameter)
+        return;
+    ++openEdits;
+    editController->beginEdit(getParameterID());
 }
 
 void ParameterChangeListener::endEdit()
 {
-    if (parameter)
-        editController->endEdit(getParameterID());
+    if (!parameter || openEdits == 0)
+        return;
+    --openEdits;
+    editController->endEdit(getParameterID());
 }
 
 void ParameterChangeListener::performEdit(ParamValue value)

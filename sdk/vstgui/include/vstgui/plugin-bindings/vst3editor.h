@@ -33,6 +33,8 @@ public:
     Steinberg::Vst::Parameter* getParameter() const { return parameter; }
     Steinberg::Vst::ParamID getParameterID() const;
 
+    // The controller's beginEdit and endEdit; an end without a begin is dropped, and a listener
+    // that goes while edits are open ends them.
     void beginEdit();
     // The controller's setParamNormalized, then its performEdit.
     void performEdit(Steinberg::Vst::ParamValue value);
@@ -48,6 +50,7 @@ private:
     Steinberg::Vst::EditController* editController;
     Steinberg::Vst::Parameter* parameter;
     std::vector<CControl*> controls;
+    int32_t openEdits = 0;
 };
 
 class VST3Editor : public Steinberg::Vst::VSTGUIEditor, public IController {
