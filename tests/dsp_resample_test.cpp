@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -278,6 +279,35 @@ TEST(Resample, OtherFactorsUseTheHalfBandTablesAndStepByTheFactor)
         EXPECT_EQ(resamplFilterUp_2[k], out[k]) << k;
     EXPECT_EQ(0.0f, out[24 * 5 - 1]);
     EXPECT_EQ(-1.0f, out[24 * 5]);
+}
+
+} // namespace
+
+namespace {
+
+// A factor of 0 or below would divide by zero or never reach the end of the input: init refuses
+// it, an object that never took a factor writes nothing, and one that had a factor keeps it.
+TEST(Resample, FactorsOfZeroOrBelowAreRefused)
+{
+    for (bool up : {false, true}) {
+        for (int bad : {0, -1, -4, -2147483647 - 1}) {
+            Resample fresh;
+            EXPECT_FALSE(fresh.init(up, bad)) << bad;
+            std::vector<float> in(64, 0.5f), out(64 * 4, -7.0f);
+            fresh.Apply(in.data(), out.data(), 64);
+            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == -7.0f; }));
+
+            Resample kept, twin;
+            ASSERT_TRUE(kept.init(up, 4));
+            ASSERT_TRUE(twin.init(up, 4));
+            const std::vector<float> signal = gridSignal(160, 7);
+            run(kept, up, signal, 80);
+            run(twin, up, signal, 80);
+            EXPECT_FALSE(kept.init(up, bad));
+            EXPECT_EQ(4, kept.factor);
+            EXPECT_EQ(run(twin, up, signal, 80), run(kept, up, signal, 80)) << bad;
+        }
+    }
 }
 
 } // namespace

@@ -73,6 +73,19 @@ void FFTFilt::DeInit()
     initialised = 0;
 }
 
+void FFTFilt::reset()
+{
+    if (!initialised)
+        return;
+    outIndex = 0;
+    inIndex = 0;
+    std::fill(inBuf, inBuf + superLen, 0.0f);
+    std::fill(blockBuf, blockBuf + superLen, 0.0f);
+    std::fill(outBuf, outBuf + superLen, 0.0f);
+    std::fill(inSpectrum, inSpectrum + 2 * fftSize, 0.0f);
+    std::fill(accum, accum + irLen + 2 * fftSize, 0.0f);
+}
+
 void FFTFilt::Init(float* ir_, int irLen_, int a)
 {
     Init_lc(ir_, irLen_, a, 1);

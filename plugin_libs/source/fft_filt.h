@@ -41,6 +41,10 @@ public:
     // alone. Does nothing while not initialised. Called on: the audio thread.
     void Apply(Frame f);
 
+    // Starts the stream afresh from silence (input, pending output and accumulator cleared),
+    // keeping the response and the configuration; does nothing while not initialised.
+    void reset();
+
     // Clears the accumulator and leaves the object not initialised.
     void DeInit();
 

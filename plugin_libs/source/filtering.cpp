@@ -325,8 +325,11 @@ const float (&resamplFilterUp_2)[41] = kUp2.v;
 const float (&resamplFilterUp_3)[61] = kUp3.v;
 const float (&resamplFilterUp_4)[81] = kUp4.v;
 
-void Resample::init(bool up_, int factor_)
+bool Resample::init(bool up_, int factor_)
 {
+    // The kernels divide by the factor and step through the input by it.
+    if (factor_ <= 0)
+        return false;
     factor = factor_;
     up = up_;
     if (factor_ == 3) {
@@ -340,6 +343,7 @@ void Resample::init(bool up_, int factor_)
         h = up_ ? resamplFilterUp_2 : resamplFilterDown_2;
     }
     reset();
+    return true;
 }
 
 void Resample::reset()
@@ -350,6 +354,8 @@ void Resample::reset()
 
 void Resample::Apply(float* in, float* out, int n)
 {
+    if (factor <= 0 || n <= 0)
+        return;
     if (up)
         fir_up(in, out, state, h, order, n, factor);
     else
