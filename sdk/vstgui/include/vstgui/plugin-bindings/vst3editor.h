@@ -95,6 +95,11 @@ public:
     IController* createSubController(UTF8StringPtr name, const IUIDescription* description) override;
 
 protected:
+    // The value a control's edit sends: its normalized value, or for a text edit bound to a
+    // parameter the controller's parse of its text. False when the text does not parse; the
+    // control then shows the parameter's value again.
+    bool editValue(CControl* control, ParameterChangeListener* listener,
+                   Steinberg::Vst::ParamValue& value);
     void init();
     // Builds the template's views into the frame, replacing what it showed.
     bool buildView();
