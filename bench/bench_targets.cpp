@@ -46,13 +46,21 @@ const char* verdict(bool met)
     return met ? "met" : "NOT MET";
 }
 
-// Fastest, slowest of a set of figures.
+// Fastest, slowest and median of a set of figures.
 struct Range {
     double best = 1e300, worst = 0.0;
+    std::vector<double> all;
     void add(double v)
     {
         best = std::min(best, v);
         worst = std::max(worst, v);
+        all.push_back(v);
+    }
+    double median() const
+    {
+        std::vector<double> sorted = all;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
     }
 };
 
@@ -297,8 +305,10 @@ void worstBlock()
 {
     const double limit = 1e6 * 0.5 * 64.0 / 48000.0;
     std::printf("\n4. Worst single block of 64 samples (thread CPU time), against half the period\n"
-                "   of a 64-sample buffer at 48 kHz; each event 40 times, between steady blocks\n");
-    std::printf("   %-8s %-44s %9s %10s  %s\n", "rate", "block", "worst us", "target", "");
+                "   of a 64-sample buffer at 48 kHz; each event 40 times, between steady blocks\n"
+                "   (the median beside it shows how much of the worst is the machine's load)\n");
+    std::printf("   %-8s %-44s %9s %9s %10s  %s\n", "rate", "block", "worst us", "median",
+                "target", "");
     for (int rate : {44100, 48000, 96000, 192000}) {
         const std::vector<float> in = guitarSecond(rate);
         struct Event {
@@ -338,7 +348,8 @@ void worstBlock()
                 events[5].us.add(timedBlock(*amp, in, pos));
         }
         for (const Event& e : events)
-            std::printf("   %-8d %-44s %9.0f %10s  %s\n", rate, e.name, e.us.worst,
+            std::printf("   %-8d %-44s %9.0f %9.0f %10s  %s\n", rate, e.name, e.us.worst,
+                        e.us.median(),
                         ("<= " + std::to_string(static_cast<int>(limit))).c_str(),
                         verdict(e.us.worst <= limit));
     }
