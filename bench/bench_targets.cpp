@@ -77,7 +77,7 @@ struct Streamed {
 
 void realTime()
 {
-    const int rate = 48000, block = 256, rounds = 7;
+    const int rate = 48000, block = 256, rounds = 11;
     const int blocksPerRound = 2 * rate / block; // two seconds of audio
     const std::vector<float> in = guitarSecond(rate);
     Streamed amps[] = {{"no reverb", makeAmp(rate, 0.0f), 250.0, {}},
@@ -215,12 +215,12 @@ void convolutionAgainstZita()
 {
 #ifdef VLK_HAVE_ZITA
     const double limit = 2.0;
-    const int rounds = 7;
-    std::printf("\n3. The reverb's convolution against zita-convolver (non-uniform partitions from\n"
-                "   the call size up to 8192, FFTW_MEASURE, its worker threads counted), on the\n"
-                "   reverb's response (sr3_full decimated as the reverb takes it): process CPU\n"
-                "   time per second of audio at the reverb's rate, fastest of %d rounds of 10 s\n",
-                rounds);
+    const int rounds = 15, seconds = 4;
+    std::printf("\n3. The reverb's convolution against zita-convolver (non-uniform partitions\n"
+                "   from the call size up to 8192, FFTW_MEASURE, its worker threads counted), on\n"
+                "   the reverb's response (sr3_full decimated as the reverb takes it): process CPU\n"
+                "   time per second of audio at the reverb's rate, fastest of %d rounds of %d s\n",
+                rounds, seconds);
     std::printf("   %-34s %9s %9s %7s %9s %8s  %s\n", "response, calls", "ours ms", "zita ms",
                 "ratio", "(slowest)", "target", "");
     struct Case {
@@ -240,7 +240,7 @@ void convolutionAgainstZita()
             std::printf("   %-34s not set up\n", c.name);
             continue;
         }
-        const int calls = 10 * c.rate / a;
+        const int calls = seconds * c.rate / a;
         const std::vector<float> signal = dsptest::noise(c.rate, 21);
         std::vector<float> x(a);
         // The two outputs agree once our fixed delay of 2 lc - 1 calls is taken into account.
@@ -262,7 +262,7 @@ void convolutionAgainstZita()
                             (which == 0 ? ourOut : zitaOut).end(), x.begin(), x.end());
                 }
                 (which == 0 ? oursTime : zitaTime)
-                    .add((cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - t0) / 10.0);
+                    .add((cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - t0) / seconds);
             }
         }
         double err = 0.0, peak = 0.0;

@@ -645,7 +645,8 @@ inline V negIm()
 // Points 0-3 of lo and 4-7 of hi: each 128-bit half of the shuffle takes two points of each.
 inline V reals(V lo, V hi)
 {
-    const V first = _mm256_permute2f128_ps(lo, hi, 0x20), second = _mm256_permute2f128_ps(lo, hi, 0x31);
+    const V first = _mm256_permute2f128_ps(lo, hi, 0x20);
+    const V second = _mm256_permute2f128_ps(lo, hi, 0x31);
     return _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
 }
 

@@ -10,10 +10,10 @@
 // The response is cut into partitions of partLen samples whose N-point spectra are computed once
 // (N from a table of relative transform costs, with N >= L + partLen - 1 so that the circular
 // convolution never wraps): the first by Init_lc, the others a share per call by the first lc
-// calls, whose output is silent anyway, so that no call carries the whole set-up. lc calls of a samples form one input block of L = a * lc
-// samples; its spectrum is multiplied with every partition spectrum, transformed back and added
-// into the accumulator at the partition's offset, and the partitions are spread evenly over the
-// lc calls that follow. The price is a fixed delay of 2 lc - 1 calls; lc = 1 convolves each call
+// calls, whose output is silent anyway, so that no call carries the whole set-up. lc calls of a
+// samples form one input block of L = a * lc samples; its spectrum is multiplied with every
+// partition spectrum, transformed back and added into the accumulator at the partition's
+// offset, and the partitions are spread evenly over the lc calls that follow. The price is a fixed delay of 2 lc - 1 calls; lc = 1 convolves each call
 // at once without delay. The accumulator is flushed toward zero after every call.
 //
 // Everything lives in fixed member buffers (about 3 MB), zeroed by the constructor so that no
