@@ -699,6 +699,17 @@ void Resample::fir_down(float* in, float* out, float* state_, const float* h_, i
         return acc;
     };
     int k = 0, pos = 0;
+    if (!mthBand && M <= kMaxVectorFactor && n > 0) {
+        // The outputs whose taps reach into the history, from the history and the block's first
+        // samples laid out in one row.
+        float row[2 * kMaxOrder];
+        std::copy(state_, state_ + N, row);
+        std::copy(in, in + std::min(n, N), row + N);
+        const int count = std::min((N - 1) / M + 1, (n - 1) / M + 1);
+        const int done = decimateSideBySide(row + N, out, h_, N, M, 0, count);
+        k += done;
+        pos += done * M;
+    }
     for (; pos < n && pos < N; pos += M, ++k)
         out[k] = one(pos);
     if (!mthBand && M <= kMaxVectorFactor && pos < n) {
@@ -740,10 +751,20 @@ void Resample::fir_up(float* in, float* out, float* state_, const float* h_, int
     }
     // Outputs whose sums reach into the history (s < L), then four input positions s at a time
     // with every phase, then the rest.
-    const int head = std::min(total, (L - 1) * M + 1);
+    int head = std::min(total, (L - 1) * M + 1);
+    int s = L;
+    if (M <= kMaxVectorFactor && n >= L + 4) {
+        // Positions 1 .. L (whose sums reach into the history, and the first of the block) from
+        // the history and the block's first samples laid out in one row; position 0 has only its
+        // first output.
+        float row[2 * kMaxOrder + 4];
+        std::copy(state_, state_ + L, row);
+        std::copy(in, in + L + 4, row + L);
+        s = interpolateSideBySide(row + L, out, h_, N, M, 1, L + 4);
+        head = 1;
+    }
     for (int t = 0; t < head; ++t)
         out[t] = one(t);
-    int s = L;
     if (M <= kMaxVectorFactor)
         s = interpolateSideBySide(in, out, h_, N, M, s, n);
     for (int t = std::max(head, (s - 1) * M + 1); t < total; ++t)
