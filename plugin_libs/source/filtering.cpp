@@ -142,10 +142,45 @@ void IIR::IIRreset()
     }
 }
 
+// Four coefficients per side (the tone stack's third order): the history in registers, the same
+// sums in the same order as the general loop below.
+void IIR::applyFour(float* x, int count)
+{
+    const float b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3];
+    const float a1 = a[1], a2 = a[2], a3 = a[3];
+    float x1 = memX[3], x2 = memX[2], x3 = memX[1], x4 = memX[0]; // x[t - j]
+    float y1 = memY[3], y2 = memY[2], y3 = memY[1], y4 = memY[0];
+    for (int t = 0; t < count; ++t) {
+        const float in = x[t];
+        float acc = b0 * in;
+        acc = (b1 * x1 - a1 * y1) + acc;
+        acc = (b2 * x2 - a2 * y2) + acc;
+        acc = (b3 * x3 - a3 * y3) + acc;
+        x[t] = acc;
+        x4 = x3;
+        x3 = x2;
+        x2 = x1;
+        x1 = in;
+        y4 = y3;
+        y3 = y2;
+        y2 = y1;
+        y1 = acc;
+    }
+    const float lastX[4] = {x4, x3, x2, x1}, lastY[4] = {y4, y3, y2, y1};
+    for (int k = 0; k < 4; ++k) {
+        memX[k] = undenormalise(lastX[k]);
+        memY[k] = undenormalise(lastY[k]);
+    }
+}
+
 void IIR::IIRApply(float* x, int count)
 {
     if (count <= 0)
         return;
+    if (filterLength == 4) {
+        applyFour(x, count);
+        return;
+    }
     // Working sequences: the n samples before the chunk, then the chunk. Blocks of any length
     // run in chunks; the tail of one chunk becomes the head of the next unflushed, so only the
     // history stored at the end of the block is flushed.
