@@ -120,25 +120,94 @@ int32 channelCountOf(SpeakerArrangement arr)
 // Handoff
 // ---------------------------------------------------------------------------------------------
 
+void PendingControlWrites::clear()
+{
+    std::fill(present.begin(), present.end(), 0);
+    hasBypass = false;
+    hasJoystick = false;
+}
+
+void PendingControlWrites::mergeFrom(const PendingControlWrites& newer)
+{
+    for (size_t i = 0; i < values.size() && i < newer.values.size(); ++i) {
+        if (newer.present[i]) {
+            values[i] = newer.values[i];
+            present[i] = 1;
+        }
+    }
+    if (newer.hasBypass) {
+        hasBypass = true;
+        bypass = newer.bypass;
+    }
+    if (newer.hasJoystick) {
+        hasJoystick = true;
+        joystickX = newer.joystickX;
+        joystickY = newer.joystickY;
+    }
+    serial = newer.serial;
+}
+
 void ControlWriteHandoff::allocate(size_t controls)
 {
-    for (PendingControlWrites& slot : slots) {
-        slot.values.assign(controls, 0.f);
-        slot.present.assign(controls, 0);
+    for (PendingControlWrites* set : {&slots[0], &slots[1], &slots[2], &staging, &pending}) {
+        set->values.assign(controls, 0.f);
+        set->present.assign(controls, 0);
+        set->clear();
     }
+}
+
+PendingControlWrites& ControlWriteHandoff::writeSlot()
+{
+    staging.clear();
+    return staging;
 }
 
 void ControlWriteHandoff::publish()
 {
-    back = middle.exchange(back | kFresh, std::memory_order_acq_rel) & 3;
+    if (caughtUp())
+        pending.clear();
+    staging.serial = ++published;
+    pending.mergeFrom(staging);
+
+    // A set the reader has not taken is taken back (our free slot goes in its place, not fresh,
+    // so the reader passes it by) and the new writes go on top of it.
+    int target = back;
+    int current = middle.load(std::memory_order_acquire);
+    if ((current & kFresh) &&
+        middle.compare_exchange_strong(current, back, std::memory_order_acq_rel,
+                                       std::memory_order_acquire))
+        target = current & 3;
+    else
+        slots[target].clear();
+    slots[target].mergeFrom(staging);
+    back = middle.exchange(target | kFresh, std::memory_order_acq_rel) & 3;
 }
 
 PendingControlWrites* ControlWriteHandoff::take()
 {
     if (!(middle.load(std::memory_order_acquire) & kFresh))
         return nullptr;
-    front = middle.exchange(front, std::memory_order_acq_rel) & 3;
-    return &slots[front];
+    // The writer may have taken the set back in the meantime: what comes out is then not fresh.
+    const int got = middle.exchange(front, std::memory_order_acq_rel);
+    front = got & 3;
+    return (got & kFresh) ? &slots[front] : nullptr;
+}
+
+void ControlWriteHandoff::markApplied(const PendingControlWrites& set)
+{
+    applied.store(set.serial, std::memory_order_release);
+}
+
+bool ControlWriteHandoff::caughtUp() const
+{
+    return applied.load(std::memory_order_acquire) == published;
+}
+
+const PendingControlWrites& ControlWriteHandoff::unapplied()
+{
+    if (caughtUp())
+        pending.clear();
+    return pending;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -464,6 +533,7 @@ void Processor::applyPendingWrites()
         m_plugIn->setVectorJSYValue(w->joystickY, true);
         showJoystick();
     }
+    m_handoff.markApplied(*w);
 }
 
 bool Processor::readState(IBStream* state, PendingControlWrites& into)
@@ -507,11 +577,7 @@ bool Processor::readState(IBStream* state, PendingControlWrites& into)
 
 PendingControlWrites& Processor::beginControlWrites()
 {
-    PendingControlWrites& w = m_handoff.writeSlot();
-    std::fill(w.present.begin(), w.present.end(), 0);
-    w.hasBypass = false;
-    w.hasJoystick = false;
-    return w;
+    return m_handoff.writeSlot();
 }
 
 void Processor::commitControlWrites()
@@ -528,6 +594,7 @@ tresult PLUGIN_API Processor::setState(IBStream* state)
     if (!readState(state, beginControlWrites()))
         return kResultFalse;
     commitControlWrites();
+    m_heldProgram = shownProgram();
     return kResultOk;
 }
 
@@ -538,14 +605,18 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
     IBStreamer s(state, kLittleEndian);
     if (!s.writeInt64u(VSTPluginVersion))
         return kResultFalse;
+    // What the plug-in holds, with what a restore or preset load has handed over and the audio
+    // thread not yet applied: hosts save sessions and take undo snapshots right after a restore.
+    const PendingControlWrites& pending = m_handoff.unapplied();
     const int32 count = m_plugIn->getControlCount();
     for (int32 i = 0; i < count; ++i) {
         CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
         if (!ctrl)
             continue;
         const auto pos = static_cast<size_t>(i);
-        const float plain =
-            pos < m_shownCount ? m_shownValues[pos].load(std::memory_order_relaxed) : 0.f;
+        float plain = pos < m_shownCount ? m_shownValues[pos].load(std::memory_order_relaxed) : 0.f;
+        if (pos < pending.present.size() && pending.present[pos])
+            plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), pending.values[pos]);
         bool ok = true;
         switch (fieldOf(ctrl)) {
         case Field::Int32:
@@ -567,9 +638,14 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
         if (!ok)
             return kResultFalse;
     }
-    if (!s.writeInt16(m_bypass ? 1 : 0) ||
-        !s.writeFloat(m_shownJoystickX.load(std::memory_order_relaxed)) ||
-        !s.writeFloat(m_shownJoystickY.load(std::memory_order_relaxed)))
+    const bool bypass = pending.hasBypass ? pending.bypass : m_bypass.load();
+    float joystickX = m_shownJoystickX.load(std::memory_order_relaxed);
+    float joystickY = m_shownJoystickY.load(std::memory_order_relaxed);
+    if (pending.hasJoystick) {
+        joystickX = std::min(std::max(pending.joystickX, -1.f), 1.f);
+        joystickY = std::min(std::max(pending.joystickY, -1.f), 1.f);
+    }
+    if (!s.writeInt16(bypass ? 1 : 0) || !s.writeFloat(joystickX) || !s.writeFloat(joystickY))
         return kResultFalse;
     return kResultOk;
 }
@@ -632,19 +708,34 @@ float Processor::calcVoltOctavePluginValue(float hostValue, const CUICtrl* ctrl)
 {
     if (ctrl->valueType == kValueUnsigned && ctrl->pUnsigned)
         return static_cast<float>(*ctrl->pUnsigned);
-    const float low = ctrl->lowLimit;
-    const float high = ctrl->highLimit;
-    float octaves = fastlog2(high / low);
-    float p = low * fastpow2(static_cast<float>(static_cast<double>(hostValue) * octaves));
-    return (p - low) / (high - low);
+    const double low = ctrl->lowLimit;
+    const double high = ctrl->highLimit;
+    return static_cast<float>((VoltOctaveParameter::plainOf(hostValue, low, high) - low) /
+                              (high - low));
 }
 
 float Processor::calcVoltOctaveParameter(float plain, const CUICtrl* ctrl)
 {
-    const float low = ctrl->lowLimit;
-    const float high = ctrl->highLimit;
-    return static_cast<float>(static_cast<double>(fastlog2(plain / low)) /
-                              static_cast<double>(fastlog2(high / low)));
+    return static_cast<float>(
+        VoltOctaveParameter::normalizedOf(plain, ctrl->lowLimit, ctrl->highLimit));
+}
+
+float Processor::plainFromHostValue(const CUICtrl* ctrl, double hostValue)
+{
+    const double low = ctrl->lowLimit;
+    const double high = ctrl->highLimit;
+    double plain = 0.0;
+    if (ctrl->logScale && ctrl->valueType != kValueUnsigned)
+        plain = calcDisplayVariable(ctrl->lowLimit, ctrl->highLimit,
+                                    calcLogPluginValue(static_cast<float>(hostValue)));
+    else if (ctrl->voltOctave && ctrl->valueType != kValueUnsigned)
+        plain = VoltOctaveParameter::plainOf(hostValue, low, high);
+    else // in the order the controller's linear parameter uses, so that both give the same float
+        plain = hostValue * (high - low) + low;
+    // Whole-number controls take the nearest whole number, as a normalized set does.
+    if (ctrl->valueType == kValueInt || ctrl->valueType == kValueUnsigned)
+        plain = std::floor(plain + 0.5);
+    return static_cast<float>(plain);
 }
 
 float Processor::getNormalizedSorbelVariable(float plain, const CUICtrl* ctrl, float& hostValue)
@@ -720,13 +811,10 @@ bool Processor::doControlUpdate(ProcessData& data)
         CUICtrl* ctrl =
             id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
         if (ctrl) {
-            float value = static_cast<float>(v);
-            if (ctrl->logScale)
-                value = calcLogPluginValue(value);
-            else if (ctrl->voltOctave)
-                value = calcVoltOctavePluginValue(value, ctrl);
             ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
-            m_plugIn->setNormalizedParameter(static_cast<unsigned>(id), value, false);
+            // The plain value in double precision, as the controller's parameter shows it, so that
+            // the plug-in holds exactly what the host shows (and a re-sent value what it held).
+            m_plugIn->setParameterValue(static_cast<unsigned>(id), plainFromHostValue(ctrl, v));
             showControlValue(static_cast<int32>(id));
             continue;
         }

@@ -5,9 +5,10 @@
 //
 // Threads: the host calls process on its audio thread and everything else on its main thread.
 // While the processor is active the plug-in object belongs to the audio thread: main-thread
-// writes (state restore) are handed over through a wait-free triple buffer and applied at the
-// start of the next block, and the main thread reads the plug-in's values only from atomic
-// copies that the owning thread keeps up to date. While inactive the main thread owns it.
+// writes (state restore, preset load) are handed over through a wait-free triple buffer and
+// applied at the start of the next block, and the main thread reads the plug-in's values only
+// from atomic copies that the owning thread keeps up to date, and from what it handed over that
+// the audio thread has not yet applied. While inactive the main thread owns it.
 #pragma once
 
 #include "VSTMidiEventList.h"
@@ -53,8 +54,9 @@ enum : ParamID {
 // Version written at the head of the component state.
 constexpr uint64 VSTPluginVersion = 1;
 
-// Control values from the main thread waiting for the audio thread: a complete set of values
-// (a restored state), the bypass and the joystick point.
+// Control values from the main thread waiting for the audio thread: values by list position
+// (where present is set), the bypass and the joystick point, and the number of the newest
+// publication they hold.
 struct PendingControlWrites
 {
     std::vector<float> values;    // by list position
@@ -64,28 +66,53 @@ struct PendingControlWrites
     bool hasJoystick = false;
     float joystickX = 0.f;
     float joystickY = 0.f;
+    uint64_t serial = 0;
+
+    // Nothing to apply.
+    void clear();
+    // Takes every value the newer set holds; keeps this set's others.
+    void mergeFrom(const PendingControlWrites& newer);
 };
 
-// Wait-free handoff of the latest PendingControlWrites from one writer (main thread) to one
-// reader (audio thread): three slots; the writer fills its own, then swaps it with the middle
-// one; the reader swaps the middle one for its own when the middle holds something new. An older
-// set that the reader never took is replaced by the newer one, which is complete.
+// Wait-free handoff of main-thread writes (state restore, preset load) to the audio thread: one
+// writer, one reader, three slots. The writer fills a set of its own and publishes it; the reader
+// swaps the newest published set for its own slot before a block and applies it. Sets published
+// between two blocks merge (the last write of each control wins): the writer takes a set that the
+// reader has not taken back and adds the new writes to it, so that a restore and a preset load
+// before one block both arrive whole, the restored bypass included.
+//
+// The writer also keeps everything published that the reader has not yet applied, so that the
+// main thread can answer with the values the plug-in is about to hold.
 class ControlWriteHandoff
 {
 public:
+    // Called on: main thread, before the reader runs.
     void allocate(size_t controls);
-    // Called on: main thread. The slot to fill, then publish().
-    PendingControlWrites& writeSlot() { return slots[back]; }
+    // Called on: main thread. An empty set to fill, then publish().
+    PendingControlWrites& writeSlot();
     void publish();
-    // Called on: the thread that owns the plug-in. The newest published set, or null.
+    // Called on: the thread that owns the plug-in. The newest published set, or null; then
+    // markApplied with it once applied.
     PendingControlWrites* take();
+    void markApplied(const PendingControlWrites& applied);
+    // Called on: main thread. Every published write the reader has not yet applied (an empty
+    // set once it has caught up).
+    const PendingControlWrites& unapplied();
 
 private:
     static constexpr int kFresh = 4;
+    bool caughtUp() const;
+
     PendingControlWrites slots[3];
     int back = 0;
     int front = 1;
     std::atomic<int> middle{2};
+    // Writer side.
+    PendingControlWrites staging;
+    PendingControlWrites pending;
+    uint64_t published = 0;
+    // Reader side: the serial of the last set applied.
+    std::atomic<uint64_t> applied{0};
 };
 
 // The product's controls and the framework's fixed parameters are host parameters; the host also
@@ -136,6 +163,11 @@ public:
     static float calcVoltOctavePluginValue(float hostValue, const CUICtrl* ctrl);
     static float calcVoltOctaveParameter(float plain, const CUICtrl* ctrl);
     static float getNormalizedSorbelVariable(float plain, const CUICtrl* ctrl, float& hostValue);
+    // The plain value a control takes for a host-normalized value: linear and list controls
+    // linear and volt/octave controls on their curve, both in double precision as their host
+    // parameters show them; log controls by calcLogPluginValue. Int and list controls take the
+    // nearest whole number.
+    static float plainFromHostValue(const CUICtrl* ctrl, double hostValue);
     static float fastlog2(float x);
     static float fastpow2(float p);
     // Entry `index` of a comma-separated list as a new array (delete[] by the caller), or null;
@@ -182,9 +214,11 @@ public:
     // A program list of ours changed. Called on: main thread.
     void PLUGIN_API update(FUnknown* changedUnknown, int32 message) SMTG_OVERRIDE;
 
-    // The controller's parameter set; the "Factory Presets" parameter also loads the chosen
-    // preset into the plug-in and the controller. Every value also reaches the plug-in's own GUI
-    // (message 13). Called on: main thread.
+    // The controller's parameter set; choosing a program of the "Factory Presets" parameter
+    // other than the one the plug-in holds loads that preset into the plug-in and the controller
+    // and reports the values it changed to the host as edits. A control moved to another value
+    // means the plug-in no longer holds a program. Every value also reaches the plug-in's own
+    // GUI (message 13). Called on: main thread.
     tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) SMTG_OVERRIDE;
     // The editor's texts: "VSTGUITimerPing" becomes GUI message 2, "RecreateView" message 0.
     // Called on: main thread.
@@ -240,6 +274,13 @@ private:
     void detachHostLists(int32 frames);
     // Loads factory preset `entry` into the plug-in and the controller.
     void loadFactoryPreset(int32 entry);
+    // What a factory preset holds for one control's host parameter.
+    struct PresetValue
+    {
+        float plain;
+        ParamValue host;
+    };
+    PresetValue presetValue(ParamID id, const CUICtrl* ctrl, int32 slot);
     // showGUI with m_guiInfo, whose pointers are cleared once the plug-in has answered.
     void sendGuiInfo();
 
@@ -260,6 +301,15 @@ private:
     std::map<ProgramListID, int32> m_programIndexMap;
     int32 m_selectedUnit = 0;
     VSTGUI_VIEW_INFO m_guiInfo{};
+
+    // The factory preset taken to be what the plug-in holds: none at construction; the chosen
+    // one after a load; after a state restore the one the preset parameter shows, so that a
+    // host re-sending every parameter after the restore does not load it over the restored
+    // values; none again once a control is moved to another value.
+    static constexpr int32 kNoProgramHeld = -1;
+    int32 m_heldProgram = kNoProgramHeld;
+    // The entry the "Factory Presets" parameter shows; kNoProgramHeld without one.
+    int32 shownProgram();
 
     std::atomic<bool> m_active{false};
     ControlWriteHandoff m_handoff;

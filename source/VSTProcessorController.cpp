@@ -8,32 +8,15 @@
 #include "pluginterfaces/base/ustring.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace Steinberg {
 namespace Vst {
 namespace Vodu2VST3 {
-
-namespace {
-
-// What a factory preset holds for one host parameter.
-struct PresetValue
-{
-    float plain;
-    ParamValue host;
-};
-
-PresetValue presetValue(const CUICtrl* ctrl, int32 slot)
-{
-    const auto plain = static_cast<float>(ctrl->presetValues[slot]);
-    float host = 0.f;
-    Processor::getNormalizedSorbelVariable(plain, ctrl, host);
-    return {plain, std::isfinite(host) ? std::min(std::max(static_cast<double>(host), 0.0), 1.0)
-                                       : 0.0};
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Event list and parameter queues
@@ -291,14 +274,46 @@ tresult PLUGIN_API Processor::setParamNormalized(ParamID id, ParamValue value)
 {
     if (!std::isfinite(value))
         return kInvalidArgument;
+    const CUICtrl* ctrl =
+        m_plugIn && id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id))
+                                      : nullptr;
+    const ParamValue before = getParamNormalized(id);
     const tresult result = EditController::setParamNormalized(id, value);
     setPureCustomGUIParamNormalized(id, value);
-    if (result == kResultOk && id == kParamPresets) {
-        // The entry from the parameter's own value, which the SDK keeps within 0..1.
-        Parameter* presets = getParameterObject(kParamPresets);
-        loadFactoryPreset(static_cast<int32>(presets->toPlain(presets->getNormalized())));
+    if (result != kResultOk)
+        return result;
+    if (id == kParamPresets) {
+        // Hosts re-send every parameter after a restore: the program the plug-in is taken to
+        // hold is not loaded again over the restored values.
+        const int32 entry = shownProgram();
+        if (entry != m_heldProgram)
+            loadFactoryPreset(entry);
+    } else if (ctrl && plainFromHostValue(ctrl, before) !=
+                           plainFromHostValue(ctrl, getParamNormalized(id))) {
+        // A control moved away from the program's value: choosing the program loads it again.
+        m_heldProgram = kNoProgramHeld;
     }
     return result;
+}
+
+Processor::PresetValue Processor::presetValue(ParamID id, const CUICtrl* ctrl, int32 slot)
+{
+    const auto plain = static_cast<float>(ctrl->presetValues[slot]);
+    // The host value by the parameter's own mapping, in double precision, so that the controller
+    // shows exactly the plain value the plug-in takes; a log control by the audio path's curve,
+    // which the plug-in applies to the host value it is sent back.
+    float logHost = 0.f;
+    getNormalizedSorbelVariable(plain, ctrl, logHost);
+    const ParamValue host = ctrl->logScale ? logHost : plainParamToNormalized(id, plain);
+    return {plain, std::isfinite(host) ? std::min(std::max(host, 0.0), 1.0) : 0.0};
+}
+
+int32 Processor::shownProgram()
+{
+    // The entry from the parameter's own value, which the SDK keeps within 0..1.
+    Parameter* presets = getParameterObject(kParamPresets);
+    return presets ? static_cast<int32>(presets->toPlain(presets->getNormalized()))
+                   : kNoProgramHeld;
 }
 
 void Processor::loadFactoryPreset(int32 entry)
@@ -306,6 +321,17 @@ void Processor::loadFactoryPreset(int32 entry)
     if (!m_plugIn)
         return;
     const int32 slot = std::min(std::max(entry, 0), kPresetSlots - 1);
+
+    // Sets a controller parameter as the preset does (through the SDK, not this override) and
+    // notes it for the host when its value changed.
+    std::vector<std::pair<ParamID, ParamValue>> changed;
+    auto show = [this, &changed](ParamID id, ParamValue host) {
+        const ParamValue before = getParamNormalized(id);
+        EditController::setParamNormalized(id, host);
+        setPureCustomGUIParamNormalized(id, host);
+        if (getParamNormalized(id) != before)
+            changed.emplace_back(id, getParamNormalized(id));
+    };
 
     // The plug-in takes the preset through the same handoff as a restored state: at once while
     // inactive, at the start of the next block while the audio thread owns it.
@@ -315,14 +341,13 @@ void Processor::loadFactoryPreset(int32 entry)
         const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
         if (!ctrl)
             continue;
-        const PresetValue v = presetValue(ctrl, slot);
+        const PresetValue v = presetValue(static_cast<ParamID>(i), ctrl, slot);
         if (ctrl->valueType != kValueNone && std::isfinite(v.plain) &&
             static_cast<size_t>(i) < w.values.size()) {
             w.values[static_cast<size_t>(i)] = v.plain;
             w.present[static_cast<size_t>(i)] = 1;
         }
-        EditController::setParamNormalized(static_cast<ParamID>(i), v.host);
-        setPureCustomGUIParamNormalized(static_cast<uint32>(i), v.host);
+        show(static_cast<ParamID>(i), v.host);
     }
 
     double x = m_plugIn->m_jsX.presetValues[slot];
@@ -334,15 +359,22 @@ void Processor::loadFactoryPreset(int32 entry)
     if (w.hasJoystick) {
         w.joystickX = static_cast<float>(x);
         w.joystickY = static_cast<float>(y);
-        EditController::setParamNormalized(kParamJoystickX, 0.5 * x + 0.5);
-        setPureCustomGUIParamNormalized(kParamJoystickX, 0.5 * x + 0.5);
-        EditController::setParamNormalized(kParamJoystickY, 0.5 * y + 0.5);
-        setPureCustomGUIParamNormalized(kParamJoystickY, 0.5 * y + 0.5);
+        show(kParamJoystickX, 0.5 * x + 0.5);
+        show(kParamJoystickY, 0.5 * y + 0.5);
     }
     commitControlWrites();
+    m_heldProgram = entry;
 
-    if (componentHandler)
-        componentHandler->restartComponent(kParamValuesChanged);
+    // The host learns the new values as edits, each framed like a knob turn. A request to
+    // re-read every value (restartComponent) from inside this call deadlocks hosts that hold a
+    // lock of their own around the program change and take it again in restartComponent.
+    if (componentHandler) {
+        for (const auto& [id, host] : changed) {
+            beginEdit(id);
+            performEdit(id, host);
+            endEdit(id);
+        }
+    }
     doBulkCheckUpdateGUI();
 }
 

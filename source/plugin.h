@@ -76,6 +76,10 @@ public:
     void setParameterValue(unsigned index, float plain);
     void setParameterValue(CUICtrl* ctrl, float plain);
     float getParameterValue(unsigned index) const;
+    // The plain value that setParameterValue(index, plain) leaves in the control (the smoothing
+    // target of a smoothed control): limited to the range, whole for int and list controls. The
+    // current value for a value that is not finite or an index without a control.
+    float storedParameterValue(unsigned index, float plain) const;
     float getNormalizedParameter(unsigned index) const;
 
     // Smoothing: one step of one control, or of every control and of the joystick (call once per

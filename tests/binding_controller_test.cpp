@@ -353,8 +353,14 @@ TEST_F(Controller, FactoryPresetLoadsPlugInAndController)
     EXPECT_NEAR(y, 1.0 / (1.41421356 * 1.414), 1e-6);
     EXPECT_NEAR(proc->getParamNormalized(0x8005), 0.75, 1e-4);
     EXPECT_NEAR(proc->getParamNormalized(0x8006), 0.75, 1e-4);
-    // The host rereads all values once; nothing goes to it as an edit.
-    EXPECT_EQ(handler.calls, std::vector<std::string>{"restart 4"});
+    // The host learns every value the preset changed as an edit framed like a knob turn; it is
+    // not asked to re-read all values from inside its own call.
+    std::vector<std::string> edits;
+    for (ParamID id : {0u, 1u, 2u, 3u, 0x8005u, 0x8006u})
+        for (const char* call : {"begin ", "perform ", "end "})
+            edits.push_back(call + std::to_string(id));
+    EXPECT_EQ(handler.calls, edits);
+    EXPECT_DOUBLE_EQ(handler.performed[0], proc->getParamNormalized(0));
     // The plug-in's own GUI follows every parameter the preset set.
     std::vector<int32_t> shown;
     for (const auto& g : plugIn->gui)

@@ -394,8 +394,9 @@ TEST_F(WrapperTest, ControllerEditsReachTheHostAsAutomation)
     EXPECT_FLOAT_EQ(hostCalls[1].opt, 0.8f);
     EXPECT_EQ(hostCalls[2].opcode, kHostEndEdit);
     EXPECT_FLOAT_EQ(e->get_parameter(e, 0), 0.8f);
+    // The processor is given the controller's value itself, not the host's float of it.
     run(8);
-    EXPECT_DOUBLE_EQ(fx->gain, static_cast<double>(0.8f));
+    EXPECT_EQ(fx->gain, 0.8);
 }
 
 TEST_F(WrapperTest, CloseDestroysTheEffectAndLeavesTheModule)

@@ -93,9 +93,14 @@ TEST(StateRace, SetStateHammeredWhileProcessing)
     AudioThread audio(*plugin, 9);
     for (int i = 0; i < 2000; ++i) {
         EXPECT_EQ(plugin->setState(i % 2 ? b : a), kResultOk);
+        // The restore is what a save right after it gives, whether or not a block took it yet.
         std::vector<uint8_t> now;
         EXPECT_TRUE(plugin->getState(now, error));
-        EXPECT_EQ(now.size(), 90u);
+        ASSERT_EQ(now.size(), 90u);
+        float gain = 0.f;
+        std::memcpy(&gain, now.data() + 12, sizeof(gain));
+        EXPECT_EQ(gain, i % 2 ? 48.f : 12.f);
+        EXPECT_EQ(now[80], i % 2 ? 1 : 0);
     }
     // Let the audio thread take the last restore.
     audio.waitBlocks(2);
@@ -119,9 +124,18 @@ TEST(StateRace, PresetLoadsWhileProcessing)
     ASSERT_TRUE(plugin);
     ASSERT_TRUE(plugin->start(48000.0, 64, error)) << error;
 
-    AudioThread audio(*plugin, 1);
-    for (int i = 0; i < 500; ++i)
+    AudioThread audio(*plugin, 9);
+    for (int i = 0; i < 500; ++i) {
+        // Gain Drive moved away from the preset, then the preset chosen: it loads every time.
+        EXPECT_EQ(plugin->controller()->setParamNormalized(1, (i % 2) ? 0.2 : 0.9), kResultOk);
         EXPECT_EQ(plugin->controller()->setParamNormalized(0x70727374, 0.0), kResultOk);
+        std::vector<uint8_t> now;
+        EXPECT_TRUE(plugin->getState(now, error));
+        ASSERT_EQ(now.size(), 90u);
+        float gain = 0.f;
+        std::memcpy(&gain, now.data() + 12, sizeof(gain));
+        EXPECT_EQ(gain, 30.f);
+    }
     audio.stop();
     plugin->stop();
 }

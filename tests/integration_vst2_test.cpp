@@ -130,9 +130,10 @@ TEST(Vst2Entry, RendersTheSameAudioAsTheVst3Entry)
     const std::string out3 = std::string(VLK_BINARY_DIR) + "/vlk_vst2_out3.wav";
     writeInput(input, 48000, 24000);
 
-    // Drive channel, more gain, a reverb, another loudspeaker.
+    // Drive channel, more gain, a reverb, another loudspeaker: values that a VST 2 host's float
+    // carries exactly, so that both entries are given the same values.
     const std::vector<std::pair<int32_t, double>> settings = {
-        {10, 1.0}, {1, 0.7}, {14, 0.3}, {17, 0.6}, {16, 0.65}};
+        {10, 1.0}, {1, 0.6875}, {14, 0.3125}, {17, 0.625}, {16, 0.65625}};
     std::vector<ParamSetting> vst3Settings;
     std::vector<Vst2Setting> vst2Settings;
     for (const auto& [index, value] : settings) {

@@ -242,7 +242,7 @@ void Vst2Wrapper::readParameters()
         programSlot = numParams;
         ids.push_back(programId);
     }
-    values = std::make_unique<std::atomic<float>[]>(ids.size());
+    values = std::make_unique<std::atomic<double>[]>(ids.size());
     toProcessor = std::make_unique<std::atomic<bool>[]>(ids.size());
     toController = std::make_unique<std::atomic<bool>[]>(ids.size());
     changes = std::make_unique<Vst2ParameterChanges>(ids.size());
@@ -289,7 +289,7 @@ bool Vst2Wrapper::infoOf(int32 slot, ParameterInfo& info) const
 void Vst2Wrapper::readControllerValues()
 {
     for (size_t i = 0; i < ids.size(); ++i) {
-        values[i] = static_cast<float>(controller->getParamNormalized(ids[i]));
+        values[i] = controller->getParamNormalized(ids[i]);
         toController[i] = false;
     }
 }
@@ -340,7 +340,7 @@ bool Vst2Wrapper::setProgram(int32 program)
         return true;
     syncController();
     const ParamValue v = programSteps > 0 ? static_cast<ParamValue>(program) / programSteps : 0.0;
-    values[programSlot] = static_cast<float>(v);
+    values[programSlot] = v;
     controller->setParamNormalized(ids[programSlot], v);
     toProcessor[programSlot] = true;
     return true;
@@ -531,14 +531,20 @@ void Vst2Wrapper::setParameter(uint32_t index, float value)
 {
     if (index >= static_cast<uint32_t>(numParams) || std::isnan(value))
         return;
-    values[index] = std::clamp(value, 0.f, 1.f);
+    // Hosts send back the values they read (after a chunk, on every automation block): a value
+    // the parameter already has changes nothing, not even by a float's rounding of it.
+    const float v = std::clamp(value, 0.f, 1.f);
+    if (static_cast<float>(values[index].load()) == v)
+        return;
+    values[index] = v;
     toProcessor[index] = true;
     toController[index] = true;
 }
 
 float Vst2Wrapper::getParameter(uint32_t index)
 {
-    return index < static_cast<uint32_t>(numParams) ? values[index].load() : 0.f;
+    return index < static_cast<uint32_t>(numParams) ? static_cast<float>(values[index].load())
+                                                    : 0.f;
 }
 
 void Vst2Wrapper::processBlock(const float* const* inputs, float** outputs, int32 frames)
@@ -640,11 +646,11 @@ tresult PLUGIN_API Vst2Wrapper::performEdit(ParamID id, ParamValue valueNormaliz
     const int32 slot = slotOf(id);
     if (slot < 0 || std::isnan(valueNormalized))
         return kInvalidArgument;
-    const float v = static_cast<float>(std::clamp(valueNormalized, 0.0, 1.0));
+    const double v = std::clamp(valueNormalized, 0.0, 1.0);
     values[slot] = v;
     toProcessor[slot] = true;
     if (slot < numParams)
-        callHost(kHostAutomate, slot, 0, nullptr, v);
+        callHost(kHostAutomate, slot, 0, nullptr, static_cast<float>(v));
     return kResultOk;
 }
 

@@ -89,7 +89,9 @@ private:
     int32 numParams = 0;
     int32 programSlot = -1;
     int32 programSteps = 0;
-    std::unique_ptr<std::atomic<float>[]> values;
+    // Normalized values as the controller has them (the host sees them narrowed to float), so
+    // that the processor is given the controller's value itself, not its float rounding.
+    std::unique_ptr<std::atomic<double>[]> values;
     std::unique_ptr<std::atomic<bool>[]> toProcessor;
     std::unique_ptr<std::atomic<bool>[]> toController;
     std::unique_ptr<Vst2ParameterChanges> changes;
