@@ -19,7 +19,8 @@ public:
     ~CVellicorClean() override;
 
     // Called on: main thread (activation). Designs the filters again when the host rate changed
-    // (keeping every control's value), clears the processing state, then starts the smoothers.
+    // (keeping every control's value), clears the processing state (the reverb's tail too), then
+    // starts the smoothers.
     bool prepareForPlay() override;
     // Called on: audio thread; per-frame path (unused: the product processes blocks).
     bool processAudioFrame(float *in, float *out, unsigned inputChannels,
@@ -36,7 +37,8 @@ public:
     bool processSorbelAudioBuffer(float *in, float *out, unsigned inputChannels,
                                   unsigned outputChannels, unsigned frames) override;
     // Called on: audio thread, once per block of 1 to 8192 samples at 44.1, 48, 88.2, 96, 176.4
-    // or 192 kHz; any other block passes channel 0 through and returns false.
+    // or 192 kHz; any other block passes input channel 0 through and returns false. A second
+    // output channel always carries the first one; without an input the outputs are silent.
     bool processVSTAudioBuffer(float **inputs, float **outputs, unsigned channels,
                                int frames) override;
     bool midiNoteOn(unsigned channel, unsigned note, unsigned velocity) override;
@@ -82,6 +84,7 @@ private:
     void tuneFlavor();
     static void followKnobs(Stack &stack, Knobs &designed, const Knobs &knobs);
     void clearStreams();
+    void clearReverb();
     void buildReverb();
     void addReverb(float *x, int n);
     void runReverbBlock();

@@ -136,24 +136,27 @@ struct PassCase {
 
 class AmpPassThrough : public testing::TestWithParam<PassCase> {};
 
-TEST_P(AmpPassThrough, CopiesChannelZeroOnlyAndReportsFalse) {
+// Both output channels carry input channel 0 unprocessed; the second input is not read.
+TEST_P(AmpPassThrough, CopiesChannelZeroToBothOutputsAndReportsFalse) {
     const PassCase &c = GetParam();
     auto amp = makeAmp(c.rate);
     std::vector<float> in = guitar(44100, c.frames / 44100.0 + 0.001);
     in.resize(static_cast<size_t>(c.frames));
+    std::vector<float> other(in.size(), 0.5f);
     std::vector<float> left(in.size(), 7.0f), right(in.size(), 7.0f);
-    float *inputs[2] = {in.data(), in.data()};
+    float *inputs[2] = {in.data(), other.data()};
     float *outputs[2] = {left.data(), right.data()};
     EXPECT_FALSE(amp->processVSTAudioBuffer(inputs, outputs, 2, c.frames));
     EXPECT_EQ(left, in);
-    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](float v) { return v == 7.0f; }));
+    EXPECT_EQ(right, in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Amp, AmpPassThrough,
                          testing::Values(PassCase{"Block8193", 44100, 8193},
                                          PassCase{"Block8193At192k", 192000, 8193},
                                          PassCase{"Rate32k", 32000, 256},
-                                         PassCase{"Rate22050", 22050, 37}),
+                                         PassCase{"Rate22050", 22050, 37},
+                                         PassCase{"Rate384k", 384000, 512}),
                          [](const testing::TestParamInfo<PassCase> &p) { return p.param.name; });
 
 TEST(AmpChain, SecondChannelIsACopyAndMayBeMissing) {
@@ -175,19 +178,35 @@ TEST(AmpChain, SecondChannelIsACopyAndMayBeMissing) {
     EXPECT_NE(inPlace, in);
 }
 
-// At 44.1 and 48 kHz the output is limited to +-1; at the higher rates it is not.
-TEST(AmpChain, LimitsOnlyAtTheBaseRates) {
+TEST(AmpChain, WithoutAnInputBothOutputsAreSilent) {
+    auto amp = makeAmp(48000);
+    std::vector<float> left(300, 7.0f), right(300, 7.0f);
+    float *outputs[2] = {left.data(), right.data()};
+    float *noChannel[2] = {nullptr, nullptr};
+    for (float **inputs : {static_cast<float **>(nullptr), noChannel}) {
+        EXPECT_FALSE(amp->processVSTAudioBuffer(inputs, outputs, 2, 300));
+        EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; }));
+        EXPECT_EQ(left, right);
+        std::fill(left.begin(), left.end(), 7.0f);
+        std::fill(right.begin(), right.end(), 7.0f);
+    }
+}
+
+// The chain limits to +-1 at its own rate, so every host rate is limited alike: exactly +-1 at
+// 44.1 and 48 kHz, and above that only what the interpolation back adds to a limited signal.
+TEST(AmpChain, LimitsAtEveryRate) {
     const std::vector<Setting> loud = {{kChannel, 1}, {kGainDrive, 60}, {kLoudspeaker, 0}};
-    for (int rate : {44100, 48000, 96000}) {
+    for (int rate : {44100, 48000, 88200, 96000, 176400, 192000}) {
         auto amp = makeAmp(rate, loud);
         amp->m_drivevolume = 10.0f; // beyond the control's range, below a runaway
         const std::vector<float> out = render(*amp, guitar(rate, 0.3, 0.9), {256});
         const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
-        if (rate == 96000) {
-            EXPECT_GT(std::max(*hi, -*lo), 1.0f) << rate;
-        } else {
+        if (rate <= 48000) {
             EXPECT_EQ(*hi, 1.0f) << rate;
             EXPECT_EQ(*lo, -1.0f) << rate;
+        } else {
+            EXPECT_GT(std::max(*hi, -*lo), 0.9f) << rate;
+            EXPECT_LT(std::max(*hi, -*lo), 1.15f) << rate;
         }
     }
 }
@@ -513,6 +532,20 @@ TEST(AmpChain, ReverbTimingAndTypes) {
         wetOnly[i] = wet1[i] - dry[i];
     EXPECT_GT(rms(wetOnly, onset, in.size()), 1e-3);
     EXPECT_NE(wet0, wet1);
+}
+
+// Activation starts from silence in every filter, queue and the reverb: a used amplifier
+// activated again sounds like a fresh one, with nothing of what it played before.
+TEST(AmpChain, ActivationStartsFromSilenceLikeAFreshInstance) {
+    const std::vector<Setting> wet = {{kReverbLevel, 0.03f}, {kHQverb, 1}, {kPresence, 0.8f}};
+    const std::vector<float> in = guitar(96000, 0.4);
+    for (int rate : {44100, 96000}) {
+        auto used = makeAmp(rate, wet);
+        render(*used, guitar(rate, 0.3, 0.8), {100, 37});
+        used->prepareForPlay();
+        const std::vector<float> expected = render(*makeAmp(rate, wet), in, {256});
+        EXPECT_EQ(expected, render(*used, in, {256})) << rate;
+    }
 }
 
 // Switching the type (or the quality) rebuilds the convolution with the new response on the
