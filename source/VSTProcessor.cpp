@@ -120,6 +120,13 @@ int32 channelCountOf(SpeakerArrangement arr)
 // Handoff
 // ---------------------------------------------------------------------------------------------
 
+void PendingControlWrites::allocate(size_t controls)
+{
+    values.assign(controls, 0.f);
+    present.assign(controls, 0);
+    clear();
+}
+
 void PendingControlWrites::clear()
 {
     std::fill(present.begin(), present.end(), 0);
@@ -144,30 +151,20 @@ void PendingControlWrites::mergeFrom(const PendingControlWrites& newer)
         joystickX = newer.joystickX;
         joystickY = newer.joystickY;
     }
-    serial = newer.serial;
 }
 
 void ControlWriteHandoff::allocate(size_t controls)
 {
-    for (PendingControlWrites* set : {&slots[0], &slots[1], &slots[2], &staging, &pending}) {
-        set->values.assign(controls, 0.f);
-        set->present.assign(controls, 0);
-        set->clear();
-    }
+    for (PendingControlWrites* set : {&slots[0], &slots[1], &slots[2], &pending})
+        set->allocate(controls);
 }
 
-PendingControlWrites& ControlWriteHandoff::writeSlot()
-{
-    staging.clear();
-    return staging;
-}
-
-void ControlWriteHandoff::publish()
+void ControlWriteHandoff::publish(const PendingControlWrites& writes)
 {
     if (caughtUp())
         pending.clear();
-    staging.serial = ++published;
-    pending.mergeFrom(staging);
+    ++published;
+    pending.mergeFrom(writes);
 
     // A set the reader has not taken is taken back (our free slot goes in its place, not fresh,
     // so the reader passes it by) and the new writes go on top of it.
@@ -179,7 +176,8 @@ void ControlWriteHandoff::publish()
         target = current & 3;
     else
         slots[target].clear();
-    slots[target].mergeFrom(staging);
+    slots[target].mergeFrom(writes);
+    slots[target].serial = published;
     back = middle.exchange(target | kFresh, std::memory_order_acq_rel) & 3;
 }
 
@@ -473,6 +471,7 @@ tresult PLUGIN_API Processor::setActive(TBool state)
     } else {
         m_active = false;
         // A restore published during the last blocks and not yet taken by the audio thread.
+        std::lock_guard<std::mutex> lock(m_handoffWriter);
         applyPendingWrites();
     }
     return SingleComponentEffect::setActive(state);
@@ -575,14 +574,17 @@ bool Processor::readState(IBStream* state, PendingControlWrites& into)
     return true;
 }
 
-PendingControlWrites& Processor::beginControlWrites()
+PendingControlWrites Processor::newControlWrites() const
 {
-    return m_handoff.writeSlot();
+    PendingControlWrites writes;
+    writes.allocate(m_shownCount);
+    return writes;
 }
 
-void Processor::commitControlWrites()
+void Processor::commitControlWrites(const PendingControlWrites& writes)
 {
-    m_handoff.publish();
+    std::lock_guard<std::mutex> lock(m_handoffWriter);
+    m_handoff.publish(writes);
     if (!m_active)
         applyPendingWrites();
 }
@@ -591,9 +593,10 @@ tresult PLUGIN_API Processor::setState(IBStream* state)
 {
     // The whole stream is read before anything is applied: a short or garbled stream changes
     // nothing. Bytes after the known fields are left unread.
-    if (!readState(state, beginControlWrites()))
+    PendingControlWrites read = newControlWrites();
+    if (!readState(state, read))
         return kResultFalse;
-    commitControlWrites();
+    commitControlWrites(read);
     m_heldProgram = shownProgram();
     return kResultOk;
 }
@@ -607,6 +610,7 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
         return kResultFalse;
     // What the plug-in holds, with what a restore or preset load has handed over and the audio
     // thread not yet applied: hosts save sessions and take undo snapshots right after a restore.
+    std::lock_guard<std::mutex> lock(m_handoffWriter);
     const PendingControlWrites& pending = m_handoff.unapplied();
     const int32 count = m_plugIn->getControlCount();
     for (int32 i = 0; i < count; ++i) {
@@ -655,9 +659,7 @@ tresult PLUGIN_API Processor::setComponentState(IBStream* state)
     if (!m_plugIn)
         return kResultFalse;
     // Read whole, then set the controller's parameters; the plug-in is left alone.
-    PendingControlWrites read;
-    read.values.assign(m_shownCount, 0.f);
-    read.present.assign(m_shownCount, 0);
+    PendingControlWrites read = newControlWrites();
     if (!readState(state, read))
         return kResultFalse;
     for (size_t i = 0; i < read.values.size(); ++i)

@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ struct PendingControlWrites
     float joystickY = 0.f;
     uint64_t serial = 0;
 
-    // Nothing to apply.
+    // Room for `controls` values, nothing to apply.
+    void allocate(size_t controls);
     void clear();
     // Takes every value the newer set holds; keeps this set's others.
     void mergeFrom(const PendingControlWrites& newer);
@@ -91,9 +93,8 @@ class ControlWriteHandoff
 public:
     // Called on: main thread, before the reader runs.
     void allocate(size_t controls);
-    // Called on: main thread. An empty set to fill, then publish().
-    PendingControlWrites& writeSlot();
-    void publish();
+    // Called on: main thread (one writer at a time).
+    void publish(const PendingControlWrites& writes);
     // Called on: the thread that owns the plug-in. The newest published set, or null; then
     // markApplied with it once applied.
     PendingControlWrites* take();
@@ -111,7 +112,6 @@ private:
     int front = 1;
     std::atomic<int> middle{2};
     // Writer side.
-    PendingControlWrites staging;
     PendingControlWrites pending;
     uint64_t published = 0;
     // Reader side: the serial of the last set applied.
@@ -154,11 +154,11 @@ public:
     // Called on: audio thread.
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
-    // Main-thread writes to the plug-in (state restore, preset load): fill the set, then commit
-    // it. While active it reaches the plug-in at the start of the next block, on the audio
-    // thread; while inactive at once. Called on: main thread.
-    PendingControlWrites& beginControlWrites();
-    void commitControlWrites();
+    // Main-thread writes to the plug-in (state restore, preset load), in a set made by
+    // newControlWrites: while active they reach the plug-in at the start of the next block, on
+    // the audio thread; while inactive at once. Called on: any thread but the audio thread.
+    PendingControlWrites newControlWrites() const;
+    void commitControlWrites(const PendingControlWrites& writes);
 
     // Sets one controller parameter from a plain value through the SDK controller (no preset
     // logic). Called on: main thread.
@@ -345,12 +345,15 @@ private:
     // host re-sending every parameter after the restore does not load it over the restored
     // values; none again once a control is moved to another value.
     static constexpr int32 kNoProgramHeld = -1;
-    int32 m_heldProgram = kNoProgramHeld;
+    std::atomic<int32> m_heldProgram{kNoProgramHeld};
     // The entry the "Factory Presets" parameter shows; kNoProgramHeld without one.
     int32 shownProgram();
 
     std::atomic<bool> m_active{false};
     ControlWriteHandoff m_handoff;
+    // Serializes the main-thread side of the handoff and the reads of what it holds (hosts may
+    // save on one thread while they restore on another); the audio thread never takes it.
+    std::mutex m_handoffWriter;
     // Plain values of the controls and the joystick point as the plug-in holds them.
     std::unique_ptr<std::atomic<float>[]> m_shownValues;
     size_t m_shownCount = 0;

@@ -335,7 +335,7 @@ void Processor::loadFactoryPreset(int32 entry)
 
     // The plug-in takes the preset through the same handoff as a restored state: at once while
     // inactive, at the start of the next block while the audio thread owns it.
-    PendingControlWrites& w = beginControlWrites();
+    PendingControlWrites w = newControlWrites();
     const int32 count = m_plugIn->getControlCount();
     for (int32 i = 0; i < count; ++i) {
         const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
@@ -362,7 +362,7 @@ void Processor::loadFactoryPreset(int32 entry)
         show(kParamJoystickX, 0.5 * x + 0.5);
         show(kParamJoystickY, 0.5 * y + 0.5);
     }
-    commitControlWrites();
+    commitControlWrites(w);
     m_heldProgram = entry;
 
     // The host learns the new values as edits, each framed like a knob turn. A request to

@@ -115,6 +115,46 @@ TEST(StateRace, SetStateHammeredWhileProcessing)
     EXPECT_EQ(last[80], 1);
 }
 
+// Hosts save on one thread (an autosave) while they restore or load a preset on another, with
+// the audio thread running: every save is one of the states the others handed over.
+TEST(StateRace, SaveAndRestoreOnTwoThreads)
+{
+    std::string error;
+    std::unique_ptr<vlk::host::Module> module;
+    auto plugin = vellicor(module);
+    ASSERT_TRUE(plugin);
+    std::vector<uint8_t> base;
+    ASSERT_TRUE(plugin->getState(base, error)) << error;
+    const std::vector<uint8_t> a = withGainDrive(base, 12.f, 0);
+    const std::vector<uint8_t> b = withGainDrive(base, 48.f, 1);
+    ASSERT_TRUE(plugin->start(48000.0, 64, error)) << error;
+
+    AudioThread audio(*plugin, 9);
+    std::atomic<bool> done{false};
+    std::thread saver([&] {
+        while (!done.load()) {
+            std::vector<uint8_t> now;
+            std::string saveError;
+            EXPECT_TRUE(plugin->getState(now, saveError));
+            ASSERT_EQ(now.size(), 90u);
+            float gain = 0.f;
+            std::memcpy(&gain, now.data() + 12, sizeof(gain));
+            EXPECT_TRUE(gain == 12.f || gain == 48.f || gain == 30.f) << gain;
+        }
+    });
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_EQ(plugin->setState(i % 2 ? b : a), kResultOk);
+        if (i % 50 == 0) {
+            plugin->controller()->setParamNormalized(1, 0.5);
+            EXPECT_EQ(plugin->controller()->setParamNormalized(0x70727374, 0.0), kResultOk);
+        }
+    }
+    done = true;
+    saver.join();
+    audio.stop();
+    plugin->stop();
+}
+
 // The factory preset chosen on the main thread while the audio thread processes.
 TEST(StateRace, PresetLoadsWhileProcessing)
 {
