@@ -74,44 +74,66 @@ private:
     std::thread thread;
 };
 
+// The saved state (empty when the save fails) and the Gain Drive and bypass fields in it.
+std::vector<uint8_t> saved(vlk::host::Plugin& plugin)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(plugin.getState(bytes, error)) << error;
+    EXPECT_EQ(bytes.size(), 90u);
+    bytes.resize(90);
+    return bytes;
+}
+
+float gainDriveOf(const std::vector<uint8_t>& state)
+{
+    float gain = 0.f;
+    std::memcpy(&gain, state.data() + 12, sizeof(gain));
+    return gain;
+}
+
+// One instance, started at 48 kHz, and two states to restore into it: Gain Drive 12 with bypass
+// off, and 48 with bypass on.
+struct Restorable
+{
+    Restorable()
+    {
+        plugin = vellicor(module);
+        if (!plugin)
+            return;
+        const std::vector<uint8_t> base = saved(*plugin);
+        a = withGainDrive(base, 12.f, 0);
+        b = withGainDrive(base, 48.f, 1);
+        std::string error;
+        EXPECT_TRUE(plugin->start(48000.0, 64, error)) << error;
+    }
+    std::unique_ptr<vlk::host::Module> module;
+    std::unique_ptr<vlk::host::Plugin> plugin;
+    std::vector<uint8_t> a, b;
+};
+
 } // namespace
 
 TEST(StateRace, SetStateHammeredWhileProcessing)
 {
-    std::string error;
-    std::unique_ptr<vlk::host::Module> module;
-    auto plugin = vellicor(module);
-    ASSERT_TRUE(plugin);
-
-    std::vector<uint8_t> base;
-    ASSERT_TRUE(plugin->getState(base, error)) << error;
-    ASSERT_EQ(base.size(), 90u);
-    const std::vector<uint8_t> a = withGainDrive(base, 12.f, 0);
-    const std::vector<uint8_t> b = withGainDrive(base, 48.f, 1);
-
-    ASSERT_TRUE(plugin->start(48000.0, 64, error)) << error;
-    AudioThread audio(*plugin, 9);
+    Restorable r;
+    ASSERT_TRUE(r.plugin);
+    vlk::host::Plugin& plugin = *r.plugin;
+    AudioThread audio(plugin, 9);
     for (int i = 0; i < 2000; ++i) {
-        EXPECT_EQ(plugin->setState(i % 2 ? b : a), kResultOk);
+        EXPECT_EQ(plugin.setState(i % 2 ? r.b : r.a), kResultOk);
         // The restore is what a save right after it gives, whether or not a block took it yet.
-        std::vector<uint8_t> now;
-        EXPECT_TRUE(plugin->getState(now, error));
-        ASSERT_EQ(now.size(), 90u);
-        float gain = 0.f;
-        std::memcpy(&gain, now.data() + 12, sizeof(gain));
-        EXPECT_EQ(gain, i % 2 ? 48.f : 12.f);
+        const std::vector<uint8_t> now = saved(plugin);
+        EXPECT_EQ(gainDriveOf(now), i % 2 ? 48.f : 12.f);
         EXPECT_EQ(now[80], i % 2 ? 1 : 0);
     }
     // Let the audio thread take the last restore.
     audio.waitBlocks(2);
     audio.stop();
-    plugin->stop();
+    plugin.stop();
 
-    std::vector<uint8_t> last;
-    ASSERT_TRUE(plugin->getState(last, error));
-    float gain = 0.f;
-    std::memcpy(&gain, last.data() + 12, sizeof(gain));
-    EXPECT_EQ(gain, 48.f);
+    const std::vector<uint8_t> last = saved(plugin);
+    EXPECT_EQ(gainDriveOf(last), 48.f);
     EXPECT_EQ(last[80], 1);
 }
 
@@ -119,26 +141,16 @@ TEST(StateRace, SetStateHammeredWhileProcessing)
 // the audio thread running: every save is one of the states the others handed over.
 TEST(StateRace, SaveAndRestoreOnTwoThreads)
 {
-    std::string error;
-    std::unique_ptr<vlk::host::Module> module;
-    auto plugin = vellicor(module);
-    ASSERT_TRUE(plugin);
-    std::vector<uint8_t> base;
-    ASSERT_TRUE(plugin->getState(base, error)) << error;
-    const std::vector<uint8_t> a = withGainDrive(base, 12.f, 0);
-    const std::vector<uint8_t> b = withGainDrive(base, 48.f, 1);
-    ASSERT_TRUE(plugin->start(48000.0, 64, error)) << error;
-
+    Restorable r;
+    ASSERT_TRUE(r.plugin);
+    vlk::host::Plugin* plugin = r.plugin.get();
+    const std::vector<uint8_t>& a = r.a;
+    const std::vector<uint8_t>& b = r.b;
     AudioThread audio(*plugin, 9);
     std::atomic<bool> done{false};
     std::thread saver([&] {
         while (!done.load()) {
-            std::vector<uint8_t> now;
-            std::string saveError;
-            EXPECT_TRUE(plugin->getState(now, saveError));
-            ASSERT_EQ(now.size(), 90u);
-            float gain = 0.f;
-            std::memcpy(&gain, now.data() + 12, sizeof(gain));
+            const float gain = gainDriveOf(saved(*plugin));
             EXPECT_TRUE(gain == 12.f || gain == 48.f || gain == 30.f) << gain;
         }
     });
@@ -169,12 +181,7 @@ TEST(StateRace, PresetLoadsWhileProcessing)
         // Gain Drive moved away from the preset, then the preset chosen: it loads every time.
         EXPECT_EQ(plugin->controller()->setParamNormalized(1, (i % 2) ? 0.2 : 0.9), kResultOk);
         EXPECT_EQ(plugin->controller()->setParamNormalized(0x70727374, 0.0), kResultOk);
-        std::vector<uint8_t> now;
-        EXPECT_TRUE(plugin->getState(now, error));
-        ASSERT_EQ(now.size(), 90u);
-        float gain = 0.f;
-        std::memcpy(&gain, now.data() + 12, sizeof(gain));
-        EXPECT_EQ(gain, 30.f);
+        EXPECT_EQ(gainDriveOf(saved(*plugin)), 30.f);
     }
     audio.stop();
     plugin->stop();
