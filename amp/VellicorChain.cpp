@@ -63,6 +63,13 @@ void copyFinite(const float *in, float *out, int n) {
         out[i] = std::isfinite(in[i]) ? in[i] : 0.0f;
 }
 
+bool allFinite(const float *x, int n) {
+    float sum = 0.0f; // not a number once any sample is infinite or not a number
+    for (int i = 0; i < n; ++i)
+        sum += x[i] - x[i];
+    return sum == 0.0f;
+}
+
 // Writes 0 over the samples of x[0..n) that are not finite; true if there were any.
 bool zeroNonFinite(float *x, int n) {
     bool found = false;
@@ -83,7 +90,6 @@ bool zeroNonFinite(float *x, int n) {
 
 bool CVellicorClean::initialize() {
     m_uMyHp = 1; // the first cabinet
-    m_flavorTuned = false;
     design(m_sampleRate, 0);
     clearStreams();
     return true;
@@ -105,15 +111,18 @@ void CVellicorClean::design(int hostRate, int cabinet) {
     m_outUp4.init(true, 4);
     m_cabinet = cabinet;
     m_cab.init(fs, cabinet);
-    // Until a knob moves the members hold their defaults (0.5), the design step's positions.
+    // The tone stacks and the flavor stages follow the controls' current values from here on, so
+    // that an instance sounds the same however its values were reached (defaults, a restored
+    // state, knob moves).
     m_stackClean.init(m_fCleanBass, m_fCleanMedium, m_fCleanHigh, fs);
     m_stackDrive.init(m_DriveBass, m_DriveMedium, m_DriveHigh, fs);
+    m_cleanKnobs = {m_fCleanBass, m_fCleanMedium, m_fCleanHigh};
+    m_driveKnobs = {m_DriveBass, m_DriveMedium, m_DriveHigh};
     m_flavor[0].Init(true, fs, 10000);
     m_flavor[1].Init(true, fs, 10000);
-    m_flavor[2].Init(false, fs, 50);
-    m_flavor[3].Init(false, fs, 50);
-    if (m_flavorTuned)
-        tuneFlavor();
+    m_flavor[2].Init(false, fs, 20);
+    m_flavor[3].Init(false, fs, 20);
+    tuneFlavor();
     m_presence[0].Init(true, fs, 5000);
     m_presence[1].Init(false, fs, 3500);
     m_presence[2].Init(true, fs, 5000);
@@ -191,6 +200,7 @@ void CVellicorClean::clearStreams() {
 // pair from 20 Hz (f = 1) to 220 Hz (f = 2).
 void CVellicorClean::tuneFlavor() {
     const float f = m_FlavorDrive;
+    m_flavorTuning = f;
     int lowpass = 10000, highpass = 20;
     if (f < 1.0f)
         lowpass = static_cast<int>(7000.0f * f + 3000.0f);
@@ -202,33 +212,45 @@ void CVellicorClean::tuneFlavor() {
     m_flavor[3].Modify(m_designRate, highpass);
 }
 
+// Re-designs a tone stack only when its knobs moved.
+void CVellicorClean::followKnobs(Stack &stack, Knobs &designed, const Knobs &knobs) {
+    if (knobs == designed)
+        return;
+    designed = knobs;
+    stack.Update(knobs[0], knobs[1], knobs[2]);
+}
+
+// Hosts re-send unchanged values (automation lanes every block, every parameter after a
+// restore): each reaction compares the control's value with what it last applied, so that such
+// a write changes nothing.
 bool CVellicorClean::userInterfaceChange(int controlId) {
     switch (controlId) {
     case 2:
-        m_flavorTuned = true;
-        tuneFlavor();
+        if (m_FlavorDrive != m_flavorTuning)
+            tuneFlavor();
         break;
     case 3:
     case 4:
     case 5:
-        m_stackClean.Update(m_fCleanBass, m_fCleanMedium, m_fCleanHigh);
+        followKnobs(m_stackClean, m_cleanKnobs, {m_fCleanBass, m_fCleanMedium, m_fCleanHigh});
         break;
     case 6:
     case 7:
     case 8:
-        m_stackDrive.Update(m_DriveBass, m_DriveMedium, m_DriveHigh);
+        followKnobs(m_stackDrive, m_driveKnobs, {m_DriveBass, m_DriveMedium, m_DriveHigh});
         break;
     case 10:
-        m_stackClean.Update(m_fCleanBass, m_fCleanMedium, m_fCleanHigh);
-        m_stackDrive.Update(m_DriveBass, m_DriveMedium, m_DriveHigh);
+        followKnobs(m_stackClean, m_cleanKnobs, {m_fCleanBass, m_fCleanMedium, m_fCleanHigh});
+        followKnobs(m_stackDrive, m_driveKnobs, {m_DriveBass, m_DriveMedium, m_DriveHigh});
         break;
     case 13:
     case 15:
-        // The audio thread tears the reverb down and rebuilds it before its next block.
-        m_revRebuild.store(true, std::memory_order_release);
+        // Nothing here: before each block the audio thread compares the reverb's type and
+        // quality with the ones it was built for and rebuilds it only when they differ.
         break;
     case 41:
-        // Only a real cabinet (1..5) is loaded; 0 bypasses the loaded one.
+        // Only a real cabinet (1..5) is loaded; 0 bypasses the loaded one. The list control
+        // announces only a change of entry.
         if (m_uMyHp >= 1 && m_uMyHp <= 5) {
             m_cabinet = static_cast<int>(m_uMyHp) - 1;
             m_cab.change(m_cabinet);
@@ -261,7 +283,7 @@ void CVellicorClean::buildReverb() {
     m_revType = m_reverbtype == 0 ? 0 : 1;
     m_irResampler.init(false, r);
     m_irResampler.Apply(table(m_revType == 0 ? sr2_full : sr3_full), m_response, kIrLength);
-    m_reverb.Init_lc(m_response, kIrLength / r, kReverbBlock / r, 8);
+    m_reverb.Init_lc(m_response, kIrLength / r, kReverbBlock / r, kReverbPartitions);
 
     clearReverb();
 }
@@ -276,9 +298,17 @@ void CVellicorClean::runReverbBlock() {
     const int r = m_revFactor;
     Resample &down = r == 2 ? m_revDown2 : m_revDown4;
     Resample &up = r == 2 ? m_revUp2 : m_revUp4;
+    const float level = m_freverb_gain;
+    if (level == 0.0f && allFinite(m_revIn, kReverbBlock)) {
+        // Silent anyway: every sample of the scaled block is a zero, which the interpolator's
+        // sums (started from +0) turn into +0. Only the histories move on, exactly as they would.
+        down.skip(m_revIn, kReverbBlock);
+        up.reset();
+        std::fill(std::begin(m_revOut), std::end(m_revOut), 0.0f);
+        return;
+    }
     down.Apply(m_revIn, m_revBlock, kReverbBlock);
     Frame block(kReverbBlock / r, m_revBlock, m_designRate / r);
-    const float level = m_freverb_gain;
     if (level > 0.0f)
         m_reverb.Apply(block);
     block.ApplyGain(level);
@@ -315,8 +345,7 @@ void CVellicorClean::addReverb(float *x, int n) {
 bool CVellicorClean::runChain(float *x, int n, int chainRate) {
     Frame frame(n, x, chainRate);
     m_prefilter.SosApply(frame);
-    m_inHighpass[0].Apply(frame);
-    m_inHighpass[1].Apply(frame);
+    RCfilt::ApplyCascade(m_inHighpass, 2, x, n);
     // A huge but finite input can overflow these stages and leave their states not a number.
     // The tube turns such a sample into a finite end value, so it would never show at the
     // output and the states would stay broken: it is caught here.
@@ -330,15 +359,13 @@ bool CVellicorClean::runChain(float *x, int n, int chainRate) {
     } else if (canal == 1) {
         frame.ApplyGain(10.0f * m_preGainDirty);
         m_tubeEcc.Apply(frame);
-        for (RCfilt &stage : m_flavor)
-            stage.Apply(frame);
+        RCfilt::ApplyCascade(m_flavor, 4, x, n);
         m_stackDrive.Apply(frame);
     }
     m_tubeEl.Apply(frame);
 
     std::memcpy(m_presenceBuf, x, static_cast<size_t>(n) * sizeof(float));
-    for (RCfilt &stage : m_presence)
-        stage.Apply(m_presenceBuf, n);
+    RCfilt::ApplyCascade(m_presence, 4, m_presenceBuf, n);
     const float presence = m_fpresence;
     for (int i = 0; i < n; ++i)
         x[i] = m_presenceBuf[i] * presence * 5.0f + x[i];
@@ -354,8 +381,7 @@ bool CVellicorClean::runChain(float *x, int n, int chainRate) {
         m_cab.Apply(frame);
     else
         frame.ApplyGain(0.3f);
-    m_outLowpass[0].Apply(frame);
-    m_outLowpass[1].Apply(frame);
+    RCfilt::ApplyCascade(m_outLowpass, 2, x, n);
     return overflowed;
 }
 

@@ -272,6 +272,21 @@ TEST_F(GuiEditorGlue, AMouseGestureIsOneFramedEdit)
     controller->setKnobMode(Vst::kCircularMode);
 }
 
+TEST_F(GuiEditorGlue, AnEditorClosedMidDragEndsTheHostsEdit)
+{
+    controller->setKnobMode(Vst::kLinearMode);
+    auto* editor = new VST3Editor(controller, "Editor", "example.uidesc");
+    ASSERT_TRUE(editor->open(nullptr));
+    log.clear();
+    CPoint p(50, 70); // the gain knob
+    editor->getFrame()->onMouseDown(p, CButtonState(kLButton));
+    editor->close();
+    const std::vector<std::string> want = {"begin 0", "willClose", "end 0"};
+    EXPECT_EQ(log, want);
+    editor->release();
+    controller->setKnobMode(Vst::kCircularMode);
+}
+
 TEST_F(GuiEditorGlue, PadDragIsAGroupEditOfBothParameters)
 {
     auto* editor = new VST3Editor(controller, "Editor", "example.uidesc");

@@ -38,6 +38,9 @@ ParameterChangeListener::ParameterChangeListener(Steinberg::Vst::EditController*
 
 ParameterChangeListener::~ParameterChangeListener()
 {
+    // An editor closed or rebuilt in the middle of a gesture: the host's edit ends here.
+    while (openEdits > 0)
+        endEdit();
     if (parameter) {
         parameter->removeDependent(this);
         parameter->release();
@@ -91,14 +94,18 @@ Steinberg::Vst::ParamID ParameterChangeListener::getParameterID() const
 
 void ParameterChangeListener::beginEdit()
 {
-    if (parameter)
-        editController->beginEdit(getParameterID());
+    if (!parameter)
+        return;
+    ++openEdits;
+    editController->beginEdit(getParameterID());
 }
 
 void ParameterChangeListener::endEdit()
 {
-    if (parameter)
-        editController->endEdit(getParameterID());
+    if (!parameter || openEdits == 0)
+        return;
+    --openEdits;
+    editController->endEdit(getParameterID());
 }
 
 void ParameterChangeListener::performEdit(ParamValue value)
@@ -314,21 +321,25 @@ bool VST3Editor::beforeSizeChange(const CRect& /*newSize*/, const CRect& /*oldSi
 void VST3Editor::valueChanged(CControl* control)
 {
     ParameterChangeListener* pcl = getParameterChangeListener(control->getTag());
-    if (!pcl || !getController())
-        return;
-    ParamValue value = control->getValueNormalized();
+    ParamValue value = 0.;
+    if (pcl && editValue(control, pcl, value))
+        pcl->performEdit(value);
+}
+
+bool VST3Editor::editValue(CControl* control, ParameterChangeListener* pcl, ParamValue& value)
+{
+    value = control->getValueNormalized();
     auto* textEdit = dynamic_cast<CTextEdit*>(control);
-    if (textEdit && pcl->getParameter()) {
-        Steinberg::String text(textEdit->getText());
-        text.toWideString(Steinberg::kCP_Utf8);
-        if (getController()->getParamValueByString(pcl->getParameterID(),
-                                                   const_cast<Steinberg::Vst::TChar*>(text.text16()),
-                                                   value) != Steinberg::kResultTrue) {
-            pcl->update(nullptr, Steinberg::IDependent::kChanged);
-            return;
-        }
-    }
-    pcl->performEdit(value);
+    if (!textEdit || !pcl->getParameter() || !getController())
+        return true;
+    Steinberg::String text(textEdit->getText());
+    text.toWideString(Steinberg::kCP_Utf8);
+    if (getController()->getParamValueByString(pcl->getParameterID(),
+                                               const_cast<Steinberg::Vst::TChar*>(text.text16()),
+                                               value) == Steinberg::kResultTrue)
+        return true;
+    pcl->update(nullptr, Steinberg::IDependent::kChanged);
+    return false;
 }
 
 void VST3Editor::controlBeginEdit(CControl* control)
