@@ -140,8 +140,8 @@ public:
     // the value the plug-in takes for it: integer and list controls their rounded value.
     tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue valueNormalized,
                                              String128 string) SMTG_OVERRIDE;
-    // A text of at most 127 characters; a number must be finite and inside the parameter's
-    // plain range, else the text is refused (kResultFalse).
+    // A text of at most 127 characters; a number (its units may follow) must be finite and
+    // inside the parameter's plain range, else the text is refused (kResultFalse).
     tresult PLUGIN_API getParamValueByString(ParamID id, TChar* string,
                                              ParamValue& valueNormalized) SMTG_OVERRIDE;
     ParamValue PLUGIN_API normalizedParamToPlain(ParamID id,

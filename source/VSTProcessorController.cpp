@@ -519,9 +519,9 @@ bool plainRange(Parameter* param, ParamValue& low, ParamValue& high)
     return true;
 }
 
-// The whole text as one finite number (blanks around it allowed, in any locale); false for
-// anything else.
-bool readNumber(const TChar* text, double& number)
+// The text as one finite number (blanks around it allowed, in any locale), followed by nothing
+// or by the parameter's units as its display shows them ("0.5 dB"); false for anything else.
+bool readNumber(const TChar* text, const TChar* units, double& number)
 {
     char ascii[128];
     size_t n = 0;
@@ -539,7 +539,26 @@ bool readNumber(const TChar* text, double& number)
     if (first < last && *first == '+')
         ++first;
     const auto [end, error] = std::from_chars(first, last, number);
-    return error == std::errc() && end == last && std::isfinite(number);
+    if (error != std::errc() || !std::isfinite(number))
+        return false;
+    const char* rest = end;
+    while (rest < last && *rest == ' ')
+        ++rest;
+    if (rest == last)
+        return true;
+    // The units without the blanks around them.
+    while (*units == ' ')
+        ++units;
+    size_t unitsLength = 0;
+    for (size_t k = 0; units[k] && k < 128; ++k)
+        if (units[k] != ' ')
+            unitsLength = k + 1;
+    if (static_cast<size_t>(last - rest) != unitsLength)
+        return false;
+    for (size_t k = 0; k < unitsLength; ++k)
+        if (units[k] != static_cast<TChar>(rest[k]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -588,7 +607,7 @@ tresult PLUGIN_API Processor::getParamValueByString(ParamID id, TChar* string,
     ParamValue v = 0.0;
     if (plainRange(param, low, high)) {
         double number = 0.0;
-        if (!readNumber(text, number) || number < low || number > high)
+        if (!readNumber(text, param->getInfo().units, number) || number < low || number > high)
             return kResultFalse;
         v = param->toNormalized(number);
     } else if (!param->fromString(text, v)) {

@@ -166,11 +166,12 @@ TEST_F(BundleTest, BadCallsAnswerAnErrorAndLeaveThePlugInWorking)
         // Cut to 255 characters, terminated, and passed on (an unknown text is ignored).
         {"long text message", [&](auto& p) { return notify(p, &longMessage); }, kResultOk},
     };
+    const uint32 tail = plugin->processor()->getTailSamples();
     for (const BadCall& c : calls)
         EXPECT_EQ(c.call(*plugin), c.answer) << c.name;
 
     // Refused rates and sample sizes left the set-up as it was.
-    EXPECT_EQ(plugin->processor()->getTailSamples(), 22050u);
+    EXPECT_EQ(plugin->processor()->getTailSamples(), tail);
     EXPECT_EQ(plugin->processor()->getLatencySamples(), 0u);
 
     // A block of 64-bit samples is refused and its buffers are left alone.
