@@ -7,6 +7,7 @@
 #include <sndfile.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -180,6 +181,27 @@ TEST(Vst2Entry, TakesMidiControllersAndTheTransport)
     EXPECT_EQ(p->text(kEffGetParamDisplay, volume), "1.0");
     p->stop();
     p->transport = nullptr;
+}
+
+// The rate conversion's delay at 88.2 kHz and above is the effect's delay, and the host hears
+// when it changes.
+TEST(Vst2Entry, DelayFollowsTheRate)
+{
+    std::unique_ptr<Vst2Plugin> p = loadVst2();
+    ASSERT_TRUE(p);
+    vst_effect* fx = p->effect();
+    for (auto [rate, delay] : {std::pair<float, int32_t>{44100.f, 0}, {96000.f, 1},
+                               {192000.f, 3}, {48000.f, 0}}) {
+        p->hostCalls.clear();
+        p->start(rate, 256);
+        EXPECT_EQ(fx->delay, delay) << rate;
+        const bool told = std::any_of(p->hostCalls.begin(), p->hostCalls.end(),
+                                      [](const Vst2Plugin::HostCall& c) {
+                                          return c.opcode == kHostIoChanged;
+                                      });
+        EXPECT_EQ(told, rate != 44100.f) << rate;
+        p->stop();
+    }
 }
 
 TEST(Vst2Entry, RendersTheSameAudioAsTheVst3Entry)
