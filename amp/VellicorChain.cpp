@@ -63,6 +63,13 @@ void copyFinite(const float *in, float *out, int n) {
         out[i] = std::isfinite(in[i]) ? in[i] : 0.0f;
 }
 
+bool allFinite(const float *x, int n) {
+    float sum = 0.0f; // not a number once any sample is infinite or not a number
+    for (int i = 0; i < n; ++i)
+        sum += x[i] - x[i];
+    return sum == 0.0f;
+}
+
 // Writes 0 over the samples of x[0..n) that are not finite; true if there were any.
 bool zeroNonFinite(float *x, int n) {
     bool found = false;
@@ -278,9 +285,17 @@ void CVellicorClean::runReverbBlock() {
     const int r = m_revFactor;
     Resample &down = r == 2 ? m_revDown2 : m_revDown4;
     Resample &up = r == 2 ? m_revUp2 : m_revUp4;
+    const float level = m_freverb_gain;
+    if (level == 0.0f && allFinite(m_revIn, kReverbBlock)) {
+        // Silent anyway: every sample of the scaled block is a zero, which the interpolator's
+        // sums (started from +0) turn into +0. Only the histories move on, exactly as they would.
+        down.skip(m_revIn, kReverbBlock);
+        up.reset();
+        std::fill(std::begin(m_revOut), std::end(m_revOut), 0.0f);
+        return;
+    }
     down.Apply(m_revIn, m_revBlock, kReverbBlock);
     Frame block(kReverbBlock / r, m_revBlock, m_designRate / r);
-    const float level = m_freverb_gain;
     if (level > 0.0f)
         m_reverb.Apply(block);
     block.ApplyGain(level);
@@ -317,8 +332,7 @@ void CVellicorClean::addReverb(float *x, int n) {
 bool CVellicorClean::runChain(float *x, int n, int chainRate) {
     Frame frame(n, x, chainRate);
     m_prefilter.SosApply(frame);
-    m_inHighpass[0].Apply(frame);
-    m_inHighpass[1].Apply(frame);
+    RCfilt::ApplyCascade(m_inHighpass, 2, x, n);
     // A huge but finite input can overflow these stages and leave their states not a number.
     // The tube turns such a sample into a finite end value, so it would never show at the
     // output and the states would stay broken: it is caught here.
@@ -332,15 +346,13 @@ bool CVellicorClean::runChain(float *x, int n, int chainRate) {
     } else if (canal == 1) {
         frame.ApplyGain(10.0f * m_preGainDirty);
         m_tubeEcc.Apply(frame);
-        for (RCfilt &stage : m_flavor)
-            stage.Apply(frame);
+        RCfilt::ApplyCascade(m_flavor, 4, x, n);
         m_stackDrive.Apply(frame);
     }
     m_tubeEl.Apply(frame);
 
     std::memcpy(m_presenceBuf, x, static_cast<size_t>(n) * sizeof(float));
-    for (RCfilt &stage : m_presence)
-        stage.Apply(m_presenceBuf, n);
+    RCfilt::ApplyCascade(m_presence, 4, m_presenceBuf, n);
     const float presence = m_fpresence;
     for (int i = 0; i < n; ++i)
         x[i] = m_presenceBuf[i] * presence * 5.0f + x[i];
@@ -356,8 +368,7 @@ bool CVellicorClean::runChain(float *x, int n, int chainRate) {
         m_cab.Apply(frame);
     else
         frame.ApplyGain(0.3f);
-    m_outLowpass[0].Apply(frame);
-    m_outLowpass[1].Apply(frame);
+    RCfilt::ApplyCascade(m_outLowpass, 2, x, n);
     return overflowed;
 }
 

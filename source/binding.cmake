@@ -40,11 +40,15 @@ endforeach()
 target_link_options(Vellicor PRIVATE "LINKER:--version-script=${VLK_EXPORT_MAP}"
                     "LINKER:--no-undefined")
 vlk_warnings(Vellicor)
-if(EXISTS "${CMAKE_SOURCE_DIR}/resources")
-    add_custom_command(TARGET Vellicor POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_SOURCE_DIR}/resources"
+# The description file and its bitmaps, copied on every build in which one of them changed.
+file(GLOB VLK_RESOURCE_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/*")
+if(VLK_RESOURCE_FILES)
+    add_custom_target(VellicorResources
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${VLK_BUNDLE_DIR}/Contents/Resources"
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VLK_RESOURCE_FILES}
                 "${VLK_BUNDLE_DIR}/Contents/Resources"
         COMMENT "Copying the bundle's resources")
+    add_dependencies(Vellicor VellicorResources)
 endif()
 
 set(VLK_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where cmake --install puts the bundle")

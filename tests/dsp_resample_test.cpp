@@ -189,6 +189,30 @@ TEST(Resample, AnyBlockSplitMatchesOneLongBlock)
     }
 }
 
+// Skipping a block leaves the history Apply would have left.
+TEST(Resample, SkipMovesTheHistoryAsApplyDoes)
+{
+    const std::vector<float> input = dsptest::noise(600, 8);
+    for (const TableSet& t : kTables) {
+        for (bool up : {false, true}) {
+            for (int skipped : {1, 7, 20, 40, 256}) {
+                Resample applied, skipping;
+                applied.init(up, t.factor);
+                skipping.init(up, t.factor);
+                std::vector<float> head(input.begin(), input.begin() + 64);
+                run(applied, up, head, 64);
+                run(skipping, up, head, 64);
+                std::vector<float> gap(input.begin() + 64, input.begin() + 64 + skipped);
+                run(applied, up, gap, skipped);
+                skipping.skip(gap.data(), skipped);
+                const std::vector<float> tail(input.begin() + 320, input.end());
+                EXPECT_EQ(run(applied, up, tail, 40), run(skipping, up, tail, 40))
+                    << "factor " << t.factor << (up ? " up" : " down") << " skipped " << skipped;
+            }
+        }
+    }
+}
+
 TEST(Resample, TwoBlocksOf64EqualOneOf128UpToTheFlush)
 {
     const std::vector<float> in = dsptest::noise(128, 4);

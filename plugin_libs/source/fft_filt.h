@@ -61,6 +61,8 @@ public:
     float inBuf[65536];
     float blockBuf[65536];
     float outBuf[65536];
+    // Spectra are held bit-reversed and conjugated, in the order the inverse transform's
+    // butterflies take them, so that their products need no reordering.
     float irSpectra[kSpectraFloats]; // partition i at 2N * i
     float accum[kAccumFloats];
     float product[32768];

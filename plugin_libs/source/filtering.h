@@ -21,8 +21,14 @@ public:
     void reset();
     void Apply(float* x, int n);
     void Apply(Frame f);
+    // Runs stages[0..count) over the block in one pass, with the outputs and states of Apply
+    // called on each stage in turn: the stages' recursions overlap instead of waiting for each
+    // other.
+    static void ApplyCascade(RCfilt* stages, int count, float* x, int n);
 
 private:
+    template <int K> static void cascade(RCfilt* stages, float* x, int n);
+
     bool lowpass;
     float xPrev; // high-pass only, not flushed
     float y;
@@ -83,7 +89,8 @@ public:
     void SosApply(Frame f);
 
 protected:
-    void runFour(float* x, int n, int s);
+    // Shorter blocks run section by section.
+    static constexpr int kMinSkewedBlock = 8;
 
     // Per section s at 4s: first state, first state before flushing, second state, second
     // state before flushing.
@@ -122,6 +129,9 @@ public:
     // Reads n samples from in, writes n * M (interpolator) or ceil(n / M) (decimator) samples
     // to out; the two buffers must not overlap. Does nothing before a successful init.
     void Apply(float* in, float* out, int n);
+    // Takes n input samples into the history exactly as Apply does, without computing any output:
+    // for a caller that would discard the output.
+    void skip(const float* in, int n);
 
     void fir_up(float* in, float* out, float* state, const float* h, int N, int n, int M);
     void fir_down(float* in, float* out, float* state, const float* h, int N, int n, int M);
