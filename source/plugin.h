@@ -63,6 +63,8 @@ public:
     virtual void* showGUI(void* info);
     // Called on: audio thread, before the processing hook, when the side chain is on.
     virtual bool processAuxInputBus(audioProcessData* data);
+    // Called on: audio thread. false when the binding stops handing blocks to the processing
+    // hooks (bypass), true when it hands them again.
     virtual bool activate(bool active);
 
     // Parameter family. Index forms do nothing (or return 0 / null) for an index outside the
