@@ -301,3 +301,67 @@ TEST_F(OwnGuiView, OpeningAgainClosesTheEarlierGuiFirst)
     EXPECT_EQ(plugIn->messages[1].message, VIEW_MSG_OPEN_OWN_GUI);
     EXPECT_EQ(view->getFrame()->getViewSize(), VSTGUI::CRect(0, 0, 640, 480));
 }
+
+// End to end: the host asks the Processor for its editor and gets the own-GUI view, attaches it
+// to its window, and the plug-in's GUI edits through the connector it was handed.
+TEST_F(OwnGuiView, APlugInWithItsOwnGuiOpensThroughCreateViewAndItsEditsReachTheHost)
+{
+    plugIn->messages.clear();
+    IPlugView* editor = proc->createView("editor");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(plugIn->messages.size(), 1u);
+    EXPECT_EQ(plugIn->messages[0].message, VIEW_MSG_QUERY_OWN_GUI);
+    ViewRect size;
+    ASSERT_EQ(editor->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 100);
+    EXPECT_EQ(size.getHeight(), 100);
+
+    HostFrame host;
+    ASSERT_EQ(editor->setFrame(&host), kResultOk);
+    ASSERT_EQ(editor->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    ASSERT_EQ(editor->attached(kParent, kPlatformTypeX11EmbedWindowID), kResultTrue);
+    // The host window takes the plug-in's size.
+    EXPECT_EQ(host.resizes, std::vector<std::string>{"640x480"});
+    ASSERT_EQ(editor->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 640);
+    EXPECT_EQ(size.getHeight(), 480);
+    // Message 6 with the window, then one message 13 per parameter.
+    const auto opened = plugIn->withCode(VIEW_MSG_OPEN_OWN_GUI);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].window, kParent);
+    const auto values = plugIn->withCode(VIEW_MSG_PARAM_CHANGED);
+    ASSERT_EQ(values.size(), static_cast<size_t>(proc->getParameterCount()));
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(values[i].paramIndex, static_cast<int32_t>(i));
+
+    // A gesture in the plug-in's GUI reaches the host, framed; the plug-in hears its own value.
+    plugIn->messages.clear();
+    ASSERT_NE(plugIn->connector, nullptr);
+    plugIn->connector->beginValueChange(1);
+    plugIn->connector->guiControlValueChanged(1, 0.75f);
+    plugIn->connector->guiControlValueChanged(1, 0.5f);
+    plugIn->connector->endValueChange(1);
+    const std::vector<std::string> heard = {"begin 1", "perform 1 0.750", "perform 1 0.500",
+                                            "end 1"};
+    EXPECT_EQ(handler.log, heard);
+    EXPECT_DOUBLE_EQ(proc->getParamNormalized(1), 0.5);
+    const auto echoed = plugIn->withCode(VIEW_MSG_PARAM_CHANGED);
+    ASSERT_EQ(echoed.size(), 2u);
+    EXPECT_EQ(echoed[1].paramIndex, 1);
+    EXPECT_DOUBLE_EQ(echoed[1].paramValue, 0.5);
+
+    // The host moves a parameter: the open GUI follows.
+    plugIn->messages.clear();
+    proc->setParamNormalized(0, 0.125);
+    ASSERT_EQ(plugIn->messages.size(), 1u);
+    EXPECT_EQ(plugIn->messages[0].paramIndex, 0);
+    EXPECT_DOUBLE_EQ(plugIn->messages[0].paramValue, 0.125);
+
+    plugIn->messages.clear();
+    EXPECT_EQ(editor->removed(), kResultOk);
+    ASSERT_EQ(plugIn->messages.size(), 1u);
+    EXPECT_EQ(plugIn->messages[0].message, VIEW_MSG_CLOSE_OWN_GUI);
+    EXPECT_EQ(plugIn->connector, nullptr);
+    editor->setFrame(nullptr);
+    editor->release();
+}
