@@ -54,15 +54,34 @@ public:
     std::vector<std::string> log;
 };
 
-// The host's window frame: grants every resize.
-class HostFrame : public IPlugFrame {
+// The host's window frame with its run loop: grants every resize and every registration.
+class HostFrame : public IPlugFrame, public Linux::IRunLoop {
 public:
     tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* r) override
     {
         resizes.push_back(std::to_string(r->getWidth()) + "x" + std::to_string(r->getHeight()));
         return view->onSize(r);
     }
-    VLK_UNCOUNTED_UNKNOWN(IPlugFrame)
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override
+    {
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kResultOk; }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler*, Linux::TimerInterval) override
+    {
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler*) override { return kResultOk; }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        QUERY_INTERFACE(iid, obj, Linux::IRunLoop::iid, Linux::IRunLoop)
+        QUERY_INTERFACE(iid, obj, IPlugFrame::iid, IPlugFrame)
+        QUERY_INTERFACE(iid, obj, FUnknown::iid, IPlugFrame)
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
     std::vector<std::string> resizes;
 };
 
@@ -154,19 +173,20 @@ TEST_F(OwnGuiView, OpenHandsTheWindowOverThenSendsEveryValueAndTakesTheSize)
 TEST_F(OwnGuiView, APlugInThatDoesNotOpenGetsNoValuesAndTheHostNoEditor)
 {
     plugIn->openGui = false;
-    EXPECT_FALSE(view->open(kParent, VSTGUI::kX11EmbedWindowID));
-    ASSERT_EQ(plugIn->messages.size(), 1u);
-    EXPECT_EQ(plugIn->messages[0].message, VIEW_MSG_OPEN_OWN_GUI);
-    ASSERT_NE(view->getFrame(), nullptr); // the empty frame stays until close
-    EXPECT_EQ(view->getFrame()->getViewSize(), VSTGUI::CRect(0, 0, 0, 0));
-
     // Through the plug-in view interface: attaching fails and leaves the view detached.
     HostFrame host;
     view->setFrame(&host);
     EXPECT_EQ(view->attached(kParent, kPlatformTypeX11EmbedWindowID), kResultFalse);
     EXPECT_FALSE(view->isAttached());
-    EXPECT_TRUE(plugIn->withCode(VIEW_MSG_PARAM_CHANGED).empty());
     view->setFrame(nullptr);
+    // Opened directly: false, and the empty frame stays until close.
+    EXPECT_FALSE(view->open(kParent, VSTGUI::kX11EmbedWindowID));
+    ASSERT_EQ(plugIn->messages.size(), 2u);
+    EXPECT_EQ(plugIn->messages[0].message, VIEW_MSG_OPEN_OWN_GUI);
+    EXPECT_EQ(plugIn->messages[1].message, VIEW_MSG_OPEN_OWN_GUI);
+    ASSERT_NE(view->getFrame(), nullptr);
+    EXPECT_EQ(view->getFrame()->getViewSize(), VSTGUI::CRect(0, 0, 0, 0));
+    EXPECT_FALSE(view->isAttached());
 
     // Without a plug-in nothing is sent at all.
     plugIn->messages.clear();
@@ -175,6 +195,7 @@ TEST_F(OwnGuiView, APlugInThatDoesNotOpenGetsNoValuesAndTheHostNoEditor)
     view->syncGUIToParams();
     view->close();
     EXPECT_TRUE(plugIn->messages.empty());
+    EXPECT_EQ(view->getFrame(), nullptr);
 }
 
 TEST_F(OwnGuiView, TheHostAttachesTheViewAtThePlugInsSize)
