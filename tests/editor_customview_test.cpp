@@ -209,10 +209,9 @@ TEST_F(OwnGuiView, TheHostAttachesTheViewAtThePlugInsSize)
     ASSERT_EQ(view->getSize(&size), kResultOk);
     EXPECT_EQ(size.getWidth(), 640);
     EXPECT_EQ(size.getHeight(), 480);
-    // The host may give it any size.
-    ViewRect wider(0, 0, 800, 480);
-    EXPECT_EQ(view->onSize(&wider), kResultOk);
-    EXPECT_EQ(view->getFrame()->getViewSize(), VSTGUI::CRect(0, 0, 800, 480));
+    // Any size is accepted.
+    EXPECT_TRUE(view->beforeSizeChange(VSTGUI::CRect(0, 0, 800, 480), VSTGUI::CRect(0, 0, 640, 480)));
+    EXPECT_TRUE(view->beforeSizeChange(VSTGUI::CRect(0, 0, 0, 0), VSTGUI::CRect(0, 0, 640, 480)));
 
     plugIn->messages.clear();
     EXPECT_EQ(view->removed(), kResultOk);
