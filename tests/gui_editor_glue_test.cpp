@@ -13,7 +13,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -283,9 +282,12 @@ TEST_F(GuiEditorGlue, AnEditorClosedMidDragEndsTheHostsEdit)
     editor->getFrame()->onMouseDown(p, CButtonState(kLButton));
     editor->close();
     // Whether before or after the delegate hears of the closing, the edit ends once.
-    log.erase(std::remove(log.begin(), log.end(), "willClose"), log.end());
+    std::vector<std::string> edits;
+    for (const std::string& line : log)
+        if (line != "willClose")
+            edits.push_back(line);
     const std::vector<std::string> want = {"begin 0", "end 0"};
-    EXPECT_EQ(log, want);
+    EXPECT_EQ(edits, want);
     editor->release();
     controller->setKnobMode(Vst::kCircularMode);
 }
