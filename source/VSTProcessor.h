@@ -110,7 +110,7 @@ public:
     static FUnknown* createInstance(void* context);
     static FUID cid;
 
-    // Called on: main thread.
+    // Called on: main thread. terminate ends processing and activation first.
     tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
     tresult PLUGIN_API terminate() SMTG_OVERRIDE;
     tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
@@ -121,11 +121,35 @@ public:
                                           SpeakerArrangement* outputs,
                                           int32 numOuts) SMTG_OVERRIDE;
     tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) SMTG_OVERRIDE;
+    // The plug-in's latency at the current rate; a change is announced to the host with
+    // restartComponent(kLatencyChanged).
     uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
+    // Refuses (kResultFalse, nothing changed) 64-bit samples and rates that are not a positive
+    // finite number up to 1 MHz; the plug-in takes the rate rounded to the nearest integer.
     tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
-    // Called on: audio thread.
+    // Called on: audio thread. 32-bit blocks only (64-bit: kResultFalse, buffers untouched).
+    // Every output channel the host hands over is written: processed, a copy of the processed
+    // channel (channel 1 of a mono block), or silence (no input, channels beyond two).
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
+
+    // Host queries with the host's arguments checked. Called on: main thread.
+    // An index outside the parameter list: kInvalidArgument.
+    tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
+    // The value is held to 0..1 (not a number: the parameter's default). A control's text names
+    // the value the plug-in takes for it: integer and list controls their rounded value.
+    tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                             String128 string) SMTG_OVERRIDE;
+    // A text of at most 127 characters; a number (its units may follow) must be finite and
+    // inside the parameter's plain range, else the text is refused (kResultFalse).
+    tresult PLUGIN_API getParamValueByString(ParamID id, TChar* string,
+                                             ParamValue& valueNormalized) SMTG_OVERRIDE;
+    ParamValue PLUGIN_API normalizedParamToPlain(ParamID id,
+                                                 ParamValue valueNormalized) SMTG_OVERRIDE;
+    ParamValue PLUGIN_API plainParamToNormalized(ParamID id, ParamValue plainValue) SMTG_OVERRIDE;
+    // A peer's "TextMessage" goes to receiveText; its text is read to at most 255 characters,
+    // terminated whatever the host's getString leaves.
+    tresult PLUGIN_API notify(IMessage* message) SMTG_OVERRIDE;
 
     // Main-thread writes to the plug-in (state restore, preset load): fill the set, then commit
     // it. While active it reaches the plug-in at the start of the next block, on the audio
@@ -138,6 +162,9 @@ public:
     tresult setParamNormalizedFromFile(ParamID id, ParamValue plainValue);
 
     // Value mappings between host-normalized values and the framework's linear 0..1.
+    // The linear value a control takes for a host value: through the control's log or
+    // volt/octave curve when it asks for one.
+    static float pluginLinearValue(const CUICtrl* ctrl, float hostValue);
     static float calcLogPluginValue(float hostValue);
     static float calcLogParameter(float linear);
     static float calcVoltOctavePluginValue(float hostValue, const CUICtrl* ctrl);
@@ -259,7 +286,16 @@ private:
     // Reads a whole component state into the handoff's write slot; false when it is short or
     // holds a value that is not a number.
     bool readState(IBStream* state, PendingControlWrites& into);
-    void processAudio(ProcessData& data, int32 channels);
+    // Called on: audio thread. One block on one or two channels: in[1] and out[1] are set when
+    // channels is 2 (in[1] repeats in[0] for a mono input); in is unused for an output-only
+    // plug-in.
+    void processAudio(ProcessData& data, float* const in[2], float* const out[2],
+                      int32 channels);
+    // Called on: audio thread. processVSTAudioBuffer of an output-only plug-in, on silent
+    // inputs of its own.
+    void processWithoutInput(float* const out[2], int32 channels, int32 frames);
+    // Re-reads the plug-in's latency after it was prepared; announces a change.
+    void updateLatency();
     // The MIDI event list (handed to the plug-in) and, with sample-accurate updates, one
     // parameter queue per control; made by initialize, released by terminate.
     void createEventListAndQueues();
@@ -300,6 +336,11 @@ private:
     VSTGUI_VIEW_INFO m_guiInfo{};
 
     std::atomic<bool> m_active{false};
+    // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).
+    bool m_bypassing = false;
+    // Silent input channels for an output-only plug-in, kSilentFrames each.
+    static constexpr int32 kSilentFrames = 512;
+    std::vector<float> m_silence;
     ControlWriteHandoff m_handoff;
     // Plain values of the controls and the joystick point as the plug-in holds them.
     std::unique_ptr<std::atomic<float>[]> m_shownValues;

@@ -3,11 +3,17 @@
 // linked-control reports; and the event list and parameter queues it hands its plug-in.
 #include "VSTProcessor.h"
 
+#include "LogParameter.h"
 #include "synthfunctions.h"
 
 #include "pluginterfaces/base/ustring.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
+#include "base/source/fstring.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -472,6 +478,182 @@ void Processor::doBulkCheckUpdateGUI()
         if (const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i)))
             checkSendUpdateGUI(static_cast<int>(ctrl->ctrlId), static_cast<float>(plain), true);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host queries: every argument checked, every answer defined
+// ---------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Processor::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+{
+    // The SDK's container would throw for an index outside it.
+    if (paramIndex < 0 || paramIndex >= getParameterCount())
+        return kInvalidArgument;
+    return EditController::getParameterInfo(paramIndex, info);
+}
+
+namespace {
+
+// A normalized value from the host held to 0..1; not a number gives the parameter's default.
+ParamValue heldNormalized(const Parameter* param, ParamValue v)
+{
+    if (std::isnan(v))
+        return param->getInfo().defaultNormalizedValue;
+    return std::min(std::max(v, 0.0), 1.0);
+}
+
+// The plain range of a parameter that shows a number; false for lists and meters.
+bool plainRange(Parameter* param, ParamValue& low, ParamValue& high)
+{
+    if (auto* range = FCast<RangeParameter>(param)) {
+        low = range->getMin();
+        high = range->getMax();
+    } else if (auto* curve = FCast<CurveParameter>(param)) {
+        low = curve->getMin();
+        high = curve->getMax();
+    } else {
+        return false;
+    }
+    if (low > high)
+        std::swap(low, high);
+    return true;
+}
+
+// The text as one finite number (blanks around it allowed, in any locale), followed by nothing
+// or by the parameter's units as its display shows them ("0.5 dB"); false for anything else.
+bool readNumber(const TChar* text, const TChar* units, double& number)
+{
+    char ascii[128];
+    size_t n = 0;
+    for (; text[n]; ++n) {
+        if (text[n] < 0x20 || text[n] > 0x7E)
+            return false;
+        ascii[n] = static_cast<char>(text[n]);
+    }
+    const char* first = ascii;
+    const char* last = ascii + n;
+    while (first < last && *first == ' ')
+        ++first;
+    while (last > first && last[-1] == ' ')
+        --last;
+    if (first < last && *first == '+')
+        ++first;
+    const auto [end, error] = std::from_chars(first, last, number);
+    if (error != std::errc() || !std::isfinite(number))
+        return false;
+    const char* rest = end;
+    while (rest < last && *rest == ' ')
+        ++rest;
+    if (rest == last)
+        return true;
+    // The units without the blanks around them.
+    while (*units == ' ')
+        ++units;
+    size_t unitsLength = 0;
+    for (size_t k = 0; units[k] && k < 128; ++k)
+        if (units[k] != ' ')
+            unitsLength = k + 1;
+    if (static_cast<size_t>(last - rest) != unitsLength)
+        return false;
+    for (size_t k = 0; k < unitsLength; ++k)
+        if (units[k] != static_cast<TChar>(rest[k]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+tresult PLUGIN_API Processor::getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                                    String128 string)
+{
+    Parameter* param = getParameterObject(id);
+    if (!param)
+        return kResultFalse;
+    if (!string)
+        return kInvalidArgument;
+    const ParamValue v = heldNormalized(param, valueNormalized);
+    const CUICtrl* ctrl =
+        id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
+    if (ctrl && (ctrl->valueType == kValueInt || ctrl->valueType == kValueUnsigned)) {
+        // The whole number (or list entry) the plug-in rounds this value to.
+        const float plain =
+            CPlugIn::plainForNormalized(*ctrl, pluginLinearValue(ctrl, static_cast<float>(v)));
+        param->toString(param->toNormalized(plain), string);
+    } else {
+        param->toString(v, string);
+    }
+    return kResultTrue;
+}
+
+tresult PLUGIN_API Processor::getParamValueByString(ParamID id, TChar* string,
+                                                    ParamValue& valueNormalized)
+{
+    Parameter* param = getParameterObject(id);
+    if (!param)
+        return kResultFalse;
+    if (!string)
+        return kInvalidArgument;
+    // At most what a String128 holds; the host's text is not read beyond that.
+    String128 text{};
+    size_t n = 0;
+    while (n < 127 && string[n]) {
+        text[n] = string[n];
+        ++n;
+    }
+    if (n == 127 && string[127])
+        return kResultFalse;
+
+    ParamValue low = 0.0, high = 0.0;
+    ParamValue v = 0.0;
+    if (plainRange(param, low, high)) {
+        double number = 0.0;
+        if (!readNumber(text, param->getInfo().units, number) || number < low || number > high)
+            return kResultFalse;
+        v = param->toNormalized(number);
+    } else if (!param->fromString(text, v)) {
+        return kResultFalse;
+    }
+    if (!std::isfinite(v))
+        return kResultFalse;
+    valueNormalized = std::min(std::max(v, 0.0), 1.0);
+    return kResultTrue;
+}
+
+ParamValue PLUGIN_API Processor::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
+{
+    Parameter* param = getParameterObject(id);
+    return param ? param->toPlain(heldNormalized(param, valueNormalized)) : valueNormalized;
+}
+
+ParamValue PLUGIN_API Processor::plainParamToNormalized(ParamID id, ParamValue plainValue)
+{
+    Parameter* param = getParameterObject(id);
+    if (!param)
+        return plainValue;
+    if (std::isnan(plainValue))
+        return param->getInfo().defaultNormalizedValue;
+    const ParamValue v = param->toNormalized(plainValue);
+    return std::isnan(v) ? param->getInfo().defaultNormalizedValue : std::min(std::max(v, 0.0), 1.0);
+}
+
+tresult PLUGIN_API Processor::notify(IMessage* message)
+{
+    if (!message)
+        return kInvalidArgument;
+    const FIDString messageId = message->getMessageID();
+    if (!messageId || std::strcmp(messageId, "TextMessage") != 0)
+        return kResultFalse;
+    IAttributeList* attributes = message->getAttributes();
+    if (!attributes)
+        return kResultFalse;
+    // One character more than the host may fill, so that the text always ends.
+    TChar text[257] = {};
+    if (attributes->getString("Text", text, 256 * sizeof(TChar)) != kResultOk)
+        return kResultFalse;
+    text[256] = 0;
+    String utf8(text);
+    utf8.toMultiByte(kCP_Utf8);
+    return receiveText(utf8.text8());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -321,6 +321,20 @@ void CPlugIn::setNormalizedParameter(CUICtrl* c, float normalized, bool ignoreSm
     storeValue(c, v, std::floor(static_cast<double>(v) + 0.5), c->smoothOn && !ignoreSmoothing);
 }
 
+float CPlugIn::plainForNormalized(const CUICtrl& c, float normalized) {
+    normalized = std::isfinite(normalized) ? std::min(std::max(normalized, 0.f), 1.f) : 0.f;
+    const float v = limitToRange(calcDisplayVariable(c.lowLimit, c.highLimit, normalized), c);
+    const double rounded = std::floor(static_cast<double>(v) + 0.5);
+    switch (c.valueType) {
+    case kValueInt:
+        return static_cast<float>(toInt(rounded, c));
+    case kValueUnsigned:
+        return static_cast<float>(toUnsigned(rounded, c));
+    default:
+        return v;
+    }
+}
+
 void CPlugIn::setParameterValue(unsigned index, float plain) {
     setParameterValue(tableEntry(index), plain);
 }

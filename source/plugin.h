@@ -63,6 +63,8 @@ public:
     virtual void* showGUI(void* info);
     // Called on: audio thread, before the processing hook, when the side chain is on.
     virtual bool processAuxInputBus(audioProcessData* data);
+    // Called on: audio thread. false when the binding stops handing blocks to the processing
+    // hooks (bypass), true when it hands them again.
     virtual bool activate(bool active);
 
     // Parameter family. Index forms do nothing (or return 0 / null) for an index outside the
@@ -76,6 +78,10 @@ public:
     void setParameterValue(unsigned index, float plain);
     void setParameterValue(CUICtrl* ctrl, float plain);
     float getParameterValue(unsigned index) const;
+    // The plain value setNormalizedParameter stores for a normalized value, without storing it:
+    // within the range, and for int and list controls the whole number it rounds to. A value
+    // that is not a number gives the low limit.
+    static float plainForNormalized(const CUICtrl& ctrl, float normalized);
     float getNormalizedParameter(unsigned index) const;
 
     // Smoothing: one step of one control, or of every control and of the joystick (call once per

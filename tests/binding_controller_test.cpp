@@ -431,6 +431,38 @@ TEST_F(Controller, EditorTextsBecomeGuiMessages)
     EXPECT_EQ(plugIn->gui.size(), 2u);
 }
 
+// A peer's "TextMessage" carries the same texts; its text is read to at most 255 characters,
+// whether or not the host's getString ends a text it had to cut.
+TEST_F(Controller, TextMessagesFromAPeerBecomeGuiMessages)
+{
+    make();
+    const std::u16string ping = u"VSTGUITimerPing";
+    const struct {
+        std::u16string text;
+        std::vector<uint32_t> messages;
+    } cases[] = {{ping, {2}},
+                 {u"RecreateView", {0}},
+                 {ping + std::u16string(300, u' '), {}},
+                 {std::u16string(240, u' ') + ping, {}},
+                 {std::u16string(256, u'x'), {}}};
+    for (const auto& c : cases) {
+        plugIn->gui.clear();
+        TextAttributes text(c.text);
+        TextMessage message("TextMessage", &text);
+        EXPECT_EQ(proc->notify(&message), kResultOk);
+        std::vector<uint32_t> got;
+        for (const auto& g : plugIn->gui)
+            got.push_back(g.message);
+        EXPECT_EQ(got, c.messages) << c.text.size() << " characters";
+    }
+    TextAttributes text(ping);
+    TextMessage other("OtherMessage", &text);
+    EXPECT_EQ(proc->notify(&other), kResultFalse);
+    TextMessage empty("TextMessage", nullptr);
+    EXPECT_EQ(proc->notify(&empty), kResultFalse);
+    EXPECT_EQ(proc->notify(nullptr), kInvalidArgument);
+}
+
 TEST_F(Controller, LinkedControlEditsAreFramedForTheHost)
 {
     make(true, true);

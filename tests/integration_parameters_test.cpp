@@ -2,11 +2,16 @@
 // titles, flags, step counts, defaults and display texts; and the value the amplifier receives.
 #include "integration_support.h"
 
+#include <limits>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using vlk::test::BundleTest;
 
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct Expected
 {
@@ -95,11 +100,25 @@ TEST_F(BundleTest, DisplayTextsAcrossTheRange)
         {11, 1.0 / 3.0, "2"},      {14, 1.0, "0.03"},     {17, 0.0, "NoCab"},
         {17, 1.0, "Cab5"},      {17, 0.6, "Cab3"},     {0x808, 1.0, "1.0000"},
         {0x800, 0.5, "0.5"},    {0x8005, 0.25, "0.25"},
+        // Values outside 0..1 show the held value, not a number the default.
+        {17, kNaN, "Cab1"},     {17, kInf, "Cab5"},    {17, -kInf, "NoCab"},
+        {17, -1.0, "NoCab"},    {17, 1e300, "Cab5"},   {0, kNaN, "1.00"},
+        {0, 7.0, "10.00"},      {0, -kInf, "0.00"},    {1, 1e300, "59.99"},
+        {14, kNaN, "0.00"},     {0x808, kInf, "1.0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(c.normalized));
         EXPECT_EQ(plugin->displayText(c.id, c.normalized), c.text);
     }
+}
+
+TEST_F(BundleTest, OddValuesMapToTheHeldValue)
+{
+    IEditController* c = plugin->controller();
+    EXPECT_EQ(c->normalizedParamToPlain(17, kNaN), 1.0);
+    EXPECT_EQ(c->normalizedParamToPlain(0, kInf), 10.0);
+    EXPECT_EQ(c->plainParamToNormalized(0, kNaN), 0.1);
+    EXPECT_EQ(c->plainParamToNormalized(0, 1e300), 1.0);
 }
 
 TEST_F(BundleTest, GainDriveFollowsTheVoltOctaveCurve)

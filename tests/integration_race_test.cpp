@@ -1,14 +1,19 @@
-// State restores from the main thread while the audio thread processes: run under
-// ThreadSanitizer (tools/tsan.sh) this shows that no main-thread write races a block, and that
-// the audio thread never waits for the main thread.
+// Run under ThreadSanitizer (tools/tsan.sh): state restores from the main thread while the audio
+// thread processes (no main-thread write races a block, and the audio thread never waits for
+// the main thread); two instances on two threads; the factory and the reference counts used
+// from many threads at once.
 #include "hostlib.h"
+#include "threads_support.h"
 #include "vst2host.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <dlfcn.h>
+#include <functional>
 #include <thread>
+#include <vector>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -22,15 +27,27 @@ std::vector<uint8_t> withGainDrive(std::vector<uint8_t> s, float gain, int16_t b
     return s;
 }
 
+// The bundle through its VST 3 entry, and its amplifier class.
+std::unique_ptr<vlk::host::Module> vellicorModule(vlk::host::ClassInfo& info)
+{
+    std::string error;
+    auto module = vlk::host::Module::load(VLK_BUNDLE_DIR, error);
+    EXPECT_TRUE(module) << error;
+    if (module && !module->findClass("Vellicor", info, error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return module;
+}
+
 // One instance through the bundle's VST 3 entry; the module outlives it.
 std::unique_ptr<vlk::host::Plugin> vellicor(std::unique_ptr<vlk::host::Module>& module)
 {
-    std::string error;
-    module = vlk::host::Module::load(VLK_BUNDLE_DIR, error);
-    EXPECT_TRUE(module) << error;
     vlk::host::ClassInfo info;
-    if (!module || !module->findClass("Vellicor", info, error))
+    module = vellicorModule(info);
+    if (!module)
         return nullptr;
+    std::string error;
     auto plugin = vlk::host::Plugin::create(*module, info, error);
     EXPECT_TRUE(plugin) << error;
     return plugin;
@@ -161,4 +178,98 @@ TEST(StateRace, Vst2HostCallsWhileProcessing)
     done = true;
     audio.join();
     p->stop();
+}
+
+// Two instances, each set up, processed and torn down on a thread of its own: they share
+// nothing but the module's read-only data.
+TEST(InstanceRace, TwoInstancesOnTwoThreads)
+{
+    vlk::host::ClassInfo info;
+    std::unique_ptr<vlk::host::Module> module = vellicorModule(info);
+    ASSERT_TRUE(module);
+    vlk::test::runTogether(2, [&](int t) {
+        std::string why;
+        auto plugin = vlk::host::Plugin::create(*module, info, why);
+        ASSERT_TRUE(plugin) << why;
+        ASSERT_TRUE(plugin->start(t == 0 ? 48000.0 : 96000.0, 128, why)) << why;
+        std::vector<float> inL(128, 0.1f), inR(128, -0.1f), outL(128), outR(128);
+        float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        for (int k = 0; k < 300; ++k) {
+            plugin->inputChanges().add(static_cast<ParamID>(k % 17), 0, (k % 5) / 4.0);
+            EXPECT_EQ(plugin->process(in, 2, out, 2, 128), kResultOk);
+        }
+        plugin->stop();
+    });
+}
+
+// Hosts scan and create from several threads: every thread asking for the factory at once gets
+// the same one, creates and releases its own instance, and the factory is built again after
+// its last release.
+TEST(InstanceRace, FactoryUsedFromManyThreadsAtOnce)
+{
+    const std::string so = vlk::host::sharedObjectOf(VLK_BUNDLE_DIR);
+    void* handle = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(handle) << dlerror();
+    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle, "ModuleEntry"));
+    auto leave = reinterpret_cast<bool (*)()>(dlsym(handle, "ModuleExit"));
+    auto getFactory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(handle, "GetPluginFactory"));
+    ASSERT_TRUE(entry && leave && getFactory);
+    ASSERT_TRUE(entry(handle));
+    PClassInfo cls{};
+    {
+        IPluginFactory* factory = getFactory();
+        ASSERT_EQ(factory->getClassInfo(0, &cls), kResultOk);
+        factory->release();
+    }
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 10; ++round) {
+        std::vector<IPluginFactory*> seen(kThreads, nullptr);
+        std::atomic<int> holding{kThreads};
+        vlk::test::runTogether(kThreads, [&](int t) {
+            IPluginFactory* factory = getFactory();
+            seen[static_cast<size_t>(t)] = factory;
+            // Every thread holds its reference until all have one.
+            holding.fetch_sub(1);
+            while (holding.load() > 0)
+                std::this_thread::yield();
+            IComponent* component = nullptr;
+            ASSERT_EQ(factory->createInstance(cls.cid, IComponent::iid,
+                                              reinterpret_cast<void**>(&component)),
+                      kResultOk);
+            EXPECT_EQ(component->initialize(nullptr), kResultOk);
+            EXPECT_EQ(component->terminate(), kResultOk);
+            component->release();
+            factory->release();
+        });
+        // The references of a round overlapped: one factory served them all.
+        for (IPluginFactory* f : seen)
+            EXPECT_EQ(f, seen[0]) << "round " << round;
+    }
+    leave();
+    dlclose(handle);
+}
+
+// A host that releases one instance from several threads at once: exactly one release frees
+// it, and none touches it afterwards.
+TEST(InstanceRace, ReleasesFromManyThreadsAtOnce)
+{
+    vlk::host::ClassInfo info;
+    std::unique_ptr<vlk::host::Module> module = vellicorModule(info);
+    ASSERT_TRUE(module);
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 20; ++round) {
+        IComponent* component = nullptr;
+        ASSERT_EQ(module->factory()->createInstance(info.cid, IComponent::iid,
+                                                    reinterpret_cast<void**>(&component)),
+                  kResultOk);
+        for (int k = 1; k < kThreads; ++k)
+            component->addRef();
+        std::atomic<int> zeros{0};
+        vlk::test::runTogether(kThreads, [&](int) {
+            if (component->release() == 0)
+                zeros.fetch_add(1);
+        });
+        EXPECT_EQ(zeros.load(), 1) << "round " << round;
+    }
 }

@@ -58,6 +58,7 @@ protected:
         return bytes;
     }
 
+public:
     // Stereo buffers of n samples: input holds a test signal, output a marker value.
     struct Block
     {
@@ -76,6 +77,8 @@ protected:
         float* in[2];
         float* out[2];
     };
+
+protected:
 
     Steinberg::tresult run(Block& b)
     {
