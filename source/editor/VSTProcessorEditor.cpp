@@ -16,6 +16,8 @@
 
 #include "vstgui/uidescription/uidescription.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -30,6 +32,14 @@ extern "C" {
 extern const int vlkProcessorEditorHalf;
 const int vlkProcessorEditorHalf = 1;
 }
+
+namespace {
+// cairo (with its pixel library) builds process-wide state when it is loaded and never frees
+// it. Hosts load and unload plug-ins; the drawing libraries the bundle brings stay loaded for
+// the rest of the process instead of being unloaded with it, and their state with them.
+const bool gDrawingLibrariesKept =
+    dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+} // namespace
 
 namespace Steinberg {
 namespace Vst {
