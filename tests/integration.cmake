@@ -2,11 +2,6 @@
 # bundle is built first.
 add_dependencies(${VLK_TEST_TARGET} Vellicor vst3host)
 
-# They also unload it: the sanitizer build's leak check passes over what the system libraries it
-# links allocate in their initializers (lsan_module_unload.supp says why).
-set(VLK_TEST_PROPERTIES ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan_module_unload.supp:fast_unwind_on_malloc=0:print_suppressions=0")
-
 # Two suites run in executables of their own: the data-race test, so that the ThreadSanitizer
 # build (tools/tsan.sh) builds and runs only it (label tsan), and the allocation check, whose
 # counting operator new must not reach the other suites. Both run in the normal builds too.
@@ -29,7 +24,7 @@ set_property(TARGET ${VLK_TEST_TARGET} PROPERTY SOURCES ${vlk_integration_source
 
 if(TARGET integration_race_tests)
     gtest_discover_tests(integration_race_tests DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS tsan TIMEOUT 600 ${VLK_TEST_PROPERTIES})
+                         PROPERTIES LABELS tsan TIMEOUT 600)
 endif()
 if(TARGET integration_noalloc_tests)
     # In-process: the Processor and the amplifier themselves. The sanitizers bring allocators
