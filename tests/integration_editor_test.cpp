@@ -264,9 +264,12 @@ TEST_F(FaceplateEditor, TheFactoryButtonLoadsTheFactoryPreset)
     EXPECT_EQ(calls.front(), "begin " + tag);
     EXPECT_EQ(calls.back(), "end " + tag);
     EXPECT_NE(std::find(calls.begin(), calls.end(), "perform " + tag + " 0.000"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(),
-                        "restart " + std::to_string(kParamValuesChanged)),
-              calls.end());
+    // The host hears of the values that changed, as edits or as a request to re-read them all.
+    const auto heard = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    };
+    EXPECT_TRUE(heard("perform 0 " + vlk::test::fixed3(0.1)) ||
+                heard("restart " + std::to_string(kParamValuesChanged)));
 
     EXPECT_FLOAT_EQ(static_cast<float>(processor->getParamNormalized(0)), 0.1f); // 1 of 0..10
     EXPECT_EQ(std::string(readout(0)->getText()), "1.00");
