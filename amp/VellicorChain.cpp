@@ -189,7 +189,20 @@ bool CVellicorClean::prepareForPlay() {
         buildReverb();
     else
         clearReverb();
+    // The delay of the rate conversion, for the host to compensate.
+    m_optionFloats[0] = static_cast<float>(m_outQueued);
     return CPlugIn::prepareForPlay();
+}
+
+bool CVellicorClean::activate(bool active) {
+    // Processing resumes after blocks that did not reach the chain (bypass): nothing that
+    // waited in the rate conversion from before them is played.
+    if (active) {
+        for (Resample *r : {&m_inDown2, &m_outUp2, &m_inDown4, &m_outUp4})
+            r->reset();
+        clearStreams();
+    }
+    return true;
 }
 
 // True when the convolution is not set up for the reverb type and quality the controls hold.

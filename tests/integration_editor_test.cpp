@@ -1,0 +1,278 @@
+// The amplifier's editor: the built bundle makes it and builds the faceplate from its own
+// resources; the same code, linked in, shows every parameter on its control and lets the mouse
+// edit each one, the edit reaching the host as beginEdit / performEdit / endEdit.
+#include "editor_support.h"
+#include "integration_support.h"
+
+#include "VSTProcessor.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "vstgui/plugin-bindings/vst3editor.h"
+#include "vstgui/vstgui.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace VSTGUI;
+using Steinberg::Vst::Vodu2VST3::Processor;
+
+// Cairo's text drawing and Xlib keep caches for the life of the process; the leak checker of the
+// sanitizer build must not count them.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libX11.so\n";
+}
+
+namespace {
+
+const std::string kResources = std::string(VLK_BUNDLE_DIR) + "/Contents/Resources";
+constexpr int32 kEditorWidth = 1060, kEditorHeight = 472;
+
+// The host parameters the faceplate shows: the amplifier's 18 controls (id = list position),
+// bypass and the factory-preset list.
+const std::vector<ParamID> kShown = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+    Vodu2VST3::kParamBypass, Vodu2VST3::kParamPresets};
+
+// A window of the X server the tests run in, as a host gives its editor a parent.
+class HostWindow
+{
+public:
+    HostWindow()
+    {
+        display = XOpenDisplay(nullptr);
+        if (display)
+            window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kEditorWidth,
+                                         kEditorHeight, 0, 0, 0);
+    }
+    ~HostWindow()
+    {
+        if (display) {
+            XDestroyWindow(display, window);
+            XCloseDisplay(display);
+        }
+    }
+    bool valid() const { return display != nullptr; }
+    void* parent() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(window)); }
+
+private:
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+} // namespace
+
+TEST(BundleEditor, TheBundleBuildsItsFaceplateFromItsOwnResources)
+{
+    auto module = vlk::test::loadBundle();
+    ASSERT_TRUE(module);
+    vlk::host::ClassInfo info;
+    std::string error;
+    ASSERT_TRUE(module->findClass("Vellicor", info, error)) << error;
+    auto plugin = vlk::host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(plugin) << error;
+
+    EXPECT_EQ(plugin->controller()->createView("Editor"), nullptr);
+    IPlugView* view = plugin->controller()->createView(ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    // The size is the template's in the bundle's own description file.
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), kEditorWidth);
+    EXPECT_EQ(size.getHeight(), kEditorHeight);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+    // Attaching builds the views; it fails when the description, its template or its views
+    // cannot be made from the bundle's resources.
+    HostWindow window;
+    ASSERT_TRUE(window.valid()) << "the editor tests run in an X server (xvfb-run)";
+    EXPECT_EQ(view->attached(window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+}
+
+namespace {
+
+// The bundle's code, linked into the test, with the bundle's resources: the editor a host
+// opens, built offscreen.
+class FaceplateEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setResourcePath(kResources);
+        processor = new Processor();
+        ASSERT_EQ(processor->initialize(nullptr), kResultOk);
+        processor->setComponentHandler(&handler);
+        view = processor->createView(ViewType::kEditor);
+        editor = dynamic_cast<VST3Editor*>(view);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->open(nullptr));
+        frame = editor->getFrame();
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override
+    {
+        if (editor && editor->getFrame())
+            editor->close();
+        if (view)
+            view->release();
+        processor->setComponentHandler(nullptr);
+        processor->terminate();
+        processor->release();
+    }
+
+    std::vector<CControl*> controls() const
+    {
+        std::vector<CControl*> out;
+        std::vector<CView*> pending = {frame};
+        while (!pending.empty()) {
+            CView* v = pending.back();
+            pending.pop_back();
+            if (auto* c = dynamic_cast<CControl*>(v))
+                out.push_back(c);
+            if (auto* container = dynamic_cast<CViewContainer*>(v))
+                for (int32_t i = 0; i < container->getNbViews(); ++i)
+                    pending.push_back(container->getView(i));
+        }
+        return out;
+    }
+
+    // The control the mouse edits a parameter with (not its read-out).
+    CControl* editable(ParamID id) const
+    {
+        for (CControl* c : controls())
+            if (c->getTag() == static_cast<int32_t>(id) && !dynamic_cast<CParamDisplay*>(c))
+                return c;
+        return nullptr;
+    }
+
+    CTextLabel* readout(ParamID id) const
+    {
+        for (CControl* c : controls())
+            if (c->getTag() == static_cast<int32_t>(id))
+                if (auto* label = dynamic_cast<CTextLabel*>(c))
+                    return label;
+        return nullptr;
+    }
+
+    std::string displayText(ParamID id) const
+    {
+        String128 text = {};
+        processor->getParamStringByValue(id, processor->getParamNormalized(id), text);
+        std::string ascii;
+        for (int i = 0; text[i]; ++i)
+            ascii.push_back(static_cast<char>(text[i]));
+        return ascii;
+    }
+
+    // A press at the control's centre, a move up by `up` pixels and the release there.
+    std::vector<std::string> drag(CControl* c, double up)
+    {
+        handler.calls.clear();
+        CPoint p = c->getViewSize().getCenter();
+        frame->onMouseDown(p, CButtonState(kLButton));
+        p.y -= up;
+        frame->onMouseMoved(p, CButtonState(kLButton));
+        frame->onMouseUp(p, CButtonState(kLButton));
+        return handler.calls;
+    }
+
+    vlk::test::RecordingHandler handler;
+    Processor* processor = nullptr;
+    IPlugView* view = nullptr;
+    VST3Editor* editor = nullptr;
+    CFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(FaceplateEditor, EveryControlIsBoundToItsParameterAndShowsItsValue)
+{
+    EXPECT_EQ(frame->getWidth(), kEditorWidth);
+    EXPECT_EQ(frame->getHeight(), kEditorHeight);
+    for (ParamID id : kShown) {
+        SCOPED_TRACE(id);
+        CControl* c = editable(id);
+        ASSERT_NE(c, nullptr);
+        ParameterChangeListener* listener = editor->getParameterChangeListener(c->getTag());
+        ASSERT_NE(listener, nullptr);
+        ASSERT_NE(listener->getParameter(), nullptr);
+        EXPECT_EQ(listener->getParameterID(), id);
+        EXPECT_TRUE(listener->containsControl(c));
+        EXPECT_EQ(c->getListener(), editor);
+        EXPECT_FLOAT_EQ(c->getValueNormalized(),
+                        static_cast<float>(processor->getParamNormalized(id)));
+        if (CTextLabel* label = readout(id)) {
+            EXPECT_TRUE(listener->containsControl(label));
+            EXPECT_EQ(std::string(label->getText()), displayText(id));
+        }
+    }
+    // The factory preset as the read-outs show it.
+    EXPECT_EQ(std::string(readout(1)->getText()), "30.00");
+    EXPECT_EQ(std::string(readout(17)->getText()), "Cab1");
+    EXPECT_EQ(std::string(readout(11)->getText()), "1");
+}
+
+TEST_F(FaceplateEditor, EveryControlEditsItsParameter)
+{
+    for (ParamID id : kShown) {
+        if (id == Vodu2VST3::kParamPresets)
+            continue; // below
+        SCOPED_TRACE(id);
+        CControl* c = editable(id);
+        ASSERT_NE(c, nullptr);
+        const ParamValue before = processor->getParamNormalized(id);
+        // A knob is dragged by 30 of its 200 pixels, down when it stands high; a switch clicked.
+        const bool knob = dynamic_cast<CKnob*>(c) != nullptr;
+        const double up = knob ? (before < 0.5 ? 30 : -30) : 0;
+        const std::vector<std::string> calls = drag(c, up);
+        const ParamValue after = processor->getParamNormalized(id);
+        EXPECT_NE(after, before);
+        if (!knob) {
+            EXPECT_EQ(after, 1.0 - before); // switches toggle between the two ends
+        }
+
+        const std::string tag = std::to_string(id);
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ(calls.front(), "begin " + tag);
+        EXPECT_EQ(calls.back(), "end " + tag);
+        EXPECT_EQ(calls[calls.size() - 2], "perform " + tag + " " + vlk::test::fixed3(after));
+        for (size_t i = 1; i + 1 < calls.size(); ++i)
+            EXPECT_EQ(calls[i].rfind("perform " + tag + " ", 0), 0u) << calls[i];
+        if (CTextLabel* label = readout(id)) {
+            EXPECT_EQ(std::string(label->getText()), displayText(id));
+        }
+    }
+}
+
+TEST_F(FaceplateEditor, TheFactoryButtonLoadsTheFactoryPreset)
+{
+    drag(editable(0), 60); // Gain Clean away from its preset value
+    drag(editable(17), 60); // another cabinet
+    ASSERT_GT(processor->getParamNormalized(0), 0.2);
+
+    const std::vector<std::string> calls = drag(editable(Vodu2VST3::kParamPresets), 0);
+    const std::string tag = std::to_string(Vodu2VST3::kParamPresets);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "begin " + tag);
+    EXPECT_EQ(calls.back(), "end " + tag);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "perform " + tag + " 0.000"), calls.end());
+    // The host hears of the values that changed, as edits or as a request to re-read them all.
+    const auto heard = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    };
+    EXPECT_TRUE(heard("perform 0 " + vlk::test::fixed3(0.1)) ||
+                heard("restart " + std::to_string(kParamValuesChanged)));
+
+    EXPECT_FLOAT_EQ(static_cast<float>(processor->getParamNormalized(0)), 0.1f); // 1 of 0..10
+    EXPECT_EQ(std::string(readout(0)->getText()), "1.00");
+    EXPECT_EQ(std::string(readout(17)->getText()), "Cab1");
+    EXPECT_FLOAT_EQ(editable(0)->getValueNormalized(), 0.1f);
+}
