@@ -39,7 +39,7 @@ endif()
 # One suite compares the bundle with the product object run directly.
 target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_amp)
 
-# The editor suite also builds the bundle's editor in-process, with the bundle's resources.
+# The faceplate suite also builds the bundle's editor in-process, with the bundle's resources.
 if(TARGET vlk_editor)
     target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_editor)
 endif()
