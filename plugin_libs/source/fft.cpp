@@ -553,25 +553,74 @@ inline narrow::VecTwiddles groupTwiddleVectors(__m128 w1, __m128 w2, __m128 w3)
 // The first stage (groups of one point per leg) over [begin, end), begin >= 16: each step of 16
 // floats holds the two groups of one table position; their points are regrouped so that each
 // leg vector holds that leg of both groups.
+// One step of firstStageVec: the 16 floats at p = a + j, returned in their natural order (the
+// vectors that belong at p, p + 4, p + 8 and p + 12). With h and x given, they are first formed
+// as their product (see multiplyPoints) instead of being read from p.
+__attribute__((always_inline)) inline void firstStageVecStep(const float* p, const float* w, int j,
+                                                        __m128 (&y)[4], const float* h = nullptr,
+                                                        const float* x = nullptr)
+{
+    __m128 w1, w2, w3;
+    twiddlePair(w, j >> 3, w1, w2, w3);
+    const narrow::VecTwiddles t = laneTwiddles(w1, w2, w3);
+    auto in = [&](int k) {
+        if (!h)
+            return _mm_loadu_ps(p + k);
+        const __m128 hv = _mm_loadu_ps(h + j + k);
+        return cmul(_mm_loadu_ps(x + j + k), narrow::pointRe(hv), narrow::pointIm(hv));
+    };
+    const __m128 v0 = in(0), v1 = in(4), v2 = in(8), v3 = in(12);
+    const __m128 pa = _mm_movelh_ps(v0, v2), pb = _mm_movehl_ps(v2, v0);
+    const __m128 pc = _mm_movelh_ps(v1, v3), pd = _mm_movehl_ps(v3, v1);
+    const narrow::Legs legs = {_mm_add_ps(pa, pb), _mm_sub_ps(pa, pb), _mm_add_ps(pc, pd),
+                               _mm_sub_ps(pc, pd)};
+    __m128 o0, o1, o2, o3;
+    narrow::butterfly(legs, t, o0, o1, o2, o3);
+    y[0] = _mm_movelh_ps(o0, o1);
+    y[1] = _mm_movelh_ps(o2, o3);
+    y[2] = _mm_movehl_ps(o1, o0);
+    y[3] = _mm_movehl_ps(o3, o2);
+}
+
 void firstStageVec(float* a, const float* w, int begin, int end)
 {
     for (int j = begin; j < end; j += 16) {
-        __m128 w1, w2, w3;
-        twiddlePair(w, j >> 3, w1, w2, w3);
-        const narrow::VecTwiddles t = laneTwiddles(w1, w2, w3);
-        float* p = a + j;
-        const __m128 v0 = _mm_loadu_ps(p), v1 = _mm_loadu_ps(p + 4);
-        const __m128 v2 = _mm_loadu_ps(p + 8), v3 = _mm_loadu_ps(p + 12);
-        const __m128 pa = _mm_movelh_ps(v0, v2), pb = _mm_movehl_ps(v2, v0);
-        const __m128 pc = _mm_movelh_ps(v1, v3), pd = _mm_movehl_ps(v3, v1);
-        const narrow::Legs x = {_mm_add_ps(pa, pb), _mm_sub_ps(pa, pb), _mm_add_ps(pc, pd),
-                                _mm_sub_ps(pc, pd)};
-        __m128 o0, o1, o2, o3;
-        narrow::butterfly(x, t, o0, o1, o2, o3);
-        _mm_storeu_ps(p, _mm_movelh_ps(o0, o1));
-        _mm_storeu_ps(p + 4, _mm_movelh_ps(o2, o3));
-        _mm_storeu_ps(p + 8, _mm_movehl_ps(o1, o0));
-        _mm_storeu_ps(p + 12, _mm_movehl_ps(o3, o2));
+        __m128 y[4];
+        firstStageVecStep(a + j, w, j, y);
+        for (int leg = 0; leg < 4; ++leg)
+            _mm_storeu_ps(a + j + 4 * leg, y[leg]);
+    }
+}
+
+// The first two stages as one (see wide::firstTwoStages) with the SSE2 butterflies: the two
+// steps of the first stage over 32 floats leave them as the legs of one group of the second.
+void firstTwoStagesVec(float* a, const float* w, int begin, int end, const float* h = nullptr,
+                       const float* x = nullptr)
+{
+    for (int k = begin; k < end; k += 64) {
+        __m128 p1, p2, p3;
+        twiddlePair(w, k / 32, p1, p2, p3);
+        const narrow::VecTwiddles t[2] = {groupTwiddleVectors<0>(p1, p2, p3),
+                                          groupTwiddleVectors<1>(p1, p2, p3)};
+        for (int half = 0; half < 2; ++half) {
+            const int base = k + 32 * half;
+            __m128 lo[4], hi[4]; // floats [0, 16) and [16, 32)
+            firstStageVecStep(a + base, w, base, lo, h, x);
+            firstStageVecStep(a + base + 16, w, base + 16, hi, h, x);
+            // legs of the second stage's group: floats [0, 8), [8, 16), [16, 24), [24, 32)
+            for (int it = 0; it < 2; ++it) {
+                const narrow::Legs legs = {
+                    _mm_add_ps(lo[it], lo[2 + it]), _mm_sub_ps(lo[it], lo[2 + it]),
+                    _mm_add_ps(hi[it], hi[2 + it]), _mm_sub_ps(hi[it], hi[2 + it])};
+                __m128 o0, o1, o2, o3;
+                narrow::butterfly(legs, t[half], o0, o1, o2, o3);
+                float* p = a + base + 4 * it;
+                _mm_storeu_ps(p, o0);
+                _mm_storeu_ps(p + 8, o1);
+                _mm_storeu_ps(p + 16, o2);
+                _mm_storeu_ps(p + 24, o3);
+            }
+        }
     }
 }
 
@@ -943,9 +992,9 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
     const int piece = n < kDepthFirstFloats ? n : kDepthFirstFloats;
     while ((lEnd << 2) < n && 8 * lEnd <= piece)
         lEnd <<= 2;
-    // With AVX the first two stages run as one, but for the first 64 floats (their groups with
-    // the unit and eighth twiddles).
-    const bool fuseFirstTwo = vlk_fft_kernels >= 2 && lEnd > 8;
+    // With vectors the first two stages run as one, but for the first 64 floats (their groups
+    // with the unit and eighth twiddles).
+    const bool fuseFirstTwo = vlk_fft_kernels >= 1 && lEnd > 8;
     for (int start = 0; start < n; start += piece) {
         int l = 2;
         if (fuseFirstTwo) {
@@ -957,7 +1006,10 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
                 runStage(8, a, w, 0, 64);
                 from = 64;
             }
-            wide::firstTwoStages(a, w, from, start + piece, h, x);
+            if (vlk_fft_kernels >= 2)
+                wide::firstTwoStages(a, w, from, start + piece, h, x);
+            else
+                firstTwoStagesVec(a, w, from, start + piece, h, x);
             l = 32;
         } else if (h) {
             multiplySpectra(h + start, x + start, a + start, piece / 2);
