@@ -362,6 +362,12 @@ TEST(FftSteps, PermutedBackwardTransformAccumulatesWhatInvcdftGives)
         invcdft(n, a.data(), t.ip.data(), t.w.data());
         for (int k = 0; k < n / 2; ++k)
             expected[k] += a[2 * k] * scale;
+        // The same through the product form: x as the product of itself and a unit spectrum.
+        std::vector<float> unit(n, 0.0f);
+        for (int k = 0; k < n / 2; ++k)
+            unit[2 * k] = 1.0f;
+        std::vector<float> permuted = x;
+        bitrv2conjOnly(n, permuted.data(), t.ip.data());
         for (int level = 0; level <= best; ++level) {
             vlk_fft_kernels = level;
             std::vector<float> b = x, acc = start;
@@ -369,6 +375,11 @@ TEST(FftSteps, PermutedBackwardTransformAccumulatesWhatInvcdftGives)
             invcdftAccumulate(n, b.data(), t.w.data(), acc.data(), scale);
             EXPECT_EQ(0, std::memcmp(expected.data(), acc.data(), acc.size() * sizeof(float)))
                 << "n " << n << " kernels " << level;
+            std::vector<float> work(n, 0.0f), accProduct = start;
+            invcdftProductAccumulate(n, unit.data(), permuted.data(), work.data(), t.w.data(),
+                                     accProduct.data(), scale);
+            EXPECT_EQ(0, std::memcmp(expected.data(), accProduct.data(), acc.size() * sizeof(float)))
+                << "product form, n " << n << " kernels " << level;
         }
         vlk_fft_kernels = best;
     }

@@ -61,6 +61,8 @@ public:
     float* getMemYpointer() { return memY; }
 
 private:
+    void applyFour(float* x, int count);
+
     float* b;
     float* a;
     int filterLength;
