@@ -244,6 +244,19 @@ struct Twiddles {
     float w1r, w1i, w2r, w2i, w3r, w3i;
 };
 
+// The twiddles of the two groups that share table position k1: the second group is rotated by
+// a quarter turn relative to the first (w2 -> i w2) and takes the next w1 of the table.
+inline void groupTwiddles(const float* w, int k1, Twiddles& first, Twiddles& second)
+{
+    const int k2 = 2 * k1;
+    const float wk2r = w[k1], wk2i = w[k1 + 1];
+    float wk1r = w[k2], wk1i = w[k2 + 1];
+    first = {wk1r, wk1i, wk2r, wk2i, wk1r - 2 * wk2i * wk1i, 2 * wk2i * wk1r - wk1i};
+    wk1r = w[k2 + 2];
+    wk1i = w[k2 + 3];
+    second = {wk1r, wk1i, -wk2i, wk2r, wk1r - 2 * wk2r * wk1i, 2 * wk2r * wk1r - wk1i};
+}
+
 // The leg sums and differences of one butterfly at j.
 struct ScalarLegs {
     float x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i;
@@ -848,24 +861,111 @@ void middleStage(int l, float* a, const float* w, int begin, int end)
 
 // Second group of a stage (see groupEighthVec), four points a vector: the shuffles act on each
 // 128-bit half as the SSE2 ones do on their vector.
+inline void eighthButterfly(const Legs& x, V cv, V& o0, V& o1, V& o2, V& o3)
+{
+    o0 = add(x.x0, x.x2);
+    const V d02 = sub(x.x0, x.x2), d20 = sub(x.x2, x.x0);
+    const V mix = _mm256_shuffle_ps(d20, d02, _MM_SHUFFLE(2, 0, 3, 1));
+    o2 = _mm256_shuffle_ps(mix, mix, _MM_SHUFFLE(3, 1, 2, 0));
+    const V u = add(x.x1, bitXor(swapReIm(x.x3), negRe()));
+    const V ur = _mm256_permute_ps(u, _MM_SHUFFLE(2, 2, 0, 0));
+    const V ui = _mm256_permute_ps(u, _MM_SHUFFLE(3, 3, 1, 1));
+    o1 = mul(cv, add(ur, bitXor(ui, negRe())));
+    const V v = add(swapReIm(x.x3), bitXor(x.x1, negIm()));
+    const V vr = _mm256_permute_ps(v, _MM_SHUFFLE(2, 2, 0, 0));
+    const V vi = _mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 1, 1));
+    o3 = mul(cv, add(vi, bitXor(vr, negRe())));
+}
+
 void groupEighth(float* a, int j0, int l, float c)
 {
     const V cv = set1(c);
     for (int j = j0; j < j0 + l; j += kFloats) {
-        float* p = a + j;
-        const Legs x = loadLegs(p, l);
-        store(p, add(x.x0, x.x2));
-        const V d02 = sub(x.x0, x.x2), d20 = sub(x.x2, x.x0);
-        const V mix = _mm256_shuffle_ps(d20, d02, _MM_SHUFFLE(2, 0, 3, 1));
-        store(p + 2 * l, _mm256_shuffle_ps(mix, mix, _MM_SHUFFLE(3, 1, 2, 0)));
-        const V u = add(x.x1, bitXor(swapReIm(x.x3), negRe()));
-        const V ur = _mm256_permute_ps(u, _MM_SHUFFLE(2, 2, 0, 0));
-        const V ui = _mm256_permute_ps(u, _MM_SHUFFLE(3, 3, 1, 1));
-        store(p + l, mul(cv, add(ur, bitXor(ui, negRe()))));
-        const V v = add(swapReIm(x.x3), bitXor(x.x1, negIm()));
-        const V vr = _mm256_permute_ps(v, _MM_SHUFFLE(2, 2, 0, 0));
-        const V vi = _mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 1, 1));
-        store(p + 3 * l, mul(cv, add(vi, bitXor(vr, negRe()))));
+        V o0, o1, o2, o3;
+        eighthButterfly(loadLegs(a + j, l), cv, o0, o1, o2, o3);
+        storeLegs(a + j, l, o0, o1, o2, o3);
+    }
+}
+
+// Two radix-4 stages as one pass: spans l and 4l over blocks of 16 l floats, each block's 16
+// legs of the first stage read once; the second stage's butterflies take the first stage's
+// outputs from registers. Block `block` of the pass holds groups 4 block .. 4 block + 3 of the
+// first stage and group `block` of the second, whose twiddles t1 and t2 hold in all lanes; blocks
+// 0 and 1 take the unit and eighth butterflies where groupUnit and groupEighth would run.
+// LastBackward: the second stage is the last of the backward transform (lastRadix4Backward).
+// The outputs go to q (which may be p).
+template <int Block, bool LastBackward>
+void twoStagesBlock(const float* p, int l, const VecTwiddles (&t1)[4], const VecTwiddles& t2,
+                    V eighth, float* q)
+{
+    for (int j = 0; j < l; j += kFloats) {
+        V s[4][4]; // [group][leg]
+        #pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g) {
+            const Legs x = loadLegs(p + j + 4 * g * l, l);
+            if (Block == 0 && g == 0)
+                unitButterfly(x, s[g][0], s[g][1], s[g][2], s[g][3]);
+            else if (Block == 0 && g == 1)
+                eighthButterfly(x, eighth, s[g][0], s[g][1], s[g][2], s[g][3]);
+            else
+                butterfly(x, t1[g], s[g][0], s[g][1], s[g][2], s[g][3]);
+        }
+        #pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m) {
+            V o0, o1, o2, o3;
+            if (LastBackward) {
+                lastBackwardButterfly(s[0][m], s[1][m], s[2][m], s[3][m], o0, o1, o2, o3);
+            } else {
+                const Legs x = {add(s[0][m], s[1][m]), sub(s[0][m], s[1][m]),
+                                add(s[2][m], s[3][m]), sub(s[2][m], s[3][m])};
+                if (Block == 0)
+                    unitButterfly(x, o0, o1, o2, o3);
+                else if (Block == 1)
+                    eighthButterfly(x, eighth, o0, o1, o2, o3);
+                else
+                    butterfly(x, t2, o0, o1, o2, o3);
+            }
+            storeLegs(q + j + m * l, 4 * l, o0, o1, o2, o3);
+        }
+    }
+}
+
+// (-wi, wi) in every point.
+inline V signedIm(float wi)
+{
+    return _mm256_set_ps(wi, -wi, wi, -wi, wi, -wi, wi, -wi);
+}
+
+// The twiddles of group G of a stage (see groupTwiddles), in all lanes.
+inline VecTwiddles broadcastTwiddles(const float* w, int G)
+{
+    Twiddles first, second;
+    groupTwiddles(w, G & ~1, first, second);
+    const Twiddles& t = G & 1 ? second : first;
+    return {set1(t.w1r), signedIm(t.w1i), set1(t.w2r), signedIm(t.w2i), set1(t.w3r),
+            signedIm(t.w3i)};
+}
+
+// The stages of spans l and 4l (l a multiple of 8) over the whole of a (n floats, a multiple of
+// 16 l), the outputs going to `to` (which may be a); LastBackward as in twoStagesBlock (then
+// n = 16 l).
+template <bool LastBackward>
+void twoStages(int n, int l, const float* a, const float* w, float* to)
+{
+    const V eighth = set1(w[2]);
+    const VecTwiddles none = {};
+    for (int block = 0; block * 16 * l < n; ++block) {
+        const float* p = a + block * 16 * l;
+        float* q = to + block * 16 * l;
+        VecTwiddles t1[4];
+        for (int g = 0; g < 4; ++g)
+            t1[g] = block == 0 && g < 2 ? none : broadcastTwiddles(w, 4 * block + g);
+        if (block == 0)
+            twoStagesBlock<0, LastBackward>(p, l, t1, none, eighth, q);
+        else if (block == 1)
+            twoStagesBlock<1, false>(p, l, t1, none, eighth, q);
+        else
+            twoStagesBlock<2, false>(p, l, t1, broadcastTwiddles(w, block), eighth, q);
     }
 }
 
@@ -900,33 +1000,6 @@ inline V gatherPoints(const float* p, std::ptrdiff_t i0, std::ptrdiff_t i1, std:
     const __m128d lo = _mm_loadh_pd(_mm_load_sd(d + i0 / 2), d + i1 / 2);
     const __m128d hi = _mm_loadh_pd(_mm_load_sd(d + i2 / 2), d + i3 / 2);
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(lo)), _mm_castpd_ps(hi), 1);
-}
-
-// The twiddles of group G of a stage (see groupTwiddles), one group a lane: w1 is each lane's
-// w[2G ..], pair its w[G ..] for even G and w[G - 1 ..] for odd G, which turns w2 by a quarter.
-template <bool Odd>
-inline VecTwiddles laneTwiddles(V w1, V pair)
-{
-    const V re = pointRe(pair);
-    const V im = _mm256_permute_ps(pair, _MM_SHUFFLE(3, 3, 1, 1));
-    V w2r, w2i, twice;
-    if (Odd) {
-        w2r = bitXor(im, set1(-0.0f));
-        w2i = bitXor(re, negRe());
-        twice = add(re, re);
-    } else {
-        w2r = re;
-        w2i = bitXor(im, negRe());
-        twice = add(im, im);
-    }
-    const V prod = mul(twice, swapReIm(w1));
-    const V w3 = add(bitXor(w1, negIm()), bitXor(prod, negRe()));
-    return {pointRe(w1), pointIm(w1), w2r, w2i, pointRe(w3), pointIm(w3)};
-}
-
-inline VecTwiddles laneTwiddles(bool odd, V w1, V pair)
-{
-    return odd ? laneTwiddles<true>(w1, pair) : laneTwiddles<false>(w1, pair);
 }
 
 // Reverses the low `bits` bits of x.
@@ -1035,9 +1108,9 @@ inline void transposeFloats(V (&r)[8])
 // Half of the 16 blocks of tile midOut of the reversed order, from columns 8 half .. 8 half + 7
 // of tile midIn = rev midOut of the natural order; block hi' goes to out + 2 hi' rowStride
 // (rowStride in points). In split form: the real parts of the eight points of a row in one
-// vector, lane k holding column kColumn[k]. With Head, the block in lane 0 is block 0 or 1,
+// vector, lane k holding column kColumn[k]. Head 1 or 2: the block in lane 0 is block 0 or 1,
 // whose groups take the unit and eighth twiddles.
-template <bool Conjugate, bool Head, int Half>
+template <bool Conjugate, int Head, int Half>
 void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_t midIn,
               std::ptrdiff_t midOut, float* out, std::ptrdiff_t rowStride)
 {
@@ -1071,7 +1144,6 @@ void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_
     const Split pairHi = {_mm256_shuffle_ps(q01, q23, _MM_SHUFFLE(1, 0, 1, 0)),
                           _mm256_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 2, 3, 2))};
     const float* p = a + 32 * midIn + 16 * Half;
-    const bool block0 = Head && blk[0] == 0;
     Split s1[4][4]; // [group][leg]
     #pragma GCC unroll 4
     for (int s = 0; s < 4; ++s) {
@@ -1089,7 +1161,7 @@ void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_
         }
         const SplitLegs legs = splitLegs(x[0], x[1], x[2], x[3]);
         splitButterfly(legs, t, s1[s]);
-        if (block0 && s < 2) {
+        if (Head == 1 && s < 2) {
             Split special[4];
             if (s == 0)
                 splitButterflyUnit(legs, special);
@@ -1118,9 +1190,9 @@ void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_
     for (int j = 0; j < 4; ++j) {
         const SplitLegs legs = splitLegs(s1[0][j], s1[1][j], s1[2][j], s1[3][j]);
         splitButterfly(legs, t2, y[j]);
-        if (Head && blk[0] < 2) {
+        if (Head != 0) {
             Split special[4];
-            if (blk[0] == 0)
+            if (Head == 1)
                 splitButterflyUnit(legs, special);
             else
                 splitButterflyEighth(legs, set1(w[2]), special);
@@ -1153,18 +1225,21 @@ void tileHalf(const float* a, const float* w, int mids, int midIn, int midOut, f
               int rowStride)
 {
     // lane 0 holds column 8 Half, block (rev 8 Half) mids + midOut
-    if (Half * mids + midOut < 2)
-        tileHalf<Conjugate, true, Half>(a, w, mids, midIn, midOut, out, rowStride);
+    const int first = Half * mids + midOut;
+    if (first == 0)
+        tileHalf<Conjugate, 1, Half>(a, w, mids, midIn, midOut, out, rowStride);
+    else if (first == 1)
+        tileHalf<Conjugate, 2, Half>(a, w, mids, midIn, midOut, out, rowStride);
     else
-        tileHalf<Conjugate, false, Half>(a, w, mids, midIn, midOut, out, rowStride);
+        tileHalf<Conjugate, 0, Half>(a, w, mids, midIn, midOut, out, rowStride);
 }
 
-// Bit reversal (with conjugation when asked) and the first two stages, n >= 512; the caller
-// goes on with span 32. The blocks of a tile that is its own partner are read from columns 0-7
-// for the even rows and from columns 8-15 for the odd ones, so only the even rows need the
-// buffer.
+// Bit reversal (with conjugation when asked) and the first two stages, n >= 512, from a into to;
+// the caller goes on with span 32. In place (to = a), the blocks of a tile that is its own
+// partner are read from columns 0-7 for the even rows and from columns 8-15 for the odd ones, so
+// only the even rows need the buffer.
 template <bool Conjugate>
-void bitReverseFirstTwoStages(int n, float* a, const float* w)
+void bitReverseFirstTwoStages(int n, const float* a, const float* w, float* to)
 {
     const int points = n >> 1;
     int bits = 0;
@@ -1173,6 +1248,14 @@ void bitReverseFirstTwoStages(int n, float* a, const float* w)
     const int midBits = bits - 8;
     const int mids = 1 << midBits;
     const int rowStride = 16 * mids;
+    if (to != a) {
+        for (int m = 0; m < mids; ++m) {
+            const int in = reverseBits(m, midBits);
+            tileHalf<Conjugate, 0>(a, w, mids, in, m, to + 32 * m, rowStride);
+            tileHalf<Conjugate, 1>(a, w, mids, in, m, to + 32 * m, rowStride);
+        }
+        return;
+    }
     alignas(32) float buffer[512];
     for (int m1 = 0; m1 < mids; ++m1) {
         const int m2 = reverseBits(m1, midBits);
@@ -1180,15 +1263,15 @@ void bitReverseFirstTwoStages(int n, float* a, const float* w)
             continue;
         tileHalf<Conjugate, 0>(a, w, mids, m2, m1, buffer, 16);
         if (m2 == m1) {
-            tileHalf<Conjugate, 1>(a, w, mids, m1, m1, a + 32 * m1, rowStride);
+            tileHalf<Conjugate, 1>(a, w, mids, m1, m1, to + 32 * m1, rowStride);
         } else {
             tileHalf<Conjugate, 1>(a, w, mids, m2, m1, buffer, 16);
-            tileHalf<Conjugate, 0>(a, w, mids, m1, m2, a + 32 * m2, rowStride);
-            tileHalf<Conjugate, 1>(a, w, mids, m1, m2, a + 32 * m2, rowStride);
+            tileHalf<Conjugate, 0>(a, w, mids, m1, m2, to + 32 * m2, rowStride);
+            tileHalf<Conjugate, 1>(a, w, mids, m1, m2, to + 32 * m2, rowStride);
         }
         for (int row = 0; row < 16; row += m2 == m1 ? 2 : 1)
             for (int k = 0; k < 32; k += kFloats)
-                store(a + 32 * (row * mids + m1) + k, load(buffer + 32 * row + k));
+                store(to + 32 * (row * mids + m1) + k, load(buffer + 32 * row + k));
     }
 }
 
@@ -1212,19 +1295,6 @@ inline int kernelsFor(int l)
     if (vlk_fft_kernels >= 1 && (l & 3) == 0)
         return 1;
     return 0;
-}
-
-// The twiddles of the two groups that share table position k1: the second group is rotated by
-// a quarter turn relative to the first (w2 -> i w2) and takes the next w1 of the table.
-inline void groupTwiddles(const float* w, int k1, Twiddles& first, Twiddles& second)
-{
-    const int k2 = 2 * k1;
-    const float wk2r = w[k1], wk2i = w[k1 + 1];
-    float wk1r = w[k2], wk1i = w[k2 + 1];
-    first = {wk1r, wk1i, wk2r, wk2i, wk1r - 2 * wk2i * wk1i, 2 * wk2i * wk1r - wk1i};
-    wk1r = w[k2 + 2];
-    wk1i = w[k2 + 3];
-    second = {wk1r, wk1i, -wk2i, wk2r, wk1r - 2 * wk2r * wk1i, 2 * wk2r * wk1r - wk1i};
 }
 
 // One radix-4 stage of span l (in floats) over the floats [begin, end), a multiple of 8l apart
@@ -1305,9 +1375,7 @@ const int kDepthFirstFloats = 4096;
 // that fit in kDepthFirstFloats run piece by piece, all of them on one piece before the next.
 // With h and x given, each piece first becomes the product of their pieces (see
 // multiplySpectra), just before its stages run on it (with AVX, as the first stage reads it).
-// With first = 32 the first two stages have run already (see wide::bitReverseFirstTwoStages).
-int cftStages(int n, float* a, const float* w, const float* h = nullptr, const float* x = nullptr,
-              int first = 2)
+int cftStages(int n, float* a, const float* w, const float* h = nullptr, const float* x = nullptr)
 {
     if (n <= 8) {
         if (h)
@@ -1322,8 +1390,8 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
     // with the unit and eighth twiddles).
     const bool fuseFirstTwo = vlk_fft_kernels >= 1 && lEnd > 8;
     for (int start = 0; start < n; start += piece) {
-        int l = first;
-        if (first == 2 && fuseFirstTwo) {
+        int l = 2;
+        if (fuseFirstTwo) {
             int from = start;
             if (start == 0) {
                 if (h)
@@ -1337,7 +1405,7 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
             else
                 firstTwoStagesVec(a, w, from, start + piece, h, x);
             l = 32;
-        } else if (first == 2 && h) {
+        } else if (h) {
             multiplySpectra(h + start, x + start, a + start, piece / 2);
         }
         for (; l < lEnd; l <<= 2)
@@ -1349,10 +1417,10 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
     return l;
 }
 
-// Forward butterflies on bit-reversed data, from span `first` (see cftStages).
-void cftfsub(int n, float* a, const float* w, int first = 2)
+// Forward butterflies on bit-reversed data.
+void cftfsub(int n, float* a, const float* w)
 {
-    const int l = cftStages(n, a, w, nullptr, nullptr, first);
+    const int l = cftStages(n, a, w);
     const int kernels = kernelsFor(l);
     if ((l << 2) == n) {
         if (kernels == 2)
@@ -1362,34 +1430,73 @@ void cftfsub(int n, float* a, const float* w, int first = 2)
         else
             groupUnit(a, 0, l);
     } else if (kernels == 2) {
-        wide::lastRadix2Forward(a, l);
+        wide::lastRadix2Forward(a, l, a);
     } else if (kernels == 1) {
-        narrow::lastRadix2Forward(a, l);
+        narrow::lastRadix2Forward(a, l, a);
     } else {
         lastRadix2Forward(a, l);
     }
 }
 
 // Backward butterflies on conjugated bit-reversed data; the last stage conjugates the result.
-void cftbsub(int n, float* a, const float* w, int first = 2)
+void cftbsub(int n, float* a, const float* w)
 {
-    const int l = cftStages(n, a, w, nullptr, nullptr, first);
+    const int l = cftStages(n, a, w);
     const int kernels = kernelsFor(l);
     if ((l << 2) == n) {
         if (kernels == 2)
-            wide::lastRadix4Backward(a, l);
+            wide::lastRadix4Backward(a, l, a);
         else if (kernels == 1)
-            narrow::lastRadix4Backward(a, l);
+            narrow::lastRadix4Backward(a, l, a);
         else
             lastRadix4Backward(a, l);
     } else if (kernels == 2) {
-        wide::lastRadix2Backward(a, l);
+        wide::lastRadix2Backward(a, l, a);
     } else if (kernels == 1) {
-        narrow::lastRadix2Backward(a, l);
+        narrow::lastRadix2Backward(a, l, a);
     } else {
         lastRadix2Backward(a, l);
     }
 }
+
+// The stages from span l (a multiple of 8) through the last one with AVX, in passes of two stages
+// (the second may be the last radix-4 stage); a stage that has no partner runs alone. All but
+// the last work in place in a; the last writes to `to` (which may be a).
+template <bool Backward>
+void stagesFrom(int n, int l, float* a, const float* w, float* to)
+{
+    for (;;) {
+        if (16 * l == n) {
+            wide::twoStages<Backward>(n, l, a, w, to);
+            return;
+        }
+        if (4 * l == n) {
+            if (Backward)
+                wide::lastRadix4Backward(a, l, to);
+            else
+                wide::lastRadix4Forward(a, l, to);
+            return;
+        }
+        if (2 * l == n) {
+            if (Backward)
+                wide::lastRadix2Backward(a, l, to);
+            else
+                wide::lastRadix2Forward(a, l, to);
+            return;
+        }
+        if (8 * l == n) {
+            stage(l, a, w, 0, n);
+            l <<= 2;
+        } else {
+            wide::twoStages<false>(n, l, a, w, a);
+            l <<= 4;
+        }
+    }
+}
+
+// The largest transform (in floats) whose middle stages run out of place (see
+// permuteAndTransform).
+const int kOutOfPlaceFloats = 4096;
 
 // The bit-reversed permutation (with conjugation when asked), then the forward or the backward
 // butterflies. With AVX and 256 points or more, the permutation runs as one pass with the first
@@ -1397,19 +1504,23 @@ void cftbsub(int n, float* a, const float* w, int first = 2)
 template <bool Conjugate, bool Backward>
 void permuteAndTransform(int n, float* a, int* ip, const float* w)
 {
-    int first = 2;
     if (vlk_fft_kernels >= 2 && n >= 512) {
-        wide::bitReverseFirstTwoStages<Conjugate>(n, a, w);
-        first = 32;
-    } else if (Conjugate) {
-        bitrv2conj(n, ip + 2, a);
-    } else {
-        bitrv2(n, ip + 2, a);
+        // Up to 2048 points the stages between the first and the last run out of place in a
+        // buffer here, which spares the permutation its in-place exchanges.
+        alignas(32) float buffer[kOutOfPlaceFloats];
+        float* work = n <= kOutOfPlaceFloats ? buffer : a;
+        wide::bitReverseFirstTwoStages<Conjugate>(n, a, w, work);
+        stagesFrom<Backward>(n, 32, work, w, a);
+        return;
     }
-    if (Backward)
-        cftbsub(n, a, w, first);
+    if (Conjugate)
+        bitrv2conj(n, ip + 2, a);
     else
-        cftfsub(n, a, w, first);
+        bitrv2(n, ip + 2, a);
+    if (Backward)
+        cftbsub(n, a, w);
+    else
+        cftfsub(n, a, w);
 }
 
 void permuteForward(int n, float* a, int* ip, const float* w)
