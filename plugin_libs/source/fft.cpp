@@ -887,88 +887,6 @@ void groupEighth(float* a, int j0, int l, float c)
     }
 }
 
-// Two radix-4 stages as one pass: spans l and 4l over blocks of 16 l floats, each block's 16
-// legs of the first stage read once; the second stage's butterflies take the first stage's
-// outputs from registers. Block `block` of the pass holds groups 4 block .. 4 block + 3 of the
-// first stage and group `block` of the second, whose twiddles t1 and t2 hold in all lanes; blocks
-// 0 and 1 take the unit and eighth butterflies where groupUnit and groupEighth would run.
-// LastBackward: the second stage is the last of the backward transform (lastRadix4Backward).
-// The outputs go to q (which may be p).
-template <int Block, bool LastBackward>
-void twoStagesBlock(const float* p, int l, const VecTwiddles (&t1)[4], const VecTwiddles& t2,
-                    V eighth, float* q)
-{
-    for (int j = 0; j < l; j += kFloats) {
-        V s[4][4]; // [group][leg]
-        #pragma GCC unroll 4
-        for (int g = 0; g < 4; ++g) {
-            const Legs x = loadLegs(p + j + 4 * g * l, l);
-            if (Block == 0 && g == 0)
-                unitButterfly(x, s[g][0], s[g][1], s[g][2], s[g][3]);
-            else if (Block == 0 && g == 1)
-                eighthButterfly(x, eighth, s[g][0], s[g][1], s[g][2], s[g][3]);
-            else
-                butterfly(x, t1[g], s[g][0], s[g][1], s[g][2], s[g][3]);
-        }
-        #pragma GCC unroll 4
-        for (int m = 0; m < 4; ++m) {
-            V o0, o1, o2, o3;
-            if (LastBackward) {
-                lastBackwardButterfly(s[0][m], s[1][m], s[2][m], s[3][m], o0, o1, o2, o3);
-            } else {
-                const Legs x = {add(s[0][m], s[1][m]), sub(s[0][m], s[1][m]),
-                                add(s[2][m], s[3][m]), sub(s[2][m], s[3][m])};
-                if (Block == 0)
-                    unitButterfly(x, o0, o1, o2, o3);
-                else if (Block == 1)
-                    eighthButterfly(x, eighth, o0, o1, o2, o3);
-                else
-                    butterfly(x, t2, o0, o1, o2, o3);
-            }
-            storeLegs(q + j + m * l, 4 * l, o0, o1, o2, o3);
-        }
-    }
-}
-
-// (-wi, wi) in every point.
-inline V signedIm(float wi)
-{
-    return _mm256_set_ps(wi, -wi, wi, -wi, wi, -wi, wi, -wi);
-}
-
-// The twiddles of group G of a stage (see groupTwiddles), in all lanes.
-inline VecTwiddles broadcastTwiddles(const float* w, int G)
-{
-    Twiddles first, second;
-    groupTwiddles(w, G & ~1, first, second);
-    const Twiddles& t = G & 1 ? second : first;
-    return {set1(t.w1r), signedIm(t.w1i), set1(t.w2r), signedIm(t.w2i), set1(t.w3r),
-            signedIm(t.w3i)};
-}
-
-// The stages of spans l and 4l (l a multiple of 8) over the whole of a (n floats, a multiple of
-// 16 l), the outputs going to `to` (which may be a); LastBackward as in twoStagesBlock (then
-// n = 16 l).
-template <bool LastBackward>
-void twoStages(int n, int l, const float* a, const float* w, float* to)
-{
-    const V eighth = set1(w[2]);
-    const VecTwiddles none = {};
-    for (int block = 0; block * 16 * l < n; ++block) {
-        const float* p = a + block * 16 * l;
-        float* q = to + block * 16 * l;
-        VecTwiddles t1[4];
-        for (int g = 0; g < 4; ++g)
-            t1[g] = block == 0 && g < 2 ? none : broadcastTwiddles(w, 4 * block + g);
-        if (block == 0)
-            twoStagesBlock<0, LastBackward>(p, l, t1, none, eighth, q);
-        else if (block == 1)
-            twoStagesBlock<1, false>(p, l, t1, none, eighth, q);
-        else
-            twoStagesBlock<2, false>(p, l, t1, broadcastTwiddles(w, block), eighth, q);
-    }
-}
-
 // The first two stages straight from the data in its natural order: the bit reversal and the
 // butterflies of spans 2 and 8 (floats) in one pass, for 256 points or more.
 //
@@ -1459,38 +1377,30 @@ void cftbsub(int n, float* a, const float* w)
     }
 }
 
-// The stages from span l (a multiple of 8) through the last one with AVX, in passes of two stages
-// (the second may be the last radix-4 stage); a stage that has no partner runs alone. All but
-// the last work in place in a; the last writes to `to` (which may be a).
+// The stages from span l (a multiple of 8) through the last one with AVX, all but the last in
+// place in a, the last writing to `to` (which may be a). The middle stages that fit run piece by
+// piece, as in cftStages.
 template <bool Backward>
 void stagesFrom(int n, int l, float* a, const float* w, float* to)
 {
-    for (;;) {
-        if (16 * l == n) {
-            wide::twoStages<Backward>(n, l, a, w, to);
-            return;
-        }
-        if (4 * l == n) {
-            if (Backward)
-                wide::lastRadix4Backward(a, l, to);
-            else
-                wide::lastRadix4Forward(a, l, to);
-            return;
-        }
-        if (2 * l == n) {
-            if (Backward)
-                wide::lastRadix2Backward(a, l, to);
-            else
-                wide::lastRadix2Forward(a, l, to);
-            return;
-        }
-        if (8 * l == n) {
-            stage(l, a, w, 0, n);
-            l <<= 2;
-        } else {
-            wide::twoStages<false>(n, l, a, w, a);
-            l <<= 4;
-        }
+    const int piece = n < kDepthFirstFloats ? n : kDepthFirstFloats;
+    int lEnd = l;
+    while ((lEnd << 2) < n && 8 * lEnd <= piece)
+        lEnd <<= 2;
+    for (int start = 0; start < n; start += piece)
+        for (int s = l; s < lEnd; s <<= 2)
+            stage(s, a, w, start, start + piece);
+    for (l = lEnd; (l << 2) < n; l <<= 2)
+        stage(l, a, w, 0, n);
+    if ((l << 2) == n) {
+        if (Backward)
+            wide::lastRadix4Backward(a, l, to);
+        else
+            wide::lastRadix4Forward(a, l, to);
+    } else if (Backward) {
+        wide::lastRadix2Backward(a, l, to);
+    } else {
+        wide::lastRadix2Forward(a, l, to);
     }
 }
 
