@@ -951,43 +951,39 @@ inline SplitLegs splitLegs(const Split& a, const Split& b, const Split& c, const
             add(c.re, d.re), add(c.im, d.im), sub(c.re, d.re), sub(c.im, d.im)};
 }
 
-// The butterflies of groupTwiddle, groupUnit and groupEighth in split form, each lane with its
-// own twiddles (wr, wi) in groupTwiddle's.
-inline void splitButterfly(const SplitLegs& x, const Split (&t)[3], Split (&o)[4])
+// Lane 0 of x replaced by lane 0 of y.
+inline Split firstLane(const Split& x, const Split& y)
 {
-    auto product = [](V xr, V xi, const Split& w) {
-        return Split{sub(mul(w.re, xr), mul(w.im, xi)), add(mul(w.re, xi), mul(w.im, xr))};
+    return {_mm256_blend_ps(x.re, y.re, 1), _mm256_blend_ps(x.im, y.im, 1)};
+}
+
+// The butterfly of groupTwiddle in split form, each lane with its own twiddles (wr, wi). With
+// Special 1 or 2, lane 0 takes the butterfly of groupUnit or groupEighth (factor c) instead,
+// which shares the leg sums and the values that the twiddles multiply.
+template <int Special>
+inline void splitButterfly(const SplitLegs& x, const Split (&t)[3], Split (&o)[4], V c)
+{
+    auto product = [](const Split& v, const Split& w) {
+        return Split{sub(mul(w.re, v.re), mul(w.im, v.im)), add(mul(w.re, v.im), mul(w.im, v.re))};
     };
+    const Split d = {sub(x.x0r, x.x2r), sub(x.x0i, x.x2i)};
+    const Split u = {sub(x.x1r, x.x3i), add(x.x1i, x.x3r)}; // x1 + i x3
+    const Split v = {add(x.x1r, x.x3i), sub(x.x1i, x.x3r)}; // x1 - i x3
     o[0] = {add(x.x0r, x.x2r), add(x.x0i, x.x2i)};
-    o[2] = product(sub(x.x0r, x.x2r), sub(x.x0i, x.x2i), t[1]);
-    o[1] = product(sub(x.x1r, x.x3i), add(x.x1i, x.x3r), t[0]);
-    o[3] = product(add(x.x1r, x.x3i), sub(x.x1i, x.x3r), t[2]);
-}
-
-inline void splitButterflyUnit(const SplitLegs& x, Split (&o)[4])
-{
-    o[0] = {add(x.x0r, x.x2r), add(x.x0i, x.x2i)};
-    o[2] = {sub(x.x0r, x.x2r), sub(x.x0i, x.x2i)};
-    o[1] = {sub(x.x1r, x.x3i), add(x.x1i, x.x3r)};
-    o[3] = {add(x.x1r, x.x3i), sub(x.x1i, x.x3r)};
-}
-
-inline void splitButterflyEighth(const SplitLegs& x, V c, Split (&o)[4])
-{
-    o[0] = {add(x.x0r, x.x2r), add(x.x0i, x.x2i)};
-    o[2] = {sub(x.x2i, x.x0i), sub(x.x0r, x.x2r)};
-    const V ur = sub(x.x1r, x.x3i), ui = add(x.x1i, x.x3r);
-    o[1] = {mul(c, sub(ur, ui)), mul(c, add(ur, ui))};
-    const V vr = add(x.x3i, x.x1r), vi = sub(x.x3r, x.x1i);
-    o[3] = {mul(c, sub(vi, vr)), mul(c, add(vi, vr))};
-}
-
-// Lane 0 of o taken from special.
-inline void blendFirstLane(Split (&o)[4], const Split (&special)[4])
-{
-    for (int leg = 0; leg < 4; ++leg)
-        o[leg] = {_mm256_blend_ps(o[leg].re, special[leg].re, 1),
-                  _mm256_blend_ps(o[leg].im, special[leg].im, 1)};
+    o[1] = product(u, t[0]);
+    o[2] = product(d, t[1]);
+    o[3] = product(v, t[2]);
+    if (Special == 1) {
+        o[1] = firstLane(o[1], u);
+        o[2] = firstLane(o[2], d);
+        o[3] = firstLane(o[3], v);
+    } else if (Special == 2) {
+        // groupEighth: v's real part is x3i + x1r, the same sum; its imaginary part x3r - x1i
+        const V vi = sub(x.x3r, x.x1i);
+        o[1] = firstLane(o[1], {mul(c, sub(u.re, u.im)), mul(c, add(u.re, u.im))});
+        o[2] = firstLane(o[2], {sub(x.x2i, x.x0i), d.re});
+        o[3] = firstLane(o[3], {mul(c, sub(vi, v.re)), mul(c, add(vi, v.re))});
+    }
 }
 
 // w1, w2 and w3 of groups G (see groupTwiddles) from each lane's w1 = w[2G ..] and pair p =
@@ -1062,6 +1058,7 @@ void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_
     const Split pairHi = {_mm256_shuffle_ps(q01, q23, _MM_SHUFFLE(1, 0, 1, 0)),
                           _mm256_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 2, 3, 2))};
     const float* p = a + 32 * midIn + 16 * Half;
+    const V eighth = set1(w[2]);
     Split s1[4][4]; // [group][leg]
     #pragma GCC unroll 4
     for (int s = 0; s < 4; ++s) {
@@ -1078,15 +1075,12 @@ void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_
                 x[leg].im = bitXor(x[leg].im, set1(-0.0f));
         }
         const SplitLegs legs = splitLegs(x[0], x[1], x[2], x[3]);
-        splitButterfly(legs, t, s1[s]);
-        if (Head == 1 && s < 2) {
-            Split special[4];
-            if (s == 0)
-                splitButterflyUnit(legs, special);
-            else
-                splitButterflyEighth(legs, set1(w[2]), special);
-            blendFirstLane(s1[s], special);
-        }
+        if (Head == 1 && s == 0)
+            splitButterfly<1>(legs, t, s1[s], eighth);
+        else if (Head == 1 && s == 1)
+            splitButterfly<2>(legs, t, s1[s], eighth);
+        else
+            splitButterfly<0>(legs, t, s1[s], eighth);
     }
     // second stage: group blk of each lane's block, all of one parity
     auto gather = [&](const std::ptrdiff_t (&at)[8]) {
@@ -1107,15 +1101,7 @@ void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_
     #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
         const SplitLegs legs = splitLegs(s1[0][j], s1[1][j], s1[2][j], s1[3][j]);
-        splitButterfly(legs, t2, y[j]);
-        if (Head != 0) {
-            Split special[4];
-            if (Head == 1)
-                splitButterflyUnit(legs, special);
-            else
-                splitButterflyEighth(legs, set1(w[2]), special);
-            blendFirstLane(y[j], special);
-        }
+        splitButterfly<Head>(legs, t2, y[j], eighth);
     }
     // points t = 4 leg + j, interleaved again: columns 0-3 of this half, then 4-7
     #pragma GCC unroll 4
