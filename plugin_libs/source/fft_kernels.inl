@@ -66,7 +66,8 @@ void groupUnit(float* a, int j0, int l)
     }
 }
 
-void groupTwiddle(float* a, int j0, int l, const VecTwiddles& tw)
+__attribute__((always_inline)) inline void groupTwiddle(float* a, int j0, int l,
+                                                        const VecTwiddles& tw)
 {
     const VecTwiddles t = tw; // in registers: the stores to a might otherwise change tw
     for (int j = j0; j < j0 + l; j += kFloats) {
