@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -289,7 +290,8 @@ TEST(TrigTransforms, MatchTheirDefinitions)
 }
 
 // Every entry point gives the same bits with the SSE2 and the AVX butterflies as with the scalar
-// ones.
+// ones, wherever the data lies relative to the vectors' alignment (the vector forms walk an
+// array that starts half a vector past a boundary differently).
 TEST(FftKernels, VectorFormMatchesScalarFormBitForBit)
 {
     using Transform = std::function<void(int, float*, float*, int*, float*)>;
@@ -319,22 +321,33 @@ TEST(FftKernels, VectorFormMatchesScalarFormBitForBit)
     };
     const int best = vlk_fft_kernels; // what this processor runs
     EXPECT_GE(best, 1);
+    // The data at `offset` floats past a 32-byte boundary.
+    auto placed = [](std::vector<float>& storage, const std::vector<float>& x, int offset) {
+        storage.assign(x.size() + 16, 0.0f);
+        float* p = storage.data();
+        while (reinterpret_cast<std::uintptr_t>(p) % 32 != 0)
+            ++p;
+        std::copy(x.begin(), x.end(), p + offset);
+        return p + offset;
+    };
     for (const Entry& e : entries) {
         for (int n = 4; n <= 32768; n *= 2) {
             const std::vector<float> x = dsptest::noise(n + e.extra, 31 + n);
-            std::vector<float> results[3];
-            for (int level = 0; level <= best; ++level) {
+            auto run = [&](int level, int offset) {
                 vlk_fft_kernels = level;
                 Tables t(n);
-                std::vector<float> work(n / 2 + 1);
-                results[level] = x;
-                e.run(n, results[level].data(), work.data(), t.ip.data(), t.w.data());
-            }
-            vlk_fft_kernels = best;
+                std::vector<float> work(n / 2 + 1), storage;
+                float* a = placed(storage, x, offset);
+                e.run(n, a, work.data(), t.ip.data(), t.w.data());
+                return std::vector<float>(a, a + x.size());
+            };
+            const std::vector<float> scalar = run(0, 0);
             for (int level = 1; level <= best; ++level)
-                EXPECT_EQ(0, std::memcmp(results[0].data(), results[level].data(),
-                                         x.size() * sizeof(float)))
-                    << e.name << " n " << n << " kernels " << level;
+                for (int offset : {0, 2, 4, 6})
+                    EXPECT_EQ(0, std::memcmp(scalar.data(), run(level, offset).data(),
+                                             x.size() * sizeof(float)))
+                        << e.name << " n " << n << " kernels " << level << " offset " << offset;
+            vlk_fft_kernels = best;
         }
     }
 }

@@ -433,6 +433,18 @@ inline void store(float* p, V v)
     _mm_storeu_ps(p, v);
 }
 
+inline V loadHalves(const float* lo, const float* hi)
+{
+    return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(lo)),
+                        reinterpret_cast<const __m64*>(hi));
+}
+
+inline void storeHalves(float* lo, float* hi, V v)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(lo), v);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(hi), v);
+}
+
 inline V set1(float x)
 {
     return _mm_set1_ps(x);
@@ -665,6 +677,17 @@ inline void store(float* p, V v)
     _mm256_storeu_ps(p, v);
 }
 
+inline V loadHalves(const float* lo, const float* hi)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
+}
+
+inline void storeHalves(float* lo, float* hi, V v)
+{
+    _mm_storeu_ps(lo, _mm256_castps256_ps128(v));
+    _mm_storeu_ps(hi, _mm256_extractf128_ps(v, 1));
+}
+
 inline V set1(float x)
 {
     return _mm256_set1_ps(x);
@@ -877,14 +900,17 @@ inline void eighthButterfly(const Legs& x, V cv, V& o0, V& o1, V& o2, V& o3)
     o3 = mul(cv, add(vi, bitXor(vr, negRe())));
 }
 
+struct EighthOp {
+    V c;
+    void operator()(const V (&x)[4], V (&o)[4]) const
+    {
+        eighthButterfly(legsOf(x), c, o[0], o[1], o[2], o[3]);
+    }
+};
+
 void groupEighth(float* a, int j0, int l, float c)
 {
-    const V cv = set1(c);
-    for (int j = j0; j < j0 + l; j += kFloats) {
-        V o0, o1, o2, o3;
-        eighthButterfly(loadLegs(a + j, l), cv, o0, o1, o2, o3);
-        storeLegs(a + j, l, o0, o1, o2, o3);
-    }
+    forGroup<4>(a, a, j0, l, EighthOp{set1(c)});
 }
 
 // The first two stages straight from the data in its natural order: the bit reversal and the

@@ -1,6 +1,6 @@
 // Radix-4 butterflies in vector form, written once for the vector type of the namespace that
 // includes this file: it provides V (pairs of real and imaginary parts, kFloats floats), load,
-// store, set1, add, sub, mul, bitXor, swapReIm ((r, i) -> (i, r) in every point), pointRe and
+// store, loadHalves and storeHalves (a vector's two halves at two places), set1, add, sub, mul, bitXor, swapReIm ((r, i) -> (i, r) in every point), pointRe and
 // pointIm (each point's own (r, r) and (-i, i)), reals (the real parts
 // of the points of two consecutive vectors, in order, as one vector) and the sign masks negRe and
 // negIm (the real or the imaginary parts of every point). fft.cpp includes it once for
@@ -48,34 +48,59 @@ inline void unitButterfly(const Legs& x, V& o0, V& o1, V& o2, V& o3)
     o3 = sub(x.x1, ix3);
 }
 
-// Stores the outputs of the butterflies at p.
-inline void storeLegs(float* p, int l, V o0, V o1, V o2, V o3)
+// Runs the butterflies of one group of span l at j = j0 .. j0 + l (kFloats floats a vector):
+// op(x, o) with x the Legs legs as read from a and o the outputs, written to `to` (which may be
+// a). Where to + j0 lies half a vector past a vector boundary, the first and the last half vector
+// of the group share one vector, so that every other access covers one aligned vector and none
+// straddles a cache line. Which points share a vector changes no value: each butterfly is
+// computed on its own lane.
+template <int Legs, class Op>
+__attribute__((always_inline)) inline void forGroup(const float* a, float* to, int j0, int l, Op op)
 {
-    store(p, o0);
-    store(p + l, o1);
-    store(p + 2 * l, o2);
-    store(p + 3 * l, o3);
-}
-
-void groupUnit(float* a, int j0, int l)
-{
-    for (int j = j0; j < j0 + l; j += kFloats) {
-        V o0, o1, o2, o3;
-        unitButterfly(loadLegs(a + j, l), o0, o1, o2, o3);
-        storeLegs(a + j, l, o0, o1, o2, o3);
+    constexpr int half = kFloats / 2;
+    int j = j0, end = j0 + l;
+    V x[Legs], o[Legs];
+    if ((reinterpret_cast<std::uintptr_t>(to + j0) & (4 * kFloats - 1)) == 4 * half) {
+        #pragma GCC unroll 4
+        for (int k = 0; k < Legs; ++k)
+            x[k] = loadHalves(a + j0 + k * l, a + end - half + k * l);
+        op(x, o);
+        #pragma GCC unroll 4
+        for (int k = 0; k < Legs; ++k)
+            storeHalves(to + j0 + k * l, to + end - half + k * l, o[k]);
+        j += half;
+        end -= half;
+    }
+    for (; j < end; j += kFloats) {
+        #pragma GCC unroll 4
+        for (int k = 0; k < Legs; ++k)
+            x[k] = load(a + j + k * l);
+        op(x, o);
+        #pragma GCC unroll 4
+        for (int k = 0; k < Legs; ++k)
+            store(to + j + k * l, o[k]);
     }
 }
 
-__attribute__((always_inline)) inline void groupTwiddle(float* a, int j0, int l,
-                                                        const VecTwiddles& tw)
+inline Legs legsOf(const V (&x)[4])
 {
-    const VecTwiddles t = tw; // in registers: the stores to a might otherwise change tw
-    for (int j = j0; j < j0 + l; j += kFloats) {
-        V o0, o1, o2, o3;
-        butterfly(loadLegs(a + j, l), t, o0, o1, o2, o3);
-        storeLegs(a + j, l, o0, o1, o2, o3);
-    }
+    return {add(x[0], x[1]), sub(x[0], x[1]), add(x[2], x[3]), sub(x[2], x[3])};
 }
+
+struct UnitOp {
+    void operator()(const V (&x)[4], V (&o)[4]) const
+    {
+        unitButterfly(legsOf(x), o[0], o[1], o[2], o[3]);
+    }
+};
+
+struct TwiddleOp {
+    VecTwiddles t;
+    void operator()(const V (&x)[4], V (&o)[4]) const
+    {
+        butterfly(legsOf(x), t, o[0], o[1], o[2], o[3]);
+    }
+};
 
 // The butterfly of the last radix-4 stage of the backward transform (see the scalar form), on
 // the legs a, b, c, d as they are.
@@ -92,45 +117,63 @@ inline void lastBackwardButterfly(V a, V b, V c, V d, V& o0, V& o1, V& o2, V& o3
     o3 = add(x1, x3s);
 }
 
+struct LastBackwardOp {
+    void operator()(const V (&x)[4], V (&o)[4]) const
+    {
+        lastBackwardButterfly(x[0], x[1], x[2], x[3], o[0], o[1], o[2], o[3]);
+    }
+};
+
+struct Radix2ForwardOp {
+    void operator()(const V (&x)[2], V (&o)[2]) const
+    {
+        o[0] = add(x[0], x[1]);
+        o[1] = sub(x[0], x[1]);
+    }
+};
+
+struct Radix2BackwardOp {
+    void operator()(const V (&x)[2], V (&o)[2]) const
+    {
+        const V xn = bitXor(x[0], negIm());
+        o[0] = add(xn, bitXor(x[1], negIm()));
+        o[1] = add(xn, bitXor(x[1], negRe()));
+    }
+};
+
+void groupUnit(float* a, int j0, int l)
+{
+    forGroup<4>(a, a, j0, l, UnitOp{});
+}
+
+// The twiddles are copied into the operation, where they stay in registers (the stores to a
+// might otherwise change tw).
+__attribute__((always_inline)) inline void groupTwiddle(float* a, int j0, int l,
+                                                        const VecTwiddles& tw)
+{
+    forGroup<4>(a, a, j0, l, TwiddleOp{tw});
+}
+
 // The last stages of a transform, reading a and writing to (which may be a): the forward
 // radix-4 one is groupUnit over the whole.
 inline void lastRadix4Forward(const float* a, int l, float* to)
 {
-    for (int j = 0; j < l; j += kFloats) {
-        V o0, o1, o2, o3;
-        unitButterfly(loadLegs(a + j, l), o0, o1, o2, o3);
-        storeLegs(to + j, l, o0, o1, o2, o3);
-    }
+    forGroup<4>(a, to, 0, l, UnitOp{});
 }
 
 void lastRadix4Backward(const float* a, int l, float* to)
 {
-    for (int j = 0; j < l; j += kFloats) {
-        const float* p = a + j;
-        V o0, o1, o2, o3;
-        lastBackwardButterfly(load(p), load(p + l), load(p + 2 * l), load(p + 3 * l), o0, o1, o2,
-                              o3);
-        storeLegs(to + j, l, o0, o1, o2, o3);
-    }
+    forGroup<4>(a, to, 0, l, LastBackwardOp{});
 }
 
 void lastRadix2Forward(const float* a, int l, float* to)
 {
-    for (int j = 0; j < l; j += kFloats) {
-        const V x = load(a + j), y = load(a + j + l);
-        store(to + j, add(x, y));
-        store(to + j + l, sub(x, y));
-    }
+    forGroup<2>(a, to, 0, l, Radix2ForwardOp{});
 }
 
 void lastRadix2Backward(const float* a, int l, float* to)
 {
-    for (int j = 0; j < l; j += kFloats) {
-        const V xn = bitXor(load(a + j), negIm());
-        const V y = load(a + j + l);
-        store(to + j, add(xn, bitXor(y, negIm())));
-        store(to + j + l, add(xn, bitXor(y, negRe())));
-    }
+    forGroup<2>(a, to, 0, l, Radix2BackwardOp{});
 }
 
 // The last stages of the backward transform as above, adding the real part of every output point
