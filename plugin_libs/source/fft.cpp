@@ -884,20 +884,19 @@ void middleStage(int l, float* a, const float* w, int begin, int end)
 
 // Second group of a stage (see groupEighthVec), four points a vector: the shuffles act on each
 // 128-bit half as the SSE2 ones do on their vector.
+// The butterfly of groupEighth on four points a vector: o2 = (x2i - x0i, x0r - x2r) is x2 - x0
+// and x0 - x2 blended and turned; with u = x1 + i x3, c (ur - ui, ui + ur) is c (u + (-ui, ur));
+// with v = (x3i + x1r, x3r - x1i), c (vi - vr, vr + vi) is c ((vi, vr) + (-vr, vi)). Each sum is
+// the scalar form's, its terms in one order or the other.
 inline void eighthButterfly(const Legs& x, V cv, V& o0, V& o1, V& o2, V& o3)
 {
     o0 = add(x.x0, x.x2);
-    const V d02 = sub(x.x0, x.x2), d20 = sub(x.x2, x.x0);
-    const V mix = _mm256_shuffle_ps(d20, d02, _MM_SHUFFLE(2, 0, 3, 1));
-    o2 = _mm256_shuffle_ps(mix, mix, _MM_SHUFFLE(3, 1, 2, 0));
-    const V u = add(x.x1, bitXor(swapReIm(x.x3), negRe()));
-    const V ur = _mm256_permute_ps(u, _MM_SHUFFLE(2, 2, 0, 0));
-    const V ui = _mm256_permute_ps(u, _MM_SHUFFLE(3, 3, 1, 1));
-    o1 = mul(cv, add(ur, bitXor(ui, negRe())));
-    const V v = add(swapReIm(x.x3), bitXor(x.x1, negIm()));
-    const V vr = _mm256_permute_ps(v, _MM_SHUFFLE(2, 2, 0, 0));
-    const V vi = _mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 1, 1));
-    o3 = mul(cv, add(vi, bitXor(vr, negRe())));
+    o2 = swapReIm(_mm256_blend_ps(sub(x.x0, x.x2), sub(x.x2, x.x0), 0xaa));
+    const V x3s = swapReIm(x.x3);
+    const V u = add(x.x1, bitXor(x3s, negRe()));
+    o1 = mul(cv, add(u, bitXor(swapReIm(u), negRe())));
+    const V v = add(x3s, bitXor(x.x1, negIm()));
+    o3 = mul(cv, add(swapReIm(v), bitXor(v, negRe())));
 }
 
 struct EighthOp {
