@@ -10,8 +10,11 @@
 // The butterflies exist in three forms: scalar, SSE2 (two complex points per instruction wherever
 // a group spans a multiple of two points) and AVX (four points, chosen at run time where the
 // processor has it). All forms perform the same single-precision operations on every value, with
-// no fused multiply-add (x - y is formed as x + (-y), which IEEE arithmetic defines to be the
-// same), so their results are identical to the bit.
+// no fused multiply-add (x - y may be formed as x + (-y) and a sum's terms taken in either order,
+// which IEEE arithmetic defines to give the same), so their results are identical to the bit.
+// With AVX, from 256 points on, the bit reversal runs as one pass with the first two stages and
+// the later stages follow one a pass; up to 2048 points those between the first and the last
+// work out of place in an aligned buffer on the stack.
 #include "fft.h"
 
 #include <cmath>
@@ -882,9 +885,7 @@ void middleStage(int l, float* a, const float* w, int begin, int end)
     }
 }
 
-// Second group of a stage (see groupEighthVec), four points a vector: the shuffles act on each
-// 128-bit half as the SSE2 ones do on their vector.
-// The butterfly of groupEighth on four points a vector: o2 = (x2i - x0i, x0r - x2r) is x2 - x0
+// Second group of a stage (see groupEighth). The butterfly on four points a vector: o2 = (x2i - x0i, x0r - x2r) is x2 - x0
 // and x0 - x2 blended and turned; with u = x1 + i x3, c (ur - ui, ui + ur) is c (u + (-ui, ur));
 // with v = (x3i + x1r, x3r - x1i), c (vi - vr, vr + vi) is c ((vi, vr) + (-vr, vi)). Each sum is
 // the scalar form's, its terms in one order or the other.
@@ -918,11 +919,12 @@ void groupEighth(float* a, int j0, int l, float c)
 // A point index of b bits splits into hi (4 bits), mid (b - 8 bits) and lo (4 bits), and the
 // reversal maps (hi, mid, lo) to (rev lo, rev mid, rev hi). The 16 points of one block of the
 // second stage, (hi', mid', 0..15) in reversed order, are the 16 rows hi of column lo = rev hi'
-// of the tile mid = rev mid' in natural order. So four adjacent columns, read as one vector per
-// row, hold four blocks in their lanes: every butterfly of both stages runs lane by lane on
-// whole rows, each lane with its own block's twiddles, and only the outputs are transposed.
-// Tile mid is read only for the blocks of tile rev mid and vice versa; the first tile of each
-// pair goes through a buffer so that the second can still read it.
+// of the tile mid = rev mid' in natural order. So eight adjacent columns, their real and
+// imaginary parts split into a vector each per row, hold eight blocks in their lanes: every
+// butterfly of both stages runs lane by lane on whole rows, each lane with its own block's
+// twiddles, and only the outputs are interleaved and transposed again. Tile mid is read only for
+// the blocks of tile rev mid and vice versa; in place, the first tile of each pair goes through
+// a buffer so that the second can still read it.
 
 // 4 x 4 transpose of points: point q of r[k] becomes point k of r[q].
 inline void transposePoints(V& r0, V& r1, V& r2, V& r3)
@@ -1147,11 +1149,10 @@ void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_
     }
 }
 
-// The half of the blocks of tile midOut (see tileHalf) whose lane 0 holds block 0 or 1 takes the
-// head form.
+// tileHalf in the form for its half: the one whose lane 0 holds block 0 or 1 takes the head form.
 template <bool Conjugate, int Half>
-void tileHalf(const float* a, const float* w, int mids, int midIn, int midOut, float* out,
-              int rowStride)
+void runTileHalf(const float* a, const float* w, int mids, int midIn, int midOut, float* out,
+                 int rowStride)
 {
     // lane 0 holds column 8 Half, block (rev 8 Half) mids + midOut
     const int first = Half * mids + midOut;
@@ -1180,8 +1181,8 @@ void bitReverseFirstTwoStages(int n, const float* a, const float* w, float* to)
     if (to != a) {
         for (int m = 0; m < mids; ++m) {
             const int in = reverseBits(m, midBits);
-            tileHalf<Conjugate, 0>(a, w, mids, in, m, to + 32 * m, rowStride);
-            tileHalf<Conjugate, 1>(a, w, mids, in, m, to + 32 * m, rowStride);
+            runTileHalf<Conjugate, 0>(a, w, mids, in, m, to + 32 * m, rowStride);
+            runTileHalf<Conjugate, 1>(a, w, mids, in, m, to + 32 * m, rowStride);
         }
         return;
     }
@@ -1190,13 +1191,13 @@ void bitReverseFirstTwoStages(int n, const float* a, const float* w, float* to)
         const int m2 = reverseBits(m1, midBits);
         if (m2 < m1)
             continue;
-        tileHalf<Conjugate, 0>(a, w, mids, m2, m1, buffer, 16);
+        runTileHalf<Conjugate, 0>(a, w, mids, m2, m1, buffer, 16);
         if (m2 == m1) {
-            tileHalf<Conjugate, 1>(a, w, mids, m1, m1, to + 32 * m1, rowStride);
+            runTileHalf<Conjugate, 1>(a, w, mids, m1, m1, to + 32 * m1, rowStride);
         } else {
-            tileHalf<Conjugate, 1>(a, w, mids, m2, m1, buffer, 16);
-            tileHalf<Conjugate, 0>(a, w, mids, m1, m2, to + 32 * m2, rowStride);
-            tileHalf<Conjugate, 1>(a, w, mids, m1, m2, to + 32 * m2, rowStride);
+            runTileHalf<Conjugate, 1>(a, w, mids, m2, m1, buffer, 16);
+            runTileHalf<Conjugate, 0>(a, w, mids, m1, m2, to + 32 * m2, rowStride);
+            runTileHalf<Conjugate, 1>(a, w, mids, m1, m2, to + 32 * m2, rowStride);
         }
         for (int row = 0; row < 16; row += m2 == m1 ? 2 : 1)
             for (int k = 0; k < 32; k += kFloats)
