@@ -10,7 +10,8 @@ CMAKE_ARGS ?=
 APT_PACKAGES = cmake g++ make pkg-config clang libclang-rt-14-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
     libcairo2-dev libx11-dev libexpat1-dev libsndfile1-dev libfftw3-dev \
-    juce-modules-source-data dpf-source xvfb xauth xdotool
+    juce-modules-source-data dpf-source xvfb xauth xdotool \
+    libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
 
 .PHONY: all deps configure build demo test test-release test-asan test-tsan test-fuzz bench install clean
 

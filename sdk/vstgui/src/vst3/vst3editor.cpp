@@ -201,6 +201,16 @@ void VST3Editor::init()
             rect.right = rect.left + static_cast<Steinberg::int32>(std::max(0., std::min(size.x, UIDescription::kMaxCoordinate)));
             rect.bottom = rect.top + static_cast<Steinberg::int32>(std::max(0., std::min(size.y, UIDescription::kMaxCoordinate)));
         }
+        // A template with a size range makes the editor resizable within it.
+        CPoint minimum, maximum;
+        if (attributes && attributes->getPointAttribute("minSize", minimum) &&
+            attributes->getPointAttribute("maxSize", maximum)) {
+            const auto bounded = [](const CPoint& p) {
+                return CPoint(std::min(p.x, UIDescription::kMaxCoordinate),
+                              std::min(p.y, UIDescription::kMaxCoordinate));
+            };
+            setSizeConstraints(bounded(minimum), bounded(maximum));
+        }
     }
 }
 
@@ -262,8 +272,7 @@ bool PLUGIN_API VST3Editor::open(void* parent, const PlatformType& platformType)
     if (frame || !description || !description->getViewAttributes(templateName.c_str()))
         return false;
     frame = new CFrame(CRect(0, 0, rect.getWidth(), rect.getHeight()), this);
-    frame->open(parent, platformType);
-    if (!buildView()) {
+    if (!openFrame(frame, parent, platformType) || !buildView()) {
         CFrame* f = frame;
         frame = nullptr;
         f->close();
@@ -278,6 +287,8 @@ void PLUGIN_API VST3Editor::close()
 {
     if (!frame)
         return;
+    // A drag in progress ends first, while its parameter listener still reaches the host.
+    frame->onMouseCancel();
     if (delegate)
         delegate->willClose(this);
     releaseParameterListeners();
@@ -310,6 +321,13 @@ CMessageResult VST3Editor::notify(CBaseObject* sender, IdStringPtr message)
 }
 
 bool VST3Editor::beforeSizeChange(const CRect& /*newSize*/, const CRect& /*oldSize*/) { return true; }
+
+void VST3Editor::frameResized(const CRect& newSize)
+{
+    // The template's view fills the frame.
+    if (CView* view = frame ? frame->getView(0) : nullptr)
+        view->setViewSize(newSize);
+}
 
 void VST3Editor::valueChanged(CControl* control)
 {

@@ -53,8 +53,8 @@ private:
 class VST3Editor : public Steinberg::Vst::VSTGUIEditor, public IController {
 public:
     // Reads the description file (a name in the bundle's resources) and takes the template's
-    // size; a file that cannot be read leaves the editor without a description, and attaching it
-    // then fails.
+    // size (and, with "minSize" and "maxSize", the range it may be resized in); a file that
+    // cannot be read leaves the editor without a description, and attaching it then fails.
     VST3Editor(Steinberg::Vst::EditController* controller, UTF8StringPtr templateName,
                UTF8StringPtr xmlFile);
     // Uses a description that is already parsed; the editor takes a reference to it.
@@ -92,6 +92,7 @@ public:
     IController* createSubController(UTF8StringPtr name, const IUIDescription* description) override;
 
 protected:
+    void frameResized(const CRect& newSize) override;
     void init();
     // Builds the template's views into the frame, replacing what it showed.
     bool buildView();
