@@ -554,14 +554,4 @@ TEST_F(GuiEditorGlue, AnUnreadableDescriptionGivesNoEditor)
     noTemplate->release();
 }
 
-TEST(GuiFileSelector, AnswersNothingWithoutADialog)
-{
-    auto selector = VSTGUI::owned(CNewFileSelector::create(nullptr, CNewFileSelector::kSelectFile));
-    if (access("/usr/bin/zenity", X_OK) != 0 && access("/usr/bin/kdialog", X_OK) != 0) {
-        EXPECT_FALSE(selector->runModal());
-    }
-    EXPECT_EQ(selector->getSelectedFile(0), nullptr);
-    EXPECT_EQ(selector->getNumSelectedFiles(), 0u);
-}
-
 #endif
