@@ -3,8 +3,8 @@
 //
 // Signal flow at the chain rate (44.1 or 48 kHz): pre-filter, input high-pass pair, channel gain,
 // first tube, (drive: flavor stages), channel tone stack, second tube, presence added, reverb
-// added, channel volume, cabinet or a fixed gain of 0.3, output low-pass pair, then limiting to
-// +-1 (44.1/48 kHz) or interpolation back to the host rate (88.2 kHz and above).
+// added, channel volume, cabinet or a fixed gain of 0.3, output low-pass pair, limiting to +-1,
+// then at 88.2 kHz and above interpolation back to the host rate.
 #include "VellicorClean.h"
 
 #include "data.h"
@@ -44,15 +44,30 @@ float *table(const float *t) {
     return const_cast<float *>(t);
 }
 
-void passThrough(float **inputs, float **outputs, int frames) {
+// The chain is mono: a second output channel carries what the first one does.
+void copyToSecondChannel(float **outputs, unsigned channels, int frames) {
+    if (channels == 2 && outputs[1] && outputs[1] != outputs[0])
+        std::memcpy(outputs[1], outputs[0], static_cast<size_t>(frames) * sizeof(float));
+}
+
+// Input channel 0 unprocessed, on every output channel.
+void passThrough(float **inputs, float **outputs, unsigned channels, int frames) {
     if (outputs[0] != inputs[0])
         std::memmove(outputs[0], inputs[0], static_cast<size_t>(frames) * sizeof(float));
+    copyToSecondChannel(outputs, channels, frames);
 }
 
 // Copies n samples, writing 0 for any that are not finite.
 void copyFinite(const float *in, float *out, int n) {
     for (int i = 0; i < n; ++i)
         out[i] = std::isfinite(in[i]) ? in[i] : 0.0f;
+}
+
+bool allFinite(const float *x, int n) {
+    float sum = 0.0f; // not a number once any sample is infinite or not a number
+    for (int i = 0; i < n; ++i)
+        sum += x[i] - x[i];
+    return sum == 0.0f;
 }
 
 // Writes 0 over the samples of x[0..n) that are not finite; true if there were any.
@@ -75,7 +90,6 @@ bool zeroNonFinite(float *x, int n) {
 
 bool CVellicorClean::initialize() {
     m_uMyHp = 1; // the first cabinet
-    m_flavorTuned = false;
     design(m_sampleRate, 0);
     clearStreams();
     return true;
@@ -97,15 +111,18 @@ void CVellicorClean::design(int hostRate, int cabinet) {
     m_outUp4.init(true, 4);
     m_cabinet = cabinet;
     m_cab.init(fs, cabinet);
-    // Until a knob moves the members hold their defaults (0.5), the design step's positions.
+    // The tone stacks and the flavor stages follow the controls' current values from here on, so
+    // that an instance sounds the same however its values were reached (defaults, a restored
+    // state, knob moves).
     m_stackClean.init(m_fCleanBass, m_fCleanMedium, m_fCleanHigh, fs);
     m_stackDrive.init(m_DriveBass, m_DriveMedium, m_DriveHigh, fs);
+    m_cleanKnobs = {m_fCleanBass, m_fCleanMedium, m_fCleanHigh};
+    m_driveKnobs = {m_DriveBass, m_DriveMedium, m_DriveHigh};
     m_flavor[0].Init(true, fs, 10000);
     m_flavor[1].Init(true, fs, 10000);
-    m_flavor[2].Init(false, fs, 50);
-    m_flavor[3].Init(false, fs, 50);
-    if (m_flavorTuned)
-        tuneFlavor();
+    m_flavor[2].Init(false, fs, 20);
+    m_flavor[3].Init(false, fs, 20);
+    tuneFlavor();
     m_presence[0].Init(true, fs, 5000);
     m_presence[1].Init(false, fs, 3500);
     m_presence[2].Init(true, fs, 5000);
@@ -137,9 +154,19 @@ bool CVellicorClean::prepareForPlay() {
     // A new host rate gets its own design; the controls keep their values.
     if (factorFor(m_sampleRate) && designRateFor(m_sampleRate) != m_designRate)
         design(m_sampleRate, m_cabinet);
+    // Activation starts from silence everywhere, the reverb's tail included.
     resetplugin();
     clearStreams();
+    clearReverb();
     return CPlugIn::prepareForPlay();
+}
+
+// The reverb as built, with nothing in it: no tail, no sub-block half collected.
+void CVellicorClean::clearReverb() {
+    m_reverb.reset();
+    m_revFill = 0;
+    std::fill(std::begin(m_revIn), std::end(m_revIn), 0.0f);
+    std::fill(std::begin(m_revOut), std::end(m_revOut), 0.0f);
 }
 
 // Starts the rate-conversion streams afresh for the current host rate: nothing pending, and
@@ -160,6 +187,7 @@ void CVellicorClean::clearStreams() {
 // pair from 20 Hz (f = 1) to 220 Hz (f = 2).
 void CVellicorClean::tuneFlavor() {
     const float f = m_FlavorDrive;
+    m_flavorTuning = f;
     int lowpass = 10000, highpass = 20;
     if (f < 1.0f)
         lowpass = static_cast<int>(7000.0f * f + 3000.0f);
@@ -171,33 +199,45 @@ void CVellicorClean::tuneFlavor() {
     m_flavor[3].Modify(m_designRate, highpass);
 }
 
+// Re-designs a tone stack only when its knobs moved.
+void CVellicorClean::followKnobs(Stack &stack, Knobs &designed, const Knobs &knobs) {
+    if (knobs == designed)
+        return;
+    designed = knobs;
+    stack.Update(knobs[0], knobs[1], knobs[2]);
+}
+
+// Hosts re-send unchanged values (automation lanes every block, every parameter after a
+// restore): each reaction compares the control's value with what it last applied, so that such
+// a write changes nothing.
 bool CVellicorClean::userInterfaceChange(int controlId) {
     switch (controlId) {
     case 2:
-        m_flavorTuned = true;
-        tuneFlavor();
+        if (m_FlavorDrive != m_flavorTuning)
+            tuneFlavor();
         break;
     case 3:
     case 4:
     case 5:
-        m_stackClean.Update(m_fCleanBass, m_fCleanMedium, m_fCleanHigh);
+        followKnobs(m_stackClean, m_cleanKnobs, {m_fCleanBass, m_fCleanMedium, m_fCleanHigh});
         break;
     case 6:
     case 7:
     case 8:
-        m_stackDrive.Update(m_DriveBass, m_DriveMedium, m_DriveHigh);
+        followKnobs(m_stackDrive, m_driveKnobs, {m_DriveBass, m_DriveMedium, m_DriveHigh});
         break;
     case 10:
-        m_stackClean.Update(m_fCleanBass, m_fCleanMedium, m_fCleanHigh);
-        m_stackDrive.Update(m_DriveBass, m_DriveMedium, m_DriveHigh);
+        followKnobs(m_stackClean, m_cleanKnobs, {m_fCleanBass, m_fCleanMedium, m_fCleanHigh});
+        followKnobs(m_stackDrive, m_driveKnobs, {m_DriveBass, m_DriveMedium, m_DriveHigh});
         break;
     case 13:
     case 15:
-        // The audio thread tears the reverb down and rebuilds it before its next block.
-        m_revRebuild.store(true, std::memory_order_release);
+        // Nothing here: before each block the audio thread compares the reverb's type and
+        // quality with the ones it was built for and rebuilds it only when they differ.
         break;
     case 41:
-        // Only a real cabinet (1..5) is loaded; 0 bypasses the loaded one.
+        // Only a real cabinet (1..5) is loaded; 0 bypasses the loaded one. The list control
+        // announces only a change of entry.
         if (m_uMyHp >= 1 && m_uMyHp <= 5) {
             m_cabinet = static_cast<int>(m_uMyHp) - 1;
             m_cab.change(m_cabinet);
@@ -230,11 +270,9 @@ void CVellicorClean::buildReverb() {
     m_revType = m_reverbtype == 0 ? 0 : 1;
     m_irResampler.init(false, r);
     m_irResampler.Apply(table(m_revType == 0 ? sr2_full : sr3_full), m_response, kIrLength);
-    m_reverb.Init_lc(m_response, kIrLength / r, kReverbBlock / r, 8);
+    m_reverb.Init_lc(m_response, kIrLength / r, kReverbBlock / r, kReverbPartitions);
 
-    m_revFill = 0;
-    std::fill(std::begin(m_revIn), std::end(m_revIn), 0.0f);
-    std::fill(std::begin(m_revOut), std::end(m_revOut), 0.0f);
+    clearReverb();
 }
 
 // One sub-block: down to the reverb's rate, convolved and scaled by the reverb level, back up.
@@ -247,9 +285,17 @@ void CVellicorClean::runReverbBlock() {
     const int r = m_revFactor;
     Resample &down = r == 2 ? m_revDown2 : m_revDown4;
     Resample &up = r == 2 ? m_revUp2 : m_revUp4;
+    const float level = m_freverb_gain;
+    if (level == 0.0f && allFinite(m_revIn, kReverbBlock)) {
+        // Silent anyway: every sample of the scaled block is a zero, which the interpolator's
+        // sums (started from +0) turn into +0. Only the histories move on, exactly as they would.
+        down.skip(m_revIn, kReverbBlock);
+        up.reset();
+        std::fill(std::begin(m_revOut), std::end(m_revOut), 0.0f);
+        return;
+    }
     down.Apply(m_revIn, m_revBlock, kReverbBlock);
     Frame block(kReverbBlock / r, m_revBlock, m_designRate / r);
-    const float level = m_freverb_gain;
     if (level > 0.0f)
         m_reverb.Apply(block);
     block.ApplyGain(level);
@@ -286,8 +332,7 @@ void CVellicorClean::addReverb(float *x, int n) {
 bool CVellicorClean::runChain(float *x, int n, int chainRate) {
     Frame frame(n, x, chainRate);
     m_prefilter.SosApply(frame);
-    m_inHighpass[0].Apply(frame);
-    m_inHighpass[1].Apply(frame);
+    RCfilt::ApplyCascade(m_inHighpass, 2, x, n);
     // A huge but finite input can overflow these stages and leave their states not a number.
     // The tube turns such a sample into a finite end value, so it would never show at the
     // output and the states would stay broken: it is caught here.
@@ -301,15 +346,13 @@ bool CVellicorClean::runChain(float *x, int n, int chainRate) {
     } else if (canal == 1) {
         frame.ApplyGain(10.0f * m_preGainDirty);
         m_tubeEcc.Apply(frame);
-        for (RCfilt &stage : m_flavor)
-            stage.Apply(frame);
+        RCfilt::ApplyCascade(m_flavor, 4, x, n);
         m_stackDrive.Apply(frame);
     }
     m_tubeEl.Apply(frame);
 
     std::memcpy(m_presenceBuf, x, static_cast<size_t>(n) * sizeof(float));
-    for (RCfilt &stage : m_presence)
-        stage.Apply(m_presenceBuf, n);
+    RCfilt::ApplyCascade(m_presence, 4, m_presenceBuf, n);
     const float presence = m_fpresence;
     for (int i = 0; i < n; ++i)
         x[i] = m_presenceBuf[i] * presence * 5.0f + x[i];
@@ -325,25 +368,28 @@ bool CVellicorClean::runChain(float *x, int n, int chainRate) {
         m_cab.Apply(frame);
     else
         frame.ApplyGain(0.3f);
-    m_outLowpass[0].Apply(frame);
-    m_outLowpass[1].Apply(frame);
+    RCfilt::ApplyCascade(m_outLowpass, 2, x, n);
     return overflowed;
 }
 
 bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsigned channels,
                                            int frames) {
-    if (!inputs || !outputs || frames <= 0 || channels == 0 || !inputs[0] || !outputs[0])
+    if (!outputs || frames <= 0 || channels == 0 || !outputs[0])
         return false;
+    if (!inputs || !inputs[0]) {
+        // Nothing to process: the outputs are silent.
+        std::fill(outputs[0], outputs[0] + frames, 0.0f);
+        copyToSecondChannel(outputs, channels, frames);
+        return false;
+    }
     if (m_designRate == 0) {
         // Before the design step no filter is configured: the audio passes through.
-        passThrough(inputs, outputs, frames);
-        if (channels == 2 && outputs[1] && outputs[1] != outputs[0])
-            std::memcpy(outputs[1], outputs[0], static_cast<size_t>(frames) * sizeof(float));
+        passThrough(inputs, outputs, channels, frames);
         return true;
     }
     const int m = factorFor(m_sampleRate);
     if (frames > kMaxBlock || m == 0) {
-        passThrough(inputs, outputs, frames);
+        passThrough(inputs, outputs, channels, frames);
         return false;
     }
     if (m != m_streamFactor)
@@ -381,15 +427,17 @@ bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsi
     if (zeroNonFinite(m_frame, n))
         broken = true;
 
+    // Limiting to +-1 at the chain rate, whatever the host rate: straight into the host's
+    // output at 44.1/48 kHz, in place before the interpolation above.
     bool runaway = false;
-    if (m == 1) {
-        for (int i = 0; i < n; ++i) {
-            const float x = m_frame[i];
-            if (std::fabs(static_cast<double>(x)) > 50.0)
-                runaway = true;
-            out0[i] = x >= 1.0f ? 1.0f : (x <= -1.0f ? -1.0f : x);
-        }
-    } else {
+    float *limited = m == 1 ? out0 : m_frame;
+    for (int i = 0; i < n; ++i) {
+        const float x = m_frame[i];
+        if (std::fabs(static_cast<double>(x)) > 50.0)
+            runaway = true;
+        limited[i] = x >= 1.0f ? 1.0f : (x <= -1.0f ? -1.0f : x);
+    }
+    if (m > 1) {
         // Interpolate behind the queued samples, hand the host its block, keep the rest queued.
         if (n > 0)
             (m == 2 ? m_outUp2 : m_outUp4).Apply(m_frame, m_outStage + m_outQueued, n);
@@ -407,7 +455,6 @@ bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsi
     if (broken)
         m_revRebuild.store(true, std::memory_order_release);
 
-    if (channels == 2 && outputs[1] && outputs[1] != out0)
-        std::memcpy(outputs[1], out0, static_cast<size_t>(frames) * sizeof(float));
+    copyToSecondChannel(outputs, channels, frames);
     return true;
 }

@@ -1,6 +1,9 @@
 #include "VellicorClean.h"
 
+#include "data.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -36,6 +39,12 @@ struct ControlRow {
     double preset0; // the factory preset's value
     bool voltOctave;
 };
+
+// Chain-rate samples the resamplers and the cabinet need to settle after the reverb's return ends.
+constexpr int kTailSettleSamples = 4096;
+constexpr int kTailSamples = kIrLength + 2 * CVellicorClean::kReverbPartitions *
+                                             CVellicorClean::kReverbBlock +
+                             kTailSettleSamples;
 
 constexpr const char* kUnusedEntries = "SEL1,SEL2,SEL3";
 constexpr const char* kLoudspeakers = "NoCab,Cab1,Cab2,Cab3,Cab4,Cab5";
@@ -154,6 +163,9 @@ void CVellicorClean::addControls() {
         m_controlList.append(describe(row, *this, outIndex++));
 }
 
+const float CVellicorClean::kTailMs =
+    std::ceil(1000.f * static_cast<float>(kTailSamples) / 44100.f);
+
 void CVellicorClean::setFrameworkOptions() {
     m_buttonLabel1 = "B1";
     m_buttonLabel2 = "B2";
@@ -163,7 +175,7 @@ void CVellicorClean::setFrameworkOptions() {
     m_optionInts[2] = 2; // knob mode: linear
     std::fill(std::begin(m_optionFloats), std::end(m_optionFloats), 0.f);
     m_optionFloats[0] = 0.f;   // latency in samples
-    m_optionFloats[1] = 500.f; // tail in ms
+    m_optionFloats[1] = kTailMs;
     std::fill(std::begin(m_optionStrings), std::end(m_optionStrings), "");
 }
 

@@ -10,6 +10,7 @@
 #include "stack.h"
 #include "tube.h"
 
+#include <array>
 #include <atomic>
 
 class CVellicorClean : public CPlugIn {
@@ -18,13 +19,15 @@ public:
     ~CVellicorClean() override;
 
     // Called on: main thread (activation). Designs the filters again when the host rate changed
-    // (keeping every control's value), clears the processing state, then starts the smoothers.
+    // (keeping every control's value), clears the processing state (the reverb's tail too), then
+    // starts the smoothers.
     bool prepareForPlay() override;
     // Called on: audio thread; per-frame path (unused: the product processes blocks).
     bool processAudioFrame(float *in, float *out, unsigned inputChannels,
                            unsigned outputChannels) override;
-    // Called on: the thread that wrote the control. Re-tunes the filters the control drives; a
-    // reverb type or quality change makes the next block rebuild the reverb.
+    // Called on: the thread that wrote the control. Re-tunes the filters the control drives when
+    // its value differs from the one they were tuned for; a changed reverb type or quality is
+    // rebuilt by the next block.
     bool userInterfaceChange(int controlId) override;
     // Called on: main thread, once after construction: the design step for m_sampleRate; selects
     // the first cabinet.
@@ -34,7 +37,8 @@ public:
     bool processSorbelAudioBuffer(float *in, float *out, unsigned inputChannels,
                                   unsigned outputChannels, unsigned frames) override;
     // Called on: audio thread, once per block of 1 to 8192 samples at 44.1, 48, 88.2, 96, 176.4
-    // or 192 kHz; any other block passes channel 0 through and returns false.
+    // or 192 kHz; any other block passes input channel 0 through and returns false. A second
+    // output channel always carries the first one; without an input the outputs are silent.
     bool processVSTAudioBuffer(float **inputs, float **outputs, unsigned channels,
                                int frames) override;
     bool midiNoteOn(unsigned channel, unsigned note, unsigned velocity) override;
@@ -60,14 +64,27 @@ public:
     // length: 128 samples at its own rate in the half-rate mode, 64 in the quarter-rate mode.
     static constexpr int kReverbBlock = 256;
     static constexpr int kReverbResponse = 75000;
+    // The convolution collects this many sub-blocks into one transform, which delays its output
+    // by twice as many sub-blocks less one.
+    static constexpr int kReverbPartitions = 8;
+    // The longest the amplifier rings after its input stops, in milliseconds: the stored reverb
+    // response played at the slowest chain rate (44.1 kHz), after the reverb's delay (one
+    // sub-block collected, then 2 * kReverbPartitions - 1 in the convolution), plus the time the
+    // reverb's resamplers and the cabinet take to fall below -80 dBFS after it. The host is told
+    // this tail for every setting.
+    static const float kTailMs;
 
 private:
+    using Knobs = std::array<float, 3>; // bass, medium, high
+
     // Design step for a host rate: every filter, tube curve and resampler for the chain rate,
-    // keeping the controls' values (tone stacks from their knobs, the loaded cabinet, the flavor
-    // tuning once the flavor control has been moved).
+    // following the controls' values (tone stacks from their knobs, the loaded cabinet, the
+    // flavor stages from the flavor control).
     void design(int hostRate, int cabinet);
     void tuneFlavor();
+    static void followKnobs(Stack &stack, Knobs &designed, const Knobs &knobs);
     void clearStreams();
+    void clearReverb();
     void buildReverb();
     void addReverb(float *x, int n);
     void runReverbBlock();
@@ -106,7 +123,10 @@ private:
 
     int m_designRate = 0;       // chain rate the filters are designed for
     int m_cabinet = 0;          // cabinet loaded in m_cab (0..4)
-    bool m_flavorTuned = false; // the flavor control has been moved since the design step
+    // The control values the filters are designed for.
+    float m_flavorTuning = 0.f;
+    Knobs m_cleanKnobs{};
+    Knobs m_driveKnobs{};
     // Streaming at 88.2 kHz and above: host samples waiting to fill a group of M, and
     // interpolated samples computed ahead of the host (M - 1 - pending, at most 3).
     int m_streamFactor = 0;

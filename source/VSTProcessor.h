@@ -15,6 +15,7 @@
 #include "plugin.h"
 
 #include "vst3/singlecomponenteffect.h"
+#include "vstgui/plugin-bindings/vst3editordelegate.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -23,8 +24,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Steinberg {
@@ -90,8 +93,12 @@ private:
 
 // The product's controls and the framework's fixed parameters are host parameters; the host also
 // asks it which parameter a MIDI controller drives (IMidiMapping) and for its units and program
-// list (IUnitInfo).
-class Processor : public SingleComponentEffect, public IMidiMapping, public IUnitInfo
+// list (IUnitInfo). It makes the editor and, as the editor's delegate, its custom views and
+// sub-controllers; that half of the class is defined with the editor (source/editor/).
+class Processor : public SingleComponentEffect,
+                  public IMidiMapping,
+                  public IUnitInfo,
+                  public VSTGUI::VST3EditorDelegate
 {
 public:
     Processor();
@@ -194,6 +201,11 @@ public:
     // Reports to the host the controls that the plug-in links to a changed one, each edit framed
     // by beginEdit and endEdit. Called on: main thread.
     void checkSendUpdateGUI(int controlId, float plainValue, bool loadingPreset);
+    // The same report for any controller: `positionOf` turns a record's control id into its list
+    // position (its parameter id), negative for none.
+    static void sendLinkedControls(EditController& controller, CPlugIn& plugIn, int controlId,
+                                   float plainValue, bool loadingPreset,
+                                   const std::function<int(uint32)>& positionOf);
     // The linked-control check for every control with the controller's value. Called on: main
     // thread.
     void doBulkCheckUpdateGUI();
@@ -201,6 +213,25 @@ public:
     int getGUI_UICtrlIndexByControlID(uint32 controlId) const;
     // x' = (x - y) / 1.41421356, y' = (x + y) / 1.41421356.
     static void RotatePoint45CCW(double& x, double& y);
+
+    // The host's "editor" view: null without a plug-in, for another view type or when the
+    // plug-in has no editor; the description-file editor otherwise. Called on: main thread.
+    IPlugView* PLUGIN_API createView(FIDString name) SMTG_OVERRIDE;
+    // VST3EditorDelegate: the framework's custom views and pad sub-controllers by name, and GUI
+    // messages 0 and 1 when the editor has opened or is closing. Called on: main thread, while
+    // the editor builds, opens or closes its views.
+    VSTGUI::CView* createCustomView(VSTGUI::UTF8StringPtr name,
+                                    const VSTGUI::UIAttributes& attributes,
+                                    const VSTGUI::IUIDescription* description,
+                                    VSTGUI::VST3Editor* editor) override;
+    VSTGUI::IController* createSubController(VSTGUI::UTF8StringPtr name,
+                                             const VSTGUI::IUIDescription* description,
+                                             VSTGUI::VST3Editor* editor) override;
+    void didOpen(VSTGUI::VST3Editor* editor) override;
+    void willClose(VSTGUI::VST3Editor* editor) override;
+    // Two decimal integers around the first comma ("10, 20"), each read like strtol and limited
+    // to the description's coordinate range. False, and the point unchanged, without a comma.
+    static bool parseSize(const std::string& text, VSTGUI::CPoint& point);
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
     OBJ_METHODS(Processor, SingleComponentEffect)
@@ -240,8 +271,15 @@ private:
     void detachHostLists(int32 frames);
     // Loads factory preset `entry` into the plug-in and the controller.
     void loadFactoryPreset(int32 entry);
-    // showGUI with m_guiInfo, whose pointers are cleared once the plug-in has answered.
-    void sendGuiInfo();
+    // showGUI with m_guiInfo, whose pointers are cleared once the plug-in has answered; returns
+    // the answer.
+    void* sendGuiInfo();
+    // GUI message 0 (editor opened) or 1 (editor closing) with m_guiInfo.
+    void sendEditorNotice(uint32 message);
+    // GUI message 3: the plug-in's own view for a custom-view name, or null.
+    VSTGUI::CView* customViewFromPlugIn(VSTGUI::UTF8StringPtr name,
+                                        const VSTGUI::UIAttributes& attributes,
+                                        const VSTGUI::IUIDescription* description);
 
     uint32 m_latencySamples = 0;
     CPlugIn* m_plugIn = nullptr;

@@ -355,9 +355,9 @@ void Processor::RotatePoint45CCW(double& x, double& y)
 // GUI sync and editor texts
 // ---------------------------------------------------------------------------------------------
 
-void Processor::sendGuiInfo()
+void* Processor::sendGuiInfo()
 {
-    m_plugIn->showGUI(&m_guiInfo);
+    void* answer = m_plugIn->showGUI(&m_guiInfo);
     // Texts, views and windows named in the block belong to the call that set them.
     m_guiInfo.viewName = nullptr;
     m_guiInfo.bitmapFile = nullptr;
@@ -374,6 +374,7 @@ void Processor::sendGuiInfo()
     m_guiInfo.sparePointer = nullptr;
     m_guiInfo.moduleHandle = nullptr;
     m_guiInfo.paramConnector = nullptr;
+    return answer;
 }
 
 tresult Processor::receiveText(const char* text)
@@ -384,15 +385,20 @@ tresult Processor::receiveText(const char* text)
         m_guiInfo.message = VIEW_MSG_TIMER;
         sendGuiInfo();
     } else if (std::strcmp(text, "RecreateView") == 0) {
-        m_guiInfo.message = VIEW_MSG_EDITOR_OPENED;
-        m_guiInfo.viewName = "";
-        m_guiInfo.spareText = "";
-        m_guiInfo.editor = nullptr;
-        m_guiInfo.listener = nullptr;
-        m_guiInfo.hasOwnGui = false;
-        sendGuiInfo();
+        sendEditorNotice(VIEW_MSG_EDITOR_OPENED);
     }
     return kResultOk;
+}
+
+void Processor::sendEditorNotice(uint32 message)
+{
+    m_guiInfo.message = message;
+    m_guiInfo.viewName = "";
+    m_guiInfo.spareText = "";
+    m_guiInfo.editor = nullptr;
+    m_guiInfo.listener = nullptr;
+    m_guiInfo.hasOwnGui = false;
+    sendGuiInfo();
 }
 
 void Processor::setPureCustomGUIParamNormalized(uint32 id, double value)
@@ -423,26 +429,35 @@ void Processor::checkSendUpdateGUI(int controlId, float plainValue, bool loading
 {
     if (!m_plugIn)
         return;
+    sendLinkedControls(*this, *m_plugIn, controlId, plainValue, loadingPreset,
+                       [this](uint32 id) { return getGUI_UICtrlIndexByControlID(id); });
+}
+
+void Processor::sendLinkedControls(EditController& controller, CPlugIn& plugIn, int controlId,
+                                   float plainValue, bool loadingPreset,
+                                   const std::function<int(uint32)>& positionOf)
+{
     CLinkedList<GUI_PARAMETER> linked;
-    if (!m_plugIn->checkUpdateGUI(controlId, plainValue, linked, loadingPreset))
+    if (!plugIn.checkUpdateGUI(controlId, plainValue, linked, loadingPreset))
         return;
     const int count = linked.count();
     for (int k = 0; k < count; ++k) {
         const GUI_PARAMETER* record = linked.getAt(k);
         if (!record)
             continue;
-        const int pos = getGUI_UICtrlIndexByControlID(record->ctrlId);
+        const int pos = positionOf(record->ctrlId);
         if (pos < 0)
             continue;
         const auto id = static_cast<ParamID>(pos);
-        const ParamValue n = plainParamToNormalized(id, static_cast<ParamValue>(record->plain));
-        setParamNormalized(id, n);
+        const ParamValue n =
+            controller.plainParamToNormalized(id, static_cast<ParamValue>(record->plain));
+        controller.setParamNormalized(id, n);
         // An edit the host records like a knob turn: framed, so that it makes one undo step.
-        beginEdit(id);
-        performEdit(id, n);
-        endEdit(id);
+        controller.beginEdit(id);
+        controller.performEdit(id, n);
+        controller.endEdit(id);
     }
-    m_plugIn->clearUpdateGUIParameters(linked);
+    plugIn.clearUpdateGUIParameters(linked);
 }
 
 void Processor::doBulkCheckUpdateGUI()

@@ -9,6 +9,10 @@ add_library(vlk_binding STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/PeakParameter.cpp)
 target_include_directories(vlk_binding PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vlk_binding PUBLIC vlk_core vlk_amp vlk_sdk)
+# The Processor is the editor's delegate: the binding sees that interface of the GUI layer (a
+# header of its own) and no more. Its editor half is in the editor library (editor.cmake), which
+# every program that has the Processor links as well.
+target_include_directories(vlk_binding PUBLIC "${CMAKE_SOURCE_DIR}/sdk/vstgui/include")
 vlk_warnings(vlk_binding)
 include(${CMAKE_CURRENT_SOURCE_DIR}/binding2.cmake)
 
@@ -21,7 +25,7 @@ file(WRITE "${VLK_EXPORT_MAP}" "{\n  global: ${VLK_EXPORT_LIST};\n  local: *;\n}
 
 # Everything comes from the libraries; the module needs one source of its own to exist.
 set(VLK_BUNDLE_STUB "${CMAKE_CURRENT_BINARY_DIR}/vellicor_bundle.cpp")
-file(WRITE "${VLK_BUNDLE_STUB}" "// The bundle's code is linked from vlk_binding and vlk_sdk.\n")
+file(WRITE "${VLK_BUNDLE_STUB}" "// The bundle's code is linked from vlk_binding, vlk_editor and vlk_sdk.\n")
 add_library(Vellicor MODULE "${VLK_BUNDLE_STUB}")
 target_link_libraries(Vellicor PRIVATE vlk_binding)
 set_target_properties(Vellicor PROPERTIES
@@ -36,11 +40,15 @@ endforeach()
 target_link_options(Vellicor PRIVATE "LINKER:--version-script=${VLK_EXPORT_MAP}"
                     "LINKER:--no-undefined")
 vlk_warnings(Vellicor)
-if(EXISTS "${CMAKE_SOURCE_DIR}/resources")
-    add_custom_command(TARGET Vellicor POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_SOURCE_DIR}/resources"
+# The description file and its bitmaps, copied on every build in which one of them changed.
+file(GLOB VLK_RESOURCE_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/*")
+if(VLK_RESOURCE_FILES)
+    add_custom_target(VellicorResources
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${VLK_BUNDLE_DIR}/Contents/Resources"
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VLK_RESOURCE_FILES}
                 "${VLK_BUNDLE_DIR}/Contents/Resources"
         COMMENT "Copying the bundle's resources")
+    add_dependencies(Vellicor VellicorResources)
 endif()
 
 set(VLK_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where cmake --install puts the bundle")

@@ -1,6 +1,6 @@
 // Constants and plain message records shared by the plug-in core, the host binding and the editor.
-// Nothing here depends on the VST 3 SDK or on VSTGUI: the two types of VSTGUI that a message block
-// names are only declared.
+// Nothing here depends on the VST 3 SDK or on VSTGUI: the one type of VSTGUI that a message block
+// names is only declared.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,21 @@
 namespace VSTGUI {
 struct CColor;
 }
-class CVSTParameterConnector;
 class IMidiEventList;
+
+// How a plug-in's own GUI reports edits: it receives this interface with GUI message 6 and calls
+// it by parameter index (the host parameter id), framing each gesture by beginValueChange and
+// endValueChange. The host view behind it passes the edits on to the host. Called on: main
+// thread.
+class CVSTParameterConnector {
+public:
+    virtual void beginValueChange(int /*index*/) {}
+    virtual void endValueChange(int /*index*/) {}
+    virtual void guiControlValueChanged(int /*index*/, float /*normalizedValue*/) {}
+
+protected:
+    ~CVSTParameterConnector() = default;
+};
 
 // Control kinds (CUICtrl::kind). 104 and 106 become host parameters like a continuous control.
 enum : unsigned {

@@ -136,24 +136,27 @@ struct PassCase {
 
 class AmpPassThrough : public testing::TestWithParam<PassCase> {};
 
-TEST_P(AmpPassThrough, CopiesChannelZeroOnlyAndReportsFalse) {
+// Both output channels carry input channel 0 unprocessed; the second input is not read.
+TEST_P(AmpPassThrough, CopiesChannelZeroToBothOutputsAndReportsFalse) {
     const PassCase &c = GetParam();
     auto amp = makeAmp(c.rate);
     std::vector<float> in = guitar(44100, c.frames / 44100.0 + 0.001);
     in.resize(static_cast<size_t>(c.frames));
+    std::vector<float> other(in.size(), 0.5f);
     std::vector<float> left(in.size(), 7.0f), right(in.size(), 7.0f);
-    float *inputs[2] = {in.data(), in.data()};
+    float *inputs[2] = {in.data(), other.data()};
     float *outputs[2] = {left.data(), right.data()};
     EXPECT_FALSE(amp->processVSTAudioBuffer(inputs, outputs, 2, c.frames));
     EXPECT_EQ(left, in);
-    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](float v) { return v == 7.0f; }));
+    EXPECT_EQ(right, in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Amp, AmpPassThrough,
                          testing::Values(PassCase{"Block8193", 44100, 8193},
                                          PassCase{"Block8193At192k", 192000, 8193},
                                          PassCase{"Rate32k", 32000, 256},
-                                         PassCase{"Rate22050", 22050, 37}),
+                                         PassCase{"Rate22050", 22050, 37},
+                                         PassCase{"Rate384k", 384000, 512}),
                          [](const testing::TestParamInfo<PassCase> &p) { return p.param.name; });
 
 TEST(AmpChain, SecondChannelIsACopyAndMayBeMissing) {
@@ -175,19 +178,35 @@ TEST(AmpChain, SecondChannelIsACopyAndMayBeMissing) {
     EXPECT_NE(inPlace, in);
 }
 
-// At 44.1 and 48 kHz the output is limited to +-1; at the higher rates it is not.
-TEST(AmpChain, LimitsOnlyAtTheBaseRates) {
+TEST(AmpChain, WithoutAnInputBothOutputsAreSilent) {
+    auto amp = makeAmp(48000);
+    std::vector<float> left(300, 7.0f), right(300, 7.0f);
+    float *outputs[2] = {left.data(), right.data()};
+    float *noChannel[2] = {nullptr, nullptr};
+    for (float **inputs : {static_cast<float **>(nullptr), noChannel}) {
+        EXPECT_FALSE(amp->processVSTAudioBuffer(inputs, outputs, 2, 300));
+        EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; }));
+        EXPECT_EQ(left, right);
+        std::fill(left.begin(), left.end(), 7.0f);
+        std::fill(right.begin(), right.end(), 7.0f);
+    }
+}
+
+// The chain limits to +-1 at its own rate, so every host rate is limited alike: exactly +-1 at
+// 44.1 and 48 kHz, and above that only what the interpolation back adds to a limited signal.
+TEST(AmpChain, LimitsAtEveryRate) {
     const std::vector<Setting> loud = {{kChannel, 1}, {kGainDrive, 60}, {kLoudspeaker, 0}};
-    for (int rate : {44100, 48000, 96000}) {
+    for (int rate : {44100, 48000, 88200, 96000, 176400, 192000}) {
         auto amp = makeAmp(rate, loud);
         amp->m_drivevolume = 10.0f; // beyond the control's range, below a runaway
         const std::vector<float> out = render(*amp, guitar(rate, 0.3, 0.9), {256});
         const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
-        if (rate == 96000) {
-            EXPECT_GT(std::max(*hi, -*lo), 1.0f) << rate;
-        } else {
+        if (rate <= 48000) {
             EXPECT_EQ(*hi, 1.0f) << rate;
             EXPECT_EQ(*lo, -1.0f) << rate;
+        } else {
+            EXPECT_GT(std::max(*hi, -*lo), 0.9f) << rate;
+            EXPECT_LT(std::max(*hi, -*lo), 1.15f) << rate;
         }
     }
 }
@@ -317,8 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                              v.gainClean = 4, v.clean[0] = 0.9f, v.clean[2] = 0.1f;
                              v.cleanVolume = 0.3f, v.presence = 1;
                          })},
-        // Until the flavor control moves, the high-pass pair stays at 50 Hz.
-        VoicingCase{"DriveUntouchedFlavor", {{kChannel, 1}}, drive(10000, 50)},
+        // The flavor stages follow the flavor control's default (1) from the design step on.
+        VoicingCase{"DriveUntouchedFlavor", {{kChannel, 1}}, drive(10000, 20)},
         VoicingCase{"Flavor0", {{kChannel, 1}, {kFlavor, 0}}, drive(3000, 20)},
         VoicingCase{"Flavor1", {{kChannel, 1}, {kFlavor, 1}}, drive(10000, 20)},
         VoicingCase{"Flavor2", {{kChannel, 1}, {kFlavor, 2}}, drive(10000, 220)},
@@ -326,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
         VoicingCase{
             "DriveKnobs",
             {{kChannel, 1}, {kGainDrive, 5}, {kDriveMedium, 0.2f}, {kDriveVolume, 1.5f}},
-            with(drive(10000, 50),
+            with(drive(10000, 20),
                  [](Voicing &v) { v.gainDrive = 5, v.drive[1] = 0.2f, v.driveVolume = 1.5f; })},
         VoicingCase{"NoCabIsGain03",
                     {{kLoudspeaker, 0}},
@@ -458,6 +477,30 @@ TEST(AmpChain, RateChangeRedesignsAndKeepsControls) {
     }
 }
 
+// Every control's value written again, as a state restore does (in list order, each announced):
+// the instance sounds exactly as before, sample for sample, whatever the control.
+void rewriteEveryControl(CVellicorClean &amp) {
+    for (unsigned i = 0; i < static_cast<unsigned>(amp.getControlCount()); ++i)
+        amp.setParameterValue(i, amp.getParameterValue(i));
+}
+
+TEST(AmpChain, RewritingTheValuesItHoldsChangesNothing) {
+    const std::vector<std::vector<Setting>> settings = {
+        {{kChannel, 1}},
+        {{kChannel, 1}, {kFlavor, 1.5f}, {kDriveMedium, 0.2f}, {kReverbLevel, 0.03f}},
+        {{kReverbLevel, 0.03f}, {kReverbType, 0}, {kHQverb, 1}, {kLoudspeaker, 4}}};
+    for (size_t k = 0; k < settings.size(); ++k) {
+        for (int rate : {44100, 48000, 96000}) {
+            auto fresh = makeAmp(rate, settings[k]);
+            auto restored = makeAmp(rate, settings[k]);
+            rewriteEveryControl(*restored);
+            const std::vector<float> in = guitar(rate, 0.3);
+            EXPECT_EQ(render(*fresh, in, {256}), render(*restored, in, {256}))
+                << "setting " << k << " at " << rate;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reverb
 // ---------------------------------------------------------------------------------------------
@@ -491,6 +534,20 @@ TEST(AmpChain, ReverbTimingAndTypes) {
     EXPECT_NE(wet0, wet1);
 }
 
+// Activation starts from silence in every filter, queue and the reverb: a used amplifier
+// activated again sounds like a fresh one, with nothing of what it played before.
+TEST(AmpChain, ActivationStartsFromSilenceLikeAFreshInstance) {
+    const std::vector<Setting> wet = {{kReverbLevel, 0.03f}, {kHQverb, 1}, {kPresence, 0.8f}};
+    const std::vector<float> in = guitar(96000, 0.4);
+    for (int rate : {44100, 96000}) {
+        auto used = makeAmp(rate, wet);
+        render(*used, guitar(rate, 0.3, 0.8), {100, 37});
+        used->prepareForPlay();
+        const std::vector<float> expected = render(*makeAmp(rate, wet), in, {256});
+        EXPECT_EQ(expected, render(*used, in, {256})) << rate;
+    }
+}
+
 // Switching the type (or the quality) rebuilds the convolution with the new response on the
 // next block.
 TEST(AmpChain, ReverbTypeChangeRebuilds) {
@@ -506,6 +563,71 @@ TEST(AmpChain, ReverbTypeChangeRebuilds) {
         render(*direct, silence, {256});
         EXPECT_LT(maxDifference(render(*switched, in, {256}), render(*direct, in, {256})), 1e-5)
             << row;
+    }
+}
+
+// Hosts re-send unchanged values every block (a flat automation lane): the reverb keeps ringing
+// exactly as without them, for the type and for the quality control.
+TEST(AmpChain, ResentReverbValuesKeepTheTail) {
+    const std::vector<Setting> wet = {{kReverbLevel, 0.03f}, {kReverbType, 0}, {kHQverb, 1}};
+    const std::vector<float> note = guitar(44100, 0.3);
+    const std::vector<float> silence(64, 0.0f);
+    auto plain = makeAmp(44100, wet);
+    auto resent = makeAmp(44100, wet);
+    EXPECT_EQ(render(*plain, note, {64}), render(*resent, note, {64}));
+    std::vector<float> plainTail, resentTail;
+    for (int block = 0; block < 400; ++block) {
+        for (Row row : {kReverbType, kHQverb})
+            resent->setParameterValue(static_cast<unsigned>(row),
+                                      resent->getParameterValue(static_cast<unsigned>(row)));
+        const std::vector<float> a = render(*plain, silence, {64});
+        const std::vector<float> b = render(*resent, silence, {64});
+        plainTail.insert(plainTail.end(), a.begin(), a.end());
+        resentTail.insert(resentTail.end(), b.begin(), b.end());
+    }
+    EXPECT_GT(rms(plainTail, 0, plainTail.size()), 1e-3);
+    EXPECT_EQ(resentTail, plainTail);
+}
+
+// Samples from the end of the input until the output last stood above -80 dBFS, after a full
+// scale noise burst through the loudest settings with the reverb at its maximum.
+int measuredRing(int rate, int type, int quality) {
+    auto amp = makeAmp(rate, {{kReverbLevel, 0.03f},
+                              {kReverbType, static_cast<float>(type)},
+                              {kHQverb, static_cast<float>(quality)},
+                              {kChannel, 1},
+                              {kGainDrive, 60},
+                              {kDriveVolume, 2}});
+    std::vector<float> in(static_cast<size_t>(rate) * 9 / 2, 0.0f);
+    const size_t burst = static_cast<size_t>(rate / 2);
+    uint32_t seed = 1;
+    for (size_t i = 0; i < burst; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        in[i] = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    }
+    const std::vector<float> out = render(*amp, in, {512});
+    size_t last = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::fabs(out[i]) > 1e-4f)
+            last = i;
+    return static_cast<int>(last + 1 - burst);
+}
+
+// The tail the host is told (rate times the tail time, as the binding computes it) covers the
+// longest ring of every reverb setting; at 44.1 kHz, the rate it is reckoned for, it is less than
+// 0.1 s longer than the longest.
+TEST(AmpChain, ReportedTailCoversTheReverbDecay) {
+    for (int rate : {44100, 48000, 96000, 192000}) {
+        const auto tail = static_cast<int>(rate * (CVellicorClean::kTailMs / 1000.0));
+        int longest = 0;
+        for (int type : {0, 1})
+            for (int quality : {0, 1})
+                longest = std::max(longest, measuredRing(rate, type, quality));
+        EXPECT_GT(longest, 3 * rate) << rate;
+        EXPECT_LE(longest, tail) << rate;
+        if (rate == 44100) {
+            EXPECT_LT(tail - longest, rate / 10);
+        }
     }
 }
 

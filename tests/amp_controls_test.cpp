@@ -184,7 +184,7 @@ TEST_F(AmpControls, JoystickPresetsAndOptions) {
     EXPECT_STREQ(amp->m_buttonLabel3, "B3");
     for (int i = 0; i < kOptionSlots; ++i) {
         EXPECT_EQ(amp->m_optionInts[i], i == 2 ? 2 : 0);
-        EXPECT_EQ(amp->m_optionFloats[i], i == 1 ? 500.f : 0.f);
+        EXPECT_EQ(amp->m_optionFloats[i], i == 1 ? CVellicorClean::kTailMs : 0.f);
         ASSERT_NE(amp->m_optionStrings[i], nullptr);
         EXPECT_STREQ(amp->m_optionStrings[i], "");
     }

@@ -5,7 +5,7 @@
 //   VLK_REGENERATE_LEVELS=1 build/tests/amp_tests --gtest_filter='AmpRegression.*'
 // The test then reports itself skipped. Release and sanitizer builds give the same levels: the
 // build never contracts or reassociates floating point.
-#include "VellicorClean.h"
+#include "amp_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,64 +25,9 @@ namespace {
 constexpr double kToleranceDb = 0.1;
 constexpr double kFloorDb = -120.0; // silence is written as this level
 constexpr int kWindowsPerSecond = 20;
-constexpr int kPhraseMs = 2000;
 const char *const kLevelsFile = VLK_TEST_DATA_DIR "/amp_regression.txt";
 
-// One plucked string: start and ring time, period in samples at 44.1 kHz, level.
-struct Pluck {
-    int startMs;
-    int ringMs;
-    int period44k;
-    double level;
-};
-
-// Four palm-muted low Es, a chord on the three low strings, two lead notes. Periods: E2 535,
-// A2 401, D3 300, B3 179, E4 134.
-const Pluck kPhrase[] = {
-    {0, 180, 535, 0.8},    {250, 180, 535, 0.7},  {500, 180, 535, 0.8},
-    {750, 180, 535, 0.7},  {1000, 700, 535, 0.8}, {1000, 700, 401, 0.6},
-    {1000, 700, 300, 0.5}, {1500, 250, 134, 0.7}, {1750, 250, 179, 0.7},
-};
-
-// The phrase at `rate` (Karplus-Strong: a noise burst circulating in a delay line of one period,
-// averaged with its neighbour on each pass). Integer periods and a fixed integer noise source,
-// so the samples do not depend on the maths library.
-std::vector<float> phrase(int rate) {
-    const int64_t total = static_cast<int64_t>(rate) * kPhraseMs / 1000;
-    std::vector<double> mix(static_cast<size_t>(total), 0.0);
-    uint32_t noise = 0x2545F491u;
-    for (const Pluck &p : kPhrase) {
-        const int period =
-            static_cast<int>((static_cast<int64_t>(p.period44k) * rate + 22050) / 44100);
-        std::vector<double> line(static_cast<size_t>(period));
-        for (double &v : line) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            v = (noise / 2147483648.0 - 1.0) * p.level;
-        }
-        const int64_t begin = static_cast<int64_t>(rate) * p.startMs / 1000;
-        const int64_t ring = static_cast<int64_t>(rate) * p.ringMs / 1000;
-        const int64_t release = rate / 20;
-        for (int64_t i = 0, k = 0; i < ring + release && begin + i < total; ++i) {
-            const int64_t next = (k + 1) % period;
-            const double loss = i < ring ? 0.996 : 0.96;
-            mix[static_cast<size_t>(begin + i)] += line[static_cast<size_t>(k)];
-            line[static_cast<size_t>(k)] =
-                loss * 0.5 * (line[static_cast<size_t>(k)] + line[static_cast<size_t>(next)]);
-            k = next;
-        }
-    }
-    std::vector<float> x(mix.size());
-    for (size_t i = 0; i < mix.size(); ++i)
-        x[i] = static_cast<float>(0.3 * mix[i]);
-    return x;
-}
-
-struct Setting {
-    const char *label;
-    float value;
-};
+using amptest::Setting;
 
 struct RenderCase {
     const char *name;
@@ -104,26 +49,8 @@ const RenderCase kCases[] = {
 // Sets up the amplifier as a host does (design step, rate, activation), loads the factory preset
 // through the control list, applies the case's settings and renders the phrase in blocks of 256.
 std::vector<float> render(const RenderCase &c) {
-    auto amp = std::make_unique<CVellicorClean>();
-    amp->initialize();
-    amp->m_sampleRate = c.rate;
-    amp->prepareForPlay();
-    for (int i = 0; i < amp->getControlCount(); ++i) {
-        const CUICtrl *ctrl = amp->getUICtrlByListIndex(static_cast<unsigned>(i));
-        amp->setParameterValue(static_cast<unsigned>(i), static_cast<float>(ctrl->presetValues[0]));
-    }
-    for (const Setting &s : c.settings) {
-        bool found = false;
-        for (int i = 0; i < amp->getControlCount() && !found; ++i) {
-            if (std::string(amp->getUICtrlByListIndex(static_cast<unsigned>(i))->label) ==
-                s.label) {
-                amp->setParameterValue(static_cast<unsigned>(i), s.value);
-                found = true;
-            }
-        }
-        EXPECT_TRUE(found) << s.label;
-    }
-    std::vector<float> in = phrase(c.rate), out(in.size());
+    auto amp = amptest::makeAmp(c.rate, c.settings);
+    std::vector<float> in = amptest::phrase(c.rate), out(in.size());
     for (size_t pos = 0; pos < in.size(); pos += 256) {
         const int n = static_cast<int>(std::min<size_t>(256, in.size() - pos));
         float *inputs[1] = {in.data() + pos};

@@ -67,6 +67,24 @@ TEST(Processor, ModuleEntryRecordsTheModulePath)
     EXPECT_FALSE(ModuleExit());
 }
 
+TEST(Processor, ModuleEntryKeepsTheFirstHandleUntilTheLastExit)
+{
+    int first = 0, second = 0;
+    ASSERT_EQ(moduleHandle, nullptr);
+    ASSERT_TRUE(ModuleEntry(&first));
+    EXPECT_EQ(moduleHandle, &first);
+    ASSERT_TRUE(bundleEntry(&second)); // a second entry keeps the first handle
+    EXPECT_EQ(moduleHandle, &first);
+    EXPECT_TRUE(bundleExit());
+    EXPECT_EQ(moduleHandle, &first);
+    EXPECT_TRUE(ModuleExit());
+    EXPECT_EQ(moduleHandle, nullptr);
+    ASSERT_TRUE(bundleEntry(&second));
+    EXPECT_EQ(moduleHandle, &second);
+    EXPECT_TRUE(bundleExit());
+    EXPECT_EQ(moduleHandle, nullptr);
+}
+
 TEST(Processor, BundlePathOfTheModule)
 {
     EXPECT_EQ(bundlePathOfModule("/home/u/.vst3/Vellicor.vst3/Contents/x86_64-linux/Vellicor.so"),

@@ -269,31 +269,44 @@ TEST(FFTFiltFlush, AccumulatorStaysFlushed)
         ASSERT_EQ(0.0f, v);
 }
 
-TEST(FFTFiltLifecycle, DeInitThenInitBehavesLikeAFreshObject)
+// Starting again, by DeInit then Init_lc or by reset anywhere in the spread schedule (which
+// keeps the response), gives the output of a fresh object.
+TEST(FFTFiltLifecycle, RestartBehavesLikeAFreshObject)
 {
     const int a = 64, irLen = 5000;
     std::vector<float> ir = dsptest::noise(irLen, 11);
     const std::vector<float> in = dsptest::noise(a * 100, 12);
     for (int lc : {8, 1}) {
-        auto used = std::make_unique<FFTFilt>();
-        used->Init_lc(ir.data(), irLen, a, lc);
-        ASSERT_EQ(1, used->initialised);
-        run(*used, dsptest::noise(a * 37, 13), a);
-        used->DeInit();
-        EXPECT_EQ(0, used->initialised);
-        // not set up: the frame is left alone
-        std::vector<float> block = in;
-        used->Apply(Frame(a, block.data(), 22050));
-        EXPECT_EQ(in, block);
-
-        used->Init_lc(ir.data(), irLen, a, lc);
         auto fresh = std::make_unique<FFTFilt>();
         fresh->Init_lc(ir.data(), irLen, a, lc);
-        const std::vector<float> outUsed = run(*used, in, a);
-        const std::vector<float> outFresh = run(*fresh, in, a);
-        EXPECT_EQ(0, std::memcmp(outUsed.data(), outFresh.data(), in.size() * sizeof(float)))
-            << "lc " << lc;
+        const std::vector<float> expected = run(*fresh, in, a);
+        for (bool viaReset : {false, true}) {
+            for (int calls : {1, 5, 8, 37}) {
+                auto used = std::make_unique<FFTFilt>();
+                used->Init_lc(ir.data(), irLen, a, lc);
+                ASSERT_EQ(1, used->initialised);
+                run(*used, dsptest::noise(a * calls, 13), a);
+                if (viaReset) {
+                    used->reset();
+                    EXPECT_EQ(1, used->initialised);
+                } else {
+                    used->DeInit();
+                    EXPECT_EQ(0, used->initialised);
+                    // not set up: the frame is left alone
+                    std::vector<float> block = in;
+                    used->Apply(Frame(a, block.data(), 22050));
+                    EXPECT_EQ(in, block);
+                    used->Init_lc(ir.data(), irLen, a, lc);
+                }
+                const std::vector<float> out = run(*used, in, a);
+                EXPECT_EQ(0, std::memcmp(out.data(), expected.data(), in.size() * sizeof(float)))
+                    << "lc " << lc << (viaReset ? " reset" : " DeInit") << " after " << calls;
+            }
+        }
     }
+    auto never = std::make_unique<FFTFilt>();
+    never->reset();
+    EXPECT_EQ(0, never->initialised);
 }
 
 TEST(FFTFiltLifecycle, ApplyBeforeSetUpLeavesTheFrameUnchanged)

@@ -340,3 +340,60 @@ TEST(FftKernels, VectorFormMatchesScalarFormBitForBit)
 }
 
 } // namespace
+
+namespace {
+
+// The steps for spectra kept in the backward butterflies' order: the permutation alone, then the
+// butterflies adding the real parts into an accumulator, give what invcdft followed by a separate
+// accumulation gives, bit for bit, with every form of the butterflies; and the product of two
+// spectra is the stated complex product.
+TEST(FftSteps, PermutedBackwardTransformAccumulatesWhatInvcdftGives)
+{
+    const int best = vlk_fft_kernels;
+    const float scale = 1.0f / 3.0f;
+    for (int n = 8; n <= 32768; n *= 2) {
+        const std::vector<float> x = dsptest::noise(n, 61 + n);
+        const std::vector<float> start = dsptest::noise(n / 2, 62 + n);
+        Tables t(n);
+        std::vector<float> warm(n, 0.0f);
+        cdft(n, 1, warm.data(), t.ip.data(), t.w.data());
+
+        std::vector<float> a = x, expected = start;
+        invcdft(n, a.data(), t.ip.data(), t.w.data());
+        for (int k = 0; k < n / 2; ++k)
+            expected[k] += a[2 * k] * scale;
+        for (int level = 0; level <= best; ++level) {
+            vlk_fft_kernels = level;
+            std::vector<float> b = x, acc = start;
+            bitrv2conjOnly(n, b.data(), t.ip.data());
+            invcdftAccumulate(n, b.data(), t.w.data(), acc.data(), scale);
+            EXPECT_EQ(0, std::memcmp(expected.data(), acc.data(), acc.size() * sizeof(float)))
+                << "n " << n << " kernels " << level;
+        }
+        vlk_fft_kernels = best;
+    }
+}
+
+TEST(FftSteps, SpectrumProductIsTheComplexProductWithEveryForm)
+{
+    const int best = vlk_fft_kernels;
+    for (int points : {1, 2, 3, 4, 5, 7, 64, 4097}) {
+        const std::vector<float> h = dsptest::noise(2 * points, 71), x = dsptest::noise(2 * points, 72);
+        std::vector<float> expected(2 * points);
+        for (int k = 0; k < points; ++k) {
+            const float hr = h[2 * k], hi = h[2 * k + 1], xr = x[2 * k], xi = x[2 * k + 1];
+            expected[2 * k] = hr * xr - hi * xi;
+            expected[2 * k + 1] = hr * xi + hi * xr;
+        }
+        for (int level = 0; level <= best; ++level) {
+            vlk_fft_kernels = level;
+            std::vector<float> product(2 * points, -1.0f);
+            multiplySpectra(h.data(), x.data(), product.data(), points);
+            EXPECT_EQ(0, std::memcmp(expected.data(), product.data(), product.size() * sizeof(float)))
+                << points << " points, kernels " << level;
+        }
+        vlk_fft_kernels = best;
+    }
+}
+
+} // namespace

@@ -116,6 +116,39 @@ TEST(RCfilt, ModifyKeepsTheStateAndResetClearsIt)
     EXPECT_SAME_FLOAT(0.0f, xa);
 }
 
+// A cascade run in one pass gives the bits and states of its stages run one after the other,
+// for any mix of low- and high-pass stages, any count and any block split.
+TEST(RCfilt, CascadeInOnePassMatchesTheStagesInTurn)
+{
+    const std::vector<float> input = noise(2000, 3);
+    for (int count : {1, 2, 3, 4, 5, 6, 8}) {
+        for (unsigned pattern : {0u, 0x55u, 0xAAu, 0x0Fu, 0xF0u, 0xFFu}) {
+            std::vector<RCfilt> together(count), inTurn(count);
+            for (int s = 0; s < count; ++s) {
+                const bool lowpass = (pattern >> s) & 1u;
+                together[s].Init(lowpass, 48000, lowpass ? 3000 + 1000 * s : 20 + 40 * s);
+                inTurn[s].Init(lowpass, 48000, lowpass ? 3000 + 1000 * s : 20 + 40 * s);
+            }
+            size_t pos = 0;
+            for (int block : {0, 1, 2, 7, 64, 300, 1000}) {
+                std::vector<float> a(input.begin() + pos, input.begin() + pos + block), b = a;
+                pos += block;
+                RCfilt::ApplyCascade(together.data(), count, a.data(), block);
+                for (RCfilt& stage : inTurn)
+                    stage.Apply(b.data(), block);
+                for (int i = 0; i < block; ++i)
+                    ASSERT_SAME_FLOAT(b[i], a[i]) << count << " stages, block " << block;
+            }
+            // The states carried on: one more sample through both.
+            float a = 0.25f, b = 0.25f;
+            RCfilt::ApplyCascade(together.data(), count, &a, 1);
+            for (RCfilt& stage : inTurn)
+                stage.Apply(&b, 1);
+            EXPECT_SAME_FLOAT(b, a) << count << " stages, pattern " << pattern;
+        }
+    }
+}
+
 // Third-order low-pass with four coefficients per side, the tone stack's size.
 float kB[4] = {0.0029f, 0.0087f, 0.0087f, 0.0029f};
 float kA[4] = {1.0f, -2.3741f, 1.9294f, -0.5321f};
@@ -260,7 +293,8 @@ std::vector<float> cascadeCoefficients()
 TEST(Sos, WholeCascadeMatchesSectionBySectionOverAnyBlocks)
 {
     std::vector<float> coeffs = cascadeCoefficients();
-    for (int nsec : {1, 3, 4, 5, 8, 25}) {
+    // Section counts around the widths the cascade runs side by side, blocks around its skew.
+    for (int nsec : {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 24, 25}) {
         for (bool oddGain : {false, true}) {
             std::vector<float> gains(nsec + 1, 1.0f);
             gains[nsec] = 0.05f;
@@ -268,9 +302,9 @@ TEST(Sos, WholeCascadeMatchesSectionBySectionOverAnyBlocks)
                 gains[nsec / 2] = 0.75f;
             ProbedSos cascade(nsec, coeffs.data(), gains.data());
             ProbedSos bySection(nsec, coeffs.data(), gains.data());
-            const std::vector<float> input = noise(300, 17);
+            const std::vector<float> input = noise(1000, 17);
             size_t pos = 0;
-            for (int block : {0, 1, 2, 3, 4, 5, 7, 64, 214}) {
+            for (int block : {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 25, 26, 64, 214, 500}) {
                 std::vector<float> a(input.begin() + pos, input.begin() + pos + block), b = a;
                 pos += block;
                 cascade.SosApply(a.data(), block);

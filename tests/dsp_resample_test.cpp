@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -188,6 +189,30 @@ TEST(Resample, AnyBlockSplitMatchesOneLongBlock)
     }
 }
 
+// Skipping a block leaves the history Apply would have left.
+TEST(Resample, SkipMovesTheHistoryAsApplyDoes)
+{
+    const std::vector<float> input = dsptest::noise(600, 8);
+    for (const TableSet& t : kTables) {
+        for (bool up : {false, true}) {
+            for (int skipped : {1, 7, 20, 40, 256}) {
+                Resample applied, skipping;
+                applied.init(up, t.factor);
+                skipping.init(up, t.factor);
+                std::vector<float> head(input.begin(), input.begin() + 64);
+                run(applied, up, head, 64);
+                run(skipping, up, head, 64);
+                std::vector<float> gap(input.begin() + 64, input.begin() + 64 + skipped);
+                run(applied, up, gap, skipped);
+                skipping.skip(gap.data(), skipped);
+                const std::vector<float> tail(input.begin() + 320, input.end());
+                EXPECT_EQ(run(applied, up, tail, 40), run(skipping, up, tail, 40))
+                    << "factor " << t.factor << (up ? " up" : " down") << " skipped " << skipped;
+            }
+        }
+    }
+}
+
 TEST(Resample, TwoBlocksOf64EqualOneOf128UpToTheFlush)
 {
     const std::vector<float> in = dsptest::noise(128, 4);
@@ -278,6 +303,35 @@ TEST(Resample, OtherFactorsUseTheHalfBandTablesAndStepByTheFactor)
         EXPECT_EQ(resamplFilterUp_2[k], out[k]) << k;
     EXPECT_EQ(0.0f, out[24 * 5 - 1]);
     EXPECT_EQ(-1.0f, out[24 * 5]);
+}
+
+} // namespace
+
+namespace {
+
+// A factor of 0 or below would divide by zero or never reach the end of the input: init refuses
+// it, an object that never took a factor writes nothing, and one that had a factor keeps it.
+TEST(Resample, FactorsOfZeroOrBelowAreRefused)
+{
+    for (bool up : {false, true}) {
+        for (int bad : {0, -1, -4, -2147483647 - 1}) {
+            Resample fresh;
+            EXPECT_FALSE(fresh.init(up, bad)) << bad;
+            std::vector<float> in(64, 0.5f), out(64 * 4, -7.0f);
+            fresh.Apply(in.data(), out.data(), 64);
+            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == -7.0f; }));
+
+            Resample kept, twin;
+            ASSERT_TRUE(kept.init(up, 4));
+            ASSERT_TRUE(twin.init(up, 4));
+            const std::vector<float> signal = gridSignal(160, 7);
+            run(kept, up, signal, 80);
+            run(twin, up, signal, 80);
+            EXPECT_FALSE(kept.init(up, bad));
+            EXPECT_EQ(4, kept.factor);
+            EXPECT_EQ(run(twin, up, signal, 80), run(kept, up, signal, 80)) << bad;
+        }
+    }
 }
 
 } // namespace

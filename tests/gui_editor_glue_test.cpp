@@ -293,6 +293,21 @@ TEST_F(GuiEditorGlue, AMouseGestureIsOneFramedEdit)
     controller->setKnobMode(Vst::kCircularMode);
 }
 
+TEST_F(GuiEditorGlue, AnEditorClosedMidDragEndsTheHostsEdit)
+{
+    controller->setKnobMode(Vst::kLinearMode);
+    auto* editor = new VST3Editor(controller, "Editor", "example.uidesc");
+    ASSERT_TRUE(editor->open(nullptr));
+    log.clear();
+    CPoint p(50, 70); // the gain knob
+    editor->getFrame()->onMouseDown(p, CButtonState(kLButton));
+    editor->close();
+    const std::vector<std::string> want = {"begin 0", "willClose", "end 0"};
+    EXPECT_EQ(log, want);
+    editor->release();
+    controller->setKnobMode(Vst::kCircularMode);
+}
+
 TEST_F(GuiEditorGlue, PadDragIsAGroupEditOfBothParameters)
 {
     auto* editor = new VST3Editor(controller, "Editor", "example.uidesc");
@@ -450,7 +465,7 @@ TEST_F(GuiEditorWindow, ClosingMidDragEndsTheEditAndRemovingTwiceIsHarmless)
     EXPECT_EQ(log[1].rfind("perform 0 0.600", 0), 0u);
     log.clear();
     EXPECT_EQ(editor->removed(), kResultOk);
-    const std::vector<std::string> closed = {"end 0", "willClose"};
+    const std::vector<std::string> closed = {"willClose", "end 0"};
     EXPECT_EQ(log, closed);
     EXPECT_EQ(host.eventHandlerCount(), 0u);
     EXPECT_EQ(host.timerCount(), 0u);

@@ -29,7 +29,7 @@ endif()
 if(TARGET integration_noalloc_tests)
     # In-process: the Processor and the amplifier themselves. The sanitizers bring allocators
     # of their own, so the count is taken in the plain build only.
-    target_link_libraries(integration_noalloc_tests PRIVATE vlk_binding)
+    target_link_libraries(integration_noalloc_tests PRIVATE vlk_binding vlk_editor)
     # The replacement operator new pairs malloc with free by design.
     target_compile_options(integration_noalloc_tests PRIVATE -Wno-mismatched-new-delete)
     gtest_discover_tests(integration_noalloc_tests DISCOVERY_TIMEOUT 60

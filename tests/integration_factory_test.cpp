@@ -8,6 +8,11 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using vlk::test::loadBundle;
@@ -110,10 +115,37 @@ TEST(BundleFactory, ExportsOnlyItsEntryPoints)
 
 TEST(BundleFactory, BundleCarriesItsResources)
 {
-    struct stat st{};
-    const std::string resources = std::string(VLK_BUNDLE_DIR) + "/Contents/Resources";
-    if (stat((std::string(VLK_SOURCE_DIR) + "/resources").c_str(), &st) != 0)
-        GTEST_SKIP() << "no resources in this tree yet";
-    EXPECT_EQ(stat(resources.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    // The bundle holds the description file and every file of resources/, byte for byte.
+    const std::string source = std::string(VLK_SOURCE_DIR) + "/resources";
+    const std::string bundled = std::string(VLK_BUNDLE_DIR) + "/Contents/Resources";
+    const auto read = [](const std::string& path, std::string& bytes) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    };
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(source)) {
+        const std::string name = entry.path().filename().string();
+        std::string original, copy;
+        ASSERT_TRUE(read(entry.path().string(), original));
+        EXPECT_TRUE(read(bundled + "/" + name, copy) && copy == original)
+            << name << " is missing from the bundle or differs";
+        ++files;
+    }
+    EXPECT_GE(files, 2);
+
+    // Every file the description names is there.
+    std::string description;
+    ASSERT_TRUE(read(bundled + "/Sorbel.uidesc", description));
+    ASSERT_FALSE(description.empty());
+    const std::regex path("path=\"([^\"]+)\"");
+    int named = 0;
+    for (auto it = std::sregex_iterator(description.begin(), description.end(), path);
+         it != std::sregex_iterator(); ++it, ++named) {
+        struct stat st {};
+        EXPECT_EQ(stat((bundled + "/" + (*it)[1].str()).c_str(), &st), 0) << (*it)[1];
+    }
+    EXPECT_GE(named, 1);
 }

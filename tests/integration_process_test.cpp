@@ -134,16 +134,17 @@ TEST_F(BundleTest, SetUpAnswers)
     EXPECT_EQ(p->canProcessSampleSize(kSample32), kResultTrue);
     EXPECT_EQ(p->canProcessSampleSize(kSample64), kResultFalse);
     EXPECT_EQ(p->getLatencySamples(), 0u);
-    EXPECT_EQ(p->getTailSamples(), 22050u);
-    for (auto [rate, tail] : {std::pair<double, uint32>{48000.0, 24000u}, {192000.0, 96000u},
-                              {44100.0, 22050u}}) {
+    // The reverb's longest ring, 3.588 s, at each rate.
+    EXPECT_EQ(p->getTailSamples(), 158230u);
+    for (auto [rate, tail] : {std::pair<double, uint32>{48000.0, 172224u}, {192000.0, 688896u},
+                              {44100.0, 158230u}}) {
         ProcessSetup setup{kRealtime, kSample32, 512, rate};
         EXPECT_EQ(p->setupProcessing(setup), kResultOk);
         EXPECT_EQ(p->getTailSamples(), tail);
     }
     ProcessSetup wide{kRealtime, kSample64, 512, 48000.0};
     EXPECT_EQ(p->setupProcessing(wide), kResultFalse);
-    EXPECT_EQ(p->getTailSamples(), 22050u);
+    EXPECT_EQ(p->getTailSamples(), 158230u);
 }
 
 TEST_F(BundleTest, InitializeTwiceOrAfterTerminateKeepsOneSet)

@@ -360,6 +360,30 @@ void lastRadix2Backward(float* a, int l)
     }
 }
 
+// The two last stages adding the real part of each output point k, times scale, to acc[k]
+// instead of storing the outputs (see the vector forms).
+void lastRadix4BackwardAccumulate(const float* a, int l, float* acc, float scale)
+{
+    for (int j = 0; j < l; j += 2) {
+        const int j1 = j + l, j2 = j1 + l, j3 = j2 + l;
+        const float x0r = a[j] + a[j1], x1r = a[j] - a[j1];
+        const float x2r = a[j2] + a[j3], x3i = a[j2 + 1] - a[j3 + 1];
+        acc[j / 2] += (x0r + x2r) * scale;
+        acc[j2 / 2] += (x0r - x2r) * scale;
+        acc[j1 / 2] += (x1r - x3i) * scale;
+        acc[j3 / 2] += (x1r + x3i) * scale;
+    }
+}
+
+void lastRadix2BackwardAccumulate(const float* a, int l, float* acc, float scale)
+{
+    for (int j = 0; j < l; j += 2) {
+        const int j1 = j + l;
+        acc[j / 2] += (a[j] + a[j1]) * scale;
+        acc[j1 / 2] += (a[j] - a[j1]) * scale;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Radix-4 butterflies, SSE2 form: each vector holds two consecutive complex points (r, i, r, i).
 // ---------------------------------------------------------------------------------------------
@@ -395,6 +419,11 @@ inline void store(float* p, V v)
     _mm_storeu_ps(p, v);
 }
 
+inline V set1(float x)
+{
+    return _mm_set1_ps(x);
+}
+
 inline V add(V a, V b)
 {
     return _mm_add_ps(a, b);
@@ -428,6 +457,22 @@ inline V negRe()
 inline V negIm()
 {
     return signMask(false, true, false, true);
+}
+
+inline V reals(V lo, V hi)
+{
+    return _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+}
+
+// (wr, wr) and (-wi, wi) of each point's own twiddle.
+inline V pointRe(V v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 0, 0));
+}
+
+inline V pointIm(V v)
+{
+    return bitXor(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1)), negRe());
 }
 
 #include "fft_kernels.inl"
@@ -557,6 +602,11 @@ inline void store(float* p, V v)
     _mm256_storeu_ps(p, v);
 }
 
+inline V set1(float x)
+{
+    return _mm256_set1_ps(x);
+}
+
 inline V add(V a, V b)
 {
     return _mm256_add_ps(a, b);
@@ -592,6 +642,24 @@ inline V negIm()
     return _mm256_set_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
 }
 
+// Points 0-3 of lo and 4-7 of hi: each 128-bit half of the shuffle takes two points of each.
+inline V reals(V lo, V hi)
+{
+    const V first = _mm256_permute2f128_ps(lo, hi, 0x20), second = _mm256_permute2f128_ps(lo, hi, 0x31);
+    return _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+}
+
+// (wr, wr) and (-wi, wi) of each point's own twiddle.
+inline V pointRe(V v)
+{
+    return _mm256_permute_ps(v, _MM_SHUFFLE(2, 2, 0, 0));
+}
+
+inline V pointIm(V v)
+{
+    return bitXor(_mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 1, 1)), negRe());
+}
+
 #include "fft_kernels.inl"
 
 // Element E of each 128-bit half in all four of its lanes: real parts as they are, imaginary
@@ -606,17 +674,6 @@ template <int E>
 inline V spreadIm(V v)
 {
     return bitXor(_mm256_permute_ps(v, _MM_SHUFFLE(E, E, E, E)), negRe());
-}
-
-// (wr, wr) and (-wi, wi) of each point's own twiddle.
-inline V pointRe(V v)
-{
-    return _mm256_permute_ps(v, _MM_SHUFFLE(2, 2, 0, 0));
-}
-
-inline V pointIm(V v)
-{
-    return bitXor(_mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 1, 1)), negRe());
 }
 
 inline V widen(__m128 v)
@@ -1028,6 +1085,39 @@ void invcdft(int n, float* a, int* ip, float* w)
 {
     bitrv2conj(n, ip + 2, a);
     cftbsub(n, a, w);
+}
+
+void multiplySpectra(const float* h, const float* x, float* product, int points)
+{
+    int k = 0;
+    if (vlk_fft_kernels >= 2)
+        k = wide::multiplyPoints(h, x, product, points);
+    else if (vlk_fft_kernels >= 1)
+        k = narrow::multiplyPoints(h, x, product, points);
+    for (; k < points; ++k) {
+        const float hr = h[2 * k], hi = h[2 * k + 1], xr = x[2 * k], xi = x[2 * k + 1];
+        product[2 * k] = hr * xr - hi * xi;
+        product[2 * k + 1] = hr * xi + hi * xr;
+    }
+}
+
+void bitrv2conjOnly(int n, float* a, int* ip)
+{
+    bitrv2conj(n, ip + 2, a);
+}
+
+void invcdftAccumulate(int n, float* a, const float* w, float* acc, float scale)
+{
+    const int l = cftStages(n, a, w);
+    const bool radix4 = (l << 2) == n;
+    if (vlk_fft_kernels >= 2 && l % 16 == 0)
+        wide::lastStageBackwardAccumulate(a, l, radix4, acc, scale);
+    else if (vlk_fft_kernels >= 1 && l % 8 == 0)
+        narrow::lastStageBackwardAccumulate(a, l, radix4, acc, scale);
+    else if (radix4)
+        lastRadix4BackwardAccumulate(a, l, acc, scale);
+    else
+        lastRadix2BackwardAccumulate(a, l, acc, scale);
 }
 
 void rdft(int n, int isgn, float* a, int* ip, float* w)

@@ -47,3 +47,16 @@ void dfct(int n, float* a, float* t, int* ip, float* w);
 // Sine transform of a real antisymmetric sequence: S[k] = sum_{0<j<n} a[j] sin(pi jk/n) for
 // 0 < k < n; a[0] becomes 0. t is a work area of n/2 floats.
 void dfst(int n, float* a, float* t, int* ip, float* w);
+
+// Steps of the backward complex transform, for a caller that keeps its spectra in the order the
+// butterflies take them (the partitioned convolution):
+// - bitrv2conjOnly: the bit-reversed permutation with conjugation that invcdft starts with, alone;
+//   an exact reordering and change of sign.
+// - multiplySpectra: product[k] = h[k] x[k] for `points` interleaved complex points, as
+//   (hr xr - hi xi, hr xi + hi xr).
+// - invcdftAccumulate: the rest of invcdft on data so permuted (n > 4, tables as for invcdft),
+//   leaving a in an intermediate state and adding the real part of each output point k, times
+//   scale, to acc[k] (acc[k] + re * scale, exactly as a separate pass would).
+void bitrv2conjOnly(int n, float* a, int* ip);
+void multiplySpectra(const float* h, const float* x, float* product, int points);
+void invcdftAccumulate(int n, float* a, const float* w, float* acc, float scale);

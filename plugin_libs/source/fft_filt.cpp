@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
 
 namespace {
 
@@ -15,40 +14,6 @@ const int kSizes[17] = {2,   4,    8,    16,   32,   64,    128,   256,   512,
                         1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072};
 const int kFftFlops[17] = {1,   1,    2,    3,    8,     15,    35,    69,   181,
                            330, 743, 1519, 3509, 7121, 15000, 40000, 0};
-
-// product = h * x for `points` interleaved complex points:
-// (hr xr - hi xi, hr xi + hi xr), the subtraction formed as the addition of a negated product.
-void multiplySpectra(const float* h, const float* x, float* product, int points)
-{
-    const __m128 neg0 = _mm_set_ps(0.0f, -0.0f, 0.0f, -0.0f);
-    int k = 0;
-    for (; k + 2 <= points; k += 2) {
-        const __m128 hv = _mm_loadu_ps(h + 2 * k), xv = _mm_loadu_ps(x + 2 * k);
-        const __m128 hr = _mm_shuffle_ps(hv, hv, _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128 hi = _mm_xor_ps(_mm_shuffle_ps(hv, hv, _MM_SHUFFLE(3, 3, 1, 1)), neg0);
-        const __m128 xs = _mm_shuffle_ps(xv, xv, _MM_SHUFFLE(2, 3, 0, 1));
-        _mm_storeu_ps(product + 2 * k, _mm_add_ps(_mm_mul_ps(hr, xv), _mm_mul_ps(hi, xs)));
-    }
-    for (; k < points; ++k) {
-        const float hr = h[2 * k], hi = h[2 * k + 1], xr = x[2 * k], xi = x[2 * k + 1];
-        product[2 * k] = hr * xr - hi * xi;
-        product[2 * k + 1] = hr * xi + hi * xr;
-    }
-}
-
-// acc[k] += re(product[k]) * scale for k < points.
-void accumulateReal(float* acc, const float* product, int points, float scale)
-{
-    const __m128 s = _mm_set1_ps(scale);
-    int k = 0;
-    for (; k + 4 <= points; k += 4) {
-        const __m128 p0 = _mm_loadu_ps(product + 2 * k), p1 = _mm_loadu_ps(product + 2 * k + 4);
-        const __m128 re = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
-        _mm_storeu_ps(acc + k, _mm_add_ps(_mm_loadu_ps(acc + k), _mm_mul_ps(re, s)));
-    }
-    for (; k < points; ++k)
-        acc[k] += product[2 * k] * scale;
-}
 
 // The first `count` samples of x as real parts, zero elsewhere, over `points` complex points.
 void loadReal(float* dst, const float* x, int count, int points)
@@ -71,6 +36,19 @@ void FFTFilt::DeInit()
 {
     std::fill(accum, accum + kAccumFloats, 0.0f);
     initialised = 0;
+}
+
+void FFTFilt::reset()
+{
+    if (!initialised)
+        return;
+    outIndex = 0;
+    inIndex = 0;
+    std::fill(inBuf, inBuf + superLen, 0.0f);
+    std::fill(blockBuf, blockBuf + superLen, 0.0f);
+    std::fill(outBuf, outBuf + superLen, 0.0f);
+    std::fill(inSpectrum, inSpectrum + 2 * fftSize, 0.0f);
+    std::fill(accum, accum + irLen + 2 * fftSize, 0.0f);
 }
 
 void FFTFilt::Init(float* ir_, int irLen_, int a)
@@ -142,6 +120,7 @@ void FFTFilt::Init_lc(float* ir_, int irLen_, int a, int lc_)
         const int start = i * partLen;
         loadReal(work, ir + start, std::min(partLen, irLen - start), fftSize);
         cdft(n2, 1, work, ip, w);
+        bitrv2conjOnly(n2, work, ip);
         std::memcpy(irSpectra + static_cast<size_t>(n2) * i, work, sizeof(float) * n2);
     }
 
@@ -155,8 +134,7 @@ void FFTFilt::convolvePartitions(int first, int last, int o)
     const int n2 = 2 * fftSize;
     for (int i = first; i <= last; ++i, o += partLen) {
         multiplySpectra(irSpectra + static_cast<size_t>(n2) * i, inSpectrum, product, fftSize);
-        invcdft(n2, product, ip, w);
-        accumulateReal(accum + o, product, fftSize, scale);
+        invcdftAccumulate(n2, product, w, accum + o, scale);
     }
 }
 
@@ -164,6 +142,7 @@ void FFTFilt::transformInput(const float* x, int count)
 {
     loadReal(inSpectrum, x, count, fftSize);
     cdft_f(2 * fftSize, inSpectrum, ip, w);
+    bitrv2conjOnly(2 * fftSize, inSpectrum, ip);
 }
 
 // The accumulator entries outside the range a call touched hold values that are already flushed,

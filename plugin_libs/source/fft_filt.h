@@ -41,6 +41,10 @@ public:
     // alone. Does nothing while not initialised. Called on: the audio thread.
     void Apply(Frame f);
 
+    // Starts the stream afresh from silence (input, pending output and accumulator cleared),
+    // keeping the response and the configuration; does nothing while not initialised.
+    void reset();
+
     // Clears the accumulator and leaves the object not initialised.
     void DeInit();
 
@@ -57,6 +61,8 @@ public:
     float inBuf[65536];
     float blockBuf[65536];
     float outBuf[65536];
+    // Spectra are held bit-reversed and conjugated, in the order the inverse transform's
+    // butterflies take them, so that their products need no reordering.
     float irSpectra[kSpectraFloats]; // partition i at 2N * i
     float accum[kAccumFloats];
     float product[32768];

@@ -1,7 +1,9 @@
 // Radix-4 butterflies in vector form, written once for the vector type of the namespace that
 // includes this file: it provides V (pairs of real and imaginary parts, kFloats floats), load,
-// store, add, sub, mul, bitXor, swapReIm ((r, i) -> (i, r) in every point) and the sign masks
-// negRe and negIm (the real or the imaginary parts of every point). fft.cpp includes it once for
+// store, set1, add, sub, mul, bitXor, swapReIm ((r, i) -> (i, r) in every point), pointRe and
+// pointIm (each point's own (r, r) and (-i, i)), reals (the real parts
+// of the points of two consecutive vectors, in order, as one vector) and the sign masks negRe and
+// negIm (the real or the imaginary parts of every point). fft.cpp includes it once for
 // SSE2 and once, compiled for AVX, for AVX.
 
 struct Legs {
@@ -98,4 +100,70 @@ void lastRadix2Backward(float* a, int l)
         store(a + j, add(xn, bitXor(y, negIm())));
         store(a + j + l, add(xn, bitXor(y, negRe())));
     }
+}
+
+// The last stages of the backward transform as above, adding the real part of every output point
+// k, times scale, to acc[k] instead of storing the outputs: acc[k] + re * scale, in the operations
+// of the stage followed by those of a separate accumulation. Two vectors of points per leg and
+// step: l must be a multiple of 2 kFloats.
+inline void accumulateReals(float* acc, V lo, V hi, V scale)
+{
+    store(acc, add(load(acc), mul(reals(lo, hi), scale)));
+}
+
+void lastRadix4BackwardAccumulate(const float* a, int l, float* acc, V scale)
+{
+    for (int j = 0; j < l; j += 2 * kFloats) {
+        V o[2][4];
+        for (int h = 0; h < 2; ++h) {
+            const float* p = a + j + h * kFloats;
+            const V an = bitXor(load(p), negIm());
+            const V b = load(p + l), c = load(p + 2 * l), d = load(p + 3 * l);
+            const V x0 = add(an, bitXor(b, negIm()));
+            const V x1 = add(an, bitXor(b, negRe()));
+            const V x2n = bitXor(add(c, d), negIm());
+            const V x3s = swapReIm(sub(c, d));
+            o[h][0] = add(x0, x2n);
+            o[h][2] = sub(x0, x2n);
+            o[h][1] = sub(x1, x3s);
+            o[h][3] = add(x1, x3s);
+        }
+        for (int leg = 0; leg < 4; ++leg)
+            accumulateReals(acc + (j + leg * l) / 2, o[0][leg], o[1][leg], scale);
+    }
+}
+
+void lastRadix2BackwardAccumulate(const float* a, int l, float* acc, V scale)
+{
+    for (int j = 0; j < l; j += 2 * kFloats) {
+        V o[2][2];
+        for (int h = 0; h < 2; ++h) {
+            const V xn = bitXor(load(a + j + h * kFloats), negIm());
+            const V y = load(a + j + h * kFloats + l);
+            o[h][0] = add(xn, bitXor(y, negIm()));
+            o[h][1] = add(xn, bitXor(y, negRe()));
+        }
+        accumulateReals(acc + j / 2, o[0][0], o[1][0], scale);
+        accumulateReals(acc + (j + l) / 2, o[0][1], o[1][1], scale);
+    }
+}
+
+void lastStageBackwardAccumulate(const float* a, int l, bool radix4, float* acc, float scale)
+{
+    const V s = set1(scale);
+    if (radix4)
+        lastRadix4BackwardAccumulate(a, l, acc, s);
+    else
+        lastRadix2BackwardAccumulate(a, l, acc, s);
+}
+
+// product = h x for the points of whole vectors (see cmul); returns the number of points done.
+int multiplyPoints(const float* h, const float* x, float* product, int points)
+{
+    const int floats = 2 * points - (2 * points) % kFloats;
+    for (int j = 0; j < floats; j += kFloats) {
+        const V hv = load(h + j);
+        store(product + j, cmul(load(x + j), pointRe(hv), pointIm(hv)));
+    }
+    return floats / 2;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 // ---------------------------------------------------------------------------------------------
 // RCfilt
@@ -55,6 +58,63 @@ void RCfilt::Apply(float* x, int n)
 void RCfilt::Apply(Frame f)
 {
     Apply(f.buffer, f.length);
+}
+
+// Sample by sample through all K stages: each stage performs exactly the steps of Apply on the
+// same inputs in the same order; only the order between stages' independent steps changes.
+template <int K> void RCfilt::cascade(RCfilt* stages, float* x, int n)
+{
+    float k[K], state[K], prev[K];
+    bool low[K];
+#pragma GCC unroll 4
+    for (int s = 0; s < K; ++s) {
+        k[s] = stages[s].a;
+        state[s] = stages[s].y;
+        prev[s] = stages[s].xPrev;
+        low[s] = stages[s].lowpass;
+    }
+    for (int i = 0; i < n; ++i) {
+        float v = x[i];
+#pragma GCC unroll 4
+        for (int s = 0; s < K; ++s) {
+            float out;
+            if (low[s]) {
+                out = state[s] + k[s] * (v - state[s]);
+            } else {
+                out = k[s] * ((state[s] + v) - prev[s]);
+                prev[s] = v;
+            }
+            state[s] = undenormalise(out);
+            v = out;
+        }
+        x[i] = v;
+    }
+#pragma GCC unroll 4
+    for (int s = 0; s < K; ++s) {
+        stages[s].y = state[s];
+        if (!low[s])
+            stages[s].xPrev = prev[s];
+    }
+}
+
+void RCfilt::ApplyCascade(RCfilt* stages, int count, float* x, int n)
+{
+    for (; count > 0; stages += 4, count -= 4) {
+        switch (count) {
+        case 1:
+            cascade<1>(stages, x, n);
+            break;
+        case 2:
+            cascade<2>(stages, x, n);
+            break;
+        case 3:
+            cascade<3>(stages, x, n);
+            break;
+        default:
+            cascade<4>(stages, x, n);
+            break;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,55 +258,175 @@ void Sos::iir_fast(float* x, int n, int s)
         Frame(n, x, 0).ApplyGain(gain[s]);
 }
 
-// Four unit-gain sections s..s+3 over the block, skewed by one sample each: in step i section
-// k filters sample i - k, which section k - 1 finished in the step before. Each section sees
-// the same inputs in the same order as when run alone, so the results are identical; the four
-// independent recursions just overlap in the processor.
-void Sos::runFour(float* x, int n, int s)
+namespace {
+
+// |y| < 1e-10 compared in double precision is |y| < this float compared in single precision:
+// the smallest float at or above 1e-10 (no float lies between 1e-10 and it).
+const float kTinyOutput = [] {
+    float g = static_cast<float>(1e-10);
+    if (static_cast<double>(g) < 1e-10)
+        g = std::nextafter(g, 1.0f);
+    return g;
+}();
+
+// Sections [first, first + count) of a unit-gain cascade over the block, count <= 4V, with
+// section first + l in lane l of V four-lane vectors and the lanes skewed by one sample: in step
+// i lane l filters sample i - l, whose output lane l - 1 wrote in the step before. Each section
+// sees the same inputs in the same order, with the same single-precision operations, as when it
+// runs alone over the block, so the outputs and states are identical; the sections just run side
+// by side. The first and last count - 1 steps, where some lanes are outside the block, keep those
+// lanes' states as they are. Lanes beyond count compute on zero coefficients and are never read.
+template <int V>
+void skewedSections(float* x, int n, const float* sos, float* mem, int first, int count)
 {
-    Section q[4] = {{sos + 6 * s, mem + 4 * s},
-                    {sos + 6 * (s + 1), mem + 4 * (s + 1)},
-                    {sos + 6 * (s + 2), mem + 4 * (s + 2)},
-                    {sos + 6 * (s + 3), mem + 4 * (s + 3)}};
-    const int steps = n + 3;
-    const int full = n >= 4 ? 3 : steps; // first step with all four sections inside the block
-    int i = 0;
-    for (; i < full; ++i)
+    constexpr int kLanes = 4 * V;
+    alignas(16) float coeff[5][kLanes] = {};
+    alignas(16) float state[4][kLanes] = {}; // s1, t1, s2, t2
+    for (int l = 0; l < count; ++l) {
+        const float* c = sos + 6 * (first + l);
+        const float* m = mem + 4 * (first + l);
+        coeff[0][l] = c[0];
+        coeff[1][l] = c[1];
+        coeff[2][l] = c[2];
+        coeff[3][l] = c[4];
+        coeff[4][l] = c[5];
         for (int k = 0; k < 4; ++k)
-            if (i - k >= 0 && i - k < n)
-                x[i - k] = q[k].step(x[i - k]);
-    for (; i < n; ++i) {
-        x[i] = q[0].step(x[i]);
-        x[i - 1] = q[1].step(x[i - 1]);
-        x[i - 2] = q[2].step(x[i - 2]);
-        x[i - 3] = q[3].step(x[i - 3]);
+            state[k][l] = m[k];
     }
+    __m128 b0[V], b1[V], b2[V], a1[V], a2[V], s1[V], t1[V], s2[V], t2[V], y[V];
+    __m128i lane[V];
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) {
+        b0[v] = _mm_load_ps(coeff[0] + 4 * v);
+        b1[v] = _mm_load_ps(coeff[1] + 4 * v);
+        b2[v] = _mm_load_ps(coeff[2] + 4 * v);
+        a1[v] = _mm_load_ps(coeff[3] + 4 * v);
+        a2[v] = _mm_load_ps(coeff[4] + 4 * v);
+        s1[v] = _mm_load_ps(state[0] + 4 * v);
+        t1[v] = _mm_load_ps(state[1] + 4 * v);
+        s2[v] = _mm_load_ps(state[2] + 4 * v);
+        t2[v] = _mm_load_ps(state[3] + 4 * v);
+        y[v] = _mm_setzero_ps();
+        lane[v] = _mm_setr_epi32(4 * v, 4 * v + 1, 4 * v + 2, 4 * v + 3);
+    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 tiny = _mm_set1_ps(kTinyOutput);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const int lastLane = count - 1 - 4 * (V - 1); // lane of the last section in vector V - 1
+
+    // One step; Masked keeps the states of the lanes whose sample lies outside the block.
+    auto step = [&](int i, auto masked) {
+        constexpr bool kMasked = decltype(masked)::value;
+        const __m128 in0 = i < n ? _mm_load_ss(x + i) : _mm_setzero_ps();
+        __m128 in[V];
+        in[0] = _mm_or_ps(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(y[0]), 4)), in0);
+#pragma GCC unroll 4
+        for (int v = 1; v < V; ++v)
+            in[v] = _mm_or_ps(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(y[v]), 4)),
+                              _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(y[v - 1]), 12)));
+#pragma GCC unroll 4
+        for (int v = 0; v < V; ++v) {
+            __m128 out = _mm_add_ps(_mm_mul_ps(b0[v], in[v]), s1[v]);
+            out = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(out, magnitude), tiny), out);
+            const __m128 n1 =
+                _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b1[v], in[v]), s2[v]), _mm_mul_ps(a1[v], out));
+            const __m128 n2 = _mm_sub_ps(_mm_mul_ps(b2[v], in[v]), _mm_mul_ps(a2[v], out));
+            const __m128 f1 = _mm_sub_ps(_mm_add_ps(n1, one), one);
+            const __m128 f2 = _mm_sub_ps(_mm_add_ps(n2, one), one);
+            if (kMasked) {
+                const __m128i at = _mm_sub_epi32(_mm_set1_epi32(i), lane[v]);
+                const __m128 inside = _mm_castsi128_ps(
+                    _mm_and_si128(_mm_cmpgt_epi32(at, _mm_set1_epi32(-1)),
+                                  _mm_cmpgt_epi32(_mm_set1_epi32(n), at)));
+                auto keep = [inside](__m128 fresh, __m128 old) {
+                    return _mm_or_ps(_mm_and_ps(inside, fresh), _mm_andnot_ps(inside, old));
+                };
+                s1[v] = keep(f1, s1[v]);
+                s2[v] = keep(f2, s2[v]);
+                t1[v] = keep(n1, t1[v]);
+                t2[v] = keep(n2, t2[v]);
+            } else {
+                s1[v] = f1;
+                s2[v] = f2;
+            }
+            y[v] = out;
+        }
+        const int j = i - (count - 1);
+        if (!kMasked || (j >= 0 && j < n)) {
+            alignas(16) float last[4];
+            _mm_store_ps(last, y[V - 1]);
+            x[j] = last[lastLane];
+        }
+    };
+    using Masked = std::true_type;
+    using Plain = std::false_type;
+    const int steps = n + count - 1;
+    const int plainBegin = count - 1, plainEnd = n - 1; // steps with every lane inside the block
+    int i = 0;
+    for (; i < std::min(plainBegin, steps); ++i)
+        step(i, Masked());
+    for (; i < plainEnd; ++i)
+        step(i, Plain());
+    // The last steps also keep the unflushed values of the lanes that finish in them.
     for (; i < steps; ++i)
+        step(i, Masked());
+
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) {
+        _mm_store_ps(state[0] + 4 * v, s1[v]);
+        _mm_store_ps(state[1] + 4 * v, t1[v]);
+        _mm_store_ps(state[2] + 4 * v, s2[v]);
+        _mm_store_ps(state[3] + 4 * v, t2[v]);
+    }
+    for (int l = 0; l < count; ++l)
         for (int k = 0; k < 4; ++k)
-            if (i - k >= 0 && i - k < n)
-                x[i - k] = q[k].step(x[i - k]);
-    for (int k = 0; k < 4; ++k)
-        q[k].store(mem + 4 * (s + k));
+            mem[4 * (first + l) + k] = state[k][l];
 }
+
+void skewedSections(float* x, int n, const float* sos, float* mem, int first, int count)
+{
+    switch ((count + 3) / 4) {
+    case 1:
+        skewedSections<1>(x, n, sos, mem, first, count);
+        break;
+    case 2:
+        skewedSections<2>(x, n, sos, mem, first, count);
+        break;
+    case 3:
+        skewedSections<3>(x, n, sos, mem, first, count);
+        break;
+    default:
+        skewedSections<4>(x, n, sos, mem, first, count);
+        break;
+    }
+}
+
+} // namespace
 
 void Sos::SosApply(float* x, int n)
 {
     SosApply(Frame(n, x, 0));
 }
 
+// Blocks of a few samples and cascades with section gains other than 1 run section by section;
+// the others run at most 16 sections side by side per pass (two passes of 13 and 12 for the
+// cabinets' 25), as many as keep the processor busy while one step waits for the last.
 void Sos::SosApply(Frame f)
 {
-    int s = 0;
-    if (f.length > 0) {
-        for (; s + 4 <= nsec; s += 4) {
-            if (gain[s] != 1.0f || gain[s + 1] != 1.0f || gain[s + 2] != 1.0f ||
-                gain[s + 3] != 1.0f)
-                break;
-            runFour(f.buffer, f.length, s);
+    bool unitGains = true;
+    for (int s = 0; s < nsec; ++s)
+        unitGains = unitGains && gain[s] == 1.0f;
+    if (f.length >= kMinSkewedBlock && unitGains) {
+        const int passes = (nsec + 15) / 16;
+        for (int p = 0, first = 0; p < passes; ++p) {
+            const int count = (nsec - first) / (passes - p);
+            skewedSections(f.buffer, f.length, sos, mem, first, count);
+            first += count;
         }
+    } else {
+        for (int s = 0; s < nsec; ++s)
+            iir_fast(f.buffer, f.length, s);
     }
-    for (; s < nsec; ++s)
-        iir_fast(f.buffer, f.length, s);
     if (gain[nsec] != 1.0f)
         f.ApplyGain(gain[nsec]);
 }
@@ -325,8 +505,11 @@ const float (&resamplFilterUp_2)[41] = kUp2.v;
 const float (&resamplFilterUp_3)[61] = kUp3.v;
 const float (&resamplFilterUp_4)[81] = kUp4.v;
 
-void Resample::init(bool up_, int factor_)
+bool Resample::init(bool up_, int factor_)
 {
+    // The kernels divide by the factor and step through the input by it.
+    if (factor_ <= 0)
+        return false;
     factor = factor_;
     up = up_;
     if (factor_ == 3) {
@@ -340,6 +523,7 @@ void Resample::init(bool up_, int factor_)
         h = up_ ? resamplFilterUp_2 : resamplFilterDown_2;
     }
     reset();
+    return true;
 }
 
 void Resample::reset()
@@ -350,6 +534,8 @@ void Resample::reset()
 
 void Resample::Apply(float* in, float* out, int n)
 {
+    if (factor <= 0 || n <= 0)
+        return;
     if (up)
         fir_up(in, out, state, h, order, n, factor);
     else
@@ -374,6 +560,11 @@ void shiftHistory(float* history, int len, const float* in, int n)
 }
 
 } // namespace
+
+void Resample::skip(const float* in, int n)
+{
+    shiftHistory(state, up ? order / factor : order, in, n);
+}
 
 // Both kernels compute four outputs side by side wherever the taps lie inside the block: each
 // output still sums its products from 0 in increasing tap order, so the results are those of

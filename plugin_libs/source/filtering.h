@@ -21,8 +21,14 @@ public:
     void reset();
     void Apply(float* x, int n);
     void Apply(Frame f);
+    // Runs stages[0..count) over the block in one pass, with the outputs and states of Apply
+    // called on each stage in turn: the stages' recursions overlap instead of waiting for each
+    // other.
+    static void ApplyCascade(RCfilt* stages, int count, float* x, int n);
 
 private:
+    template <int K> static void cascade(RCfilt* stages, float* x, int n);
+
     bool lowpass;
     float xPrev; // high-pass only, not flushed
     float y;
@@ -83,7 +89,8 @@ public:
     void SosApply(Frame f);
 
 protected:
-    void runFour(float* x, int n, int s);
+    // Shorter blocks run section by section.
+    static constexpr int kMinSkewedBlock = 8;
 
     // Per section s at 4s: first state, first state before flushing, second state, second
     // state before flushing.
@@ -114,24 +121,29 @@ public:
     Resample() : mthBand(false) {}
     ~Resample() {}
 
-    void init(bool up, int factor);
+    // Direction and factor; factor 3 and 4 take their own tables, any other positive factor the
+    // by-2 tables. A factor of 0 or below is refused (false) and changes nothing.
+    bool init(bool up, int factor);
     void reset();
     void DeInit() {}
     // Reads n samples from in, writes n * M (interpolator) or ceil(n / M) (decimator) samples
-    // to out; the two buffers must not overlap.
+    // to out; the two buffers must not overlap. Does nothing before a successful init.
     void Apply(float* in, float* out, int n);
+    // Takes n input samples into the history exactly as Apply does, without computing any output:
+    // for a caller that would discard the output.
+    void skip(const float* in, int n);
 
     void fir_up(float* in, float* out, float* state, const float* h, int N, int n, int M);
     void fir_down(float* in, float* out, float* state, const float* h, int N, int n, int M);
 
-    int order;    // N: 40, 60 or 80
-    int factor;   // M
-    bool mthBand; // M-th-band shortcut paths; off unless a caller sets it
+    int order = 0;  // N: 40, 60 or 80
+    int factor = 0; // M; 0 until init succeeds
+    bool mthBand;   // M-th-band shortcut paths; off unless a caller sets it
 
 private:
     static constexpr int kMaxOrder = 80;
 
     float state[kMaxOrder]; // oldest first
-    const float* h;
-    bool up;
+    const float* h = nullptr;
+    bool up = false;
 };

@@ -2,9 +2,15 @@
 
 #include "filtering.h"
 
+#include <emmintrin.h>
+
 void UNDENORMALISE_VEC(float* x, int n)
 {
-    for (int i = 0; i < n; ++i)
+    const __m128 one = _mm_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(x + i, _mm_sub_ps(_mm_add_ps(_mm_loadu_ps(x + i), one), one));
+    for (; i < n; ++i)
         x[i] = undenormalise(x[i]);
 }
 

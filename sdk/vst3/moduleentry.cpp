@@ -25,18 +25,21 @@ std::string thisModulePath()
     return realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
 }
 
-bool enter()
+bool enter(void* handle)
 {
     std::lock_guard<std::mutex> lock(gEntryMutex);
     if (gEntryCount == 0) {
+        moduleHandle = handle;
         std::string path = bundlePathOfModule(thisModulePath());
         // A path that does not fit is not recorded at all rather than cut.
         if (path.size() < sizeof(gPath))
             std::memcpy(gPath, path.c_str(), path.size() + 1);
         else
             gPath[0] = '\0';
-        if (!InitModule())
+        if (!InitModule()) {
+            moduleHandle = nullptr;
             return false;
+        }
     }
     ++gEntryCount;
     return true;
@@ -47,8 +50,10 @@ bool leave()
     std::lock_guard<std::mutex> lock(gEntryMutex);
     if (gEntryCount == 0)
         return false;
-    if (--gEntryCount == 0)
+    if (--gEntryCount == 0) {
         DeinitModule();
+        moduleHandle = nullptr;
+    }
     return true;
 }
 
@@ -70,9 +75,9 @@ std::string bundlePathOfModule(const std::string& modulePath)
 
 extern "C" {
 
-bool ModuleEntry(void* /*sharedLibraryHandle*/)
+bool ModuleEntry(void* sharedLibraryHandle)
 {
-    return enter();
+    return enter(sharedLibraryHandle);
 }
 
 bool ModuleExit()
@@ -80,9 +85,9 @@ bool ModuleExit()
     return leave();
 }
 
-bool bundleEntry(void* /*bundleRef*/)
+bool bundleEntry(void* bundleRef)
 {
-    return enter();
+    return enter(bundleRef);
 }
 
 bool bundleExit()

@@ -1,25 +1,32 @@
-// uirender: builds a template of a description file offscreen and writes it as a PNG.
+// uirender: draws an editor offscreen and writes it as a PNG.
 //
 //   uirender <description file> <template> <output.png> [resources folder]
-//
-// Bitmaps are looked up in the resources folder, by default the folder of the description file.
+//       a template of a description file, with every control at its initial value; bitmaps are
+//       looked up in the resources folder, by default the folder of the description file
+//   uirender --editor <bundle> <output.png>
+//       the plug-in's editor as a host gets it: a Processor (the bundle's code, linked into this
+//       tool) at its factory preset makes its "editor" view, which is built offscreen from the
+//       description file and bitmaps in <bundle>/Contents/Resources
+#include "VSTProcessor.h"
+
+#include "vstgui/plugin-bindings/vst3editor.h"
 #include "vstgui/vstgui.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace VSTGUI;
+using Steinberg::Vst::Vodu2VST3::Processor;
 
-int main(int argc, char** argv)
+namespace {
+
+int renderTemplate(const std::string& file, const char* templateName, const char* png,
+                   const char* resources)
 {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: %s <description file> <template> <output.png> [resources folder]\n",
-                     argv[0]);
-        return 2;
-    }
-    const std::string file = argv[1];
     const size_t slash = file.rfind('/');
-    const std::string folder = argc == 5 ? argv[4] : (slash == std::string::npos ? "." : file.substr(0, slash));
+    const std::string folder =
+        resources ? resources : (slash == std::string::npos ? "." : file.substr(0, slash));
     const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     setResourcePath(folder);
 
@@ -28,14 +35,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "uirender: %s\n", description->getLastError().c_str());
         return 1;
     }
-    const UIAttributes* attributes = description->getViewAttributes(argv[2]);
+    const UIAttributes* attributes = description->getViewAttributes(templateName);
     CPoint size;
     if (!attributes || !attributes->getPointAttribute("size", size) || size.x < 1 || size.y < 1) {
-        std::fprintf(stderr, "uirender: no template %s with a size\n", argv[2]);
+        std::fprintf(stderr, "uirender: no template %s with a size\n", templateName);
         return 1;
     }
     auto frame = owned(new CFrame(CRect(0, 0, size.x, size.y), nullptr));
-    CView* view = description->createView(argv[2], nullptr);
+    CView* view = description->createView(templateName, nullptr);
     if (!view) {
         std::fprintf(stderr, "uirender: %s\n", description->getLastError().c_str());
         return 1;
@@ -44,9 +51,54 @@ int main(int argc, char** argv)
     r.moveTo(0, 0);
     view->setViewSize(r, false);
     frame->addView(view);
-    if (!renderFrameToPNG(frame, argv[3])) {
-        std::fprintf(stderr, "uirender: cannot write %s\n", argv[3]);
+    if (!renderFrameToPNG(frame, png)) {
+        std::fprintf(stderr, "uirender: cannot write %s\n", png);
         return 1;
     }
     return 0;
+}
+
+int renderEditor(const std::string& bundle, const char* png)
+{
+    setResourcePath(bundle + "/Contents/Resources");
+    auto* processor = new Processor();
+    int result = 1;
+    if (processor->initialize(nullptr) != Steinberg::kResultOk) {
+        std::fprintf(stderr, "uirender: the plug-in does not initialize\n");
+    } else {
+        // Selecting the factory preset loads it, as a host's program change does.
+        processor->setParamNormalized(Steinberg::Vst::Vodu2VST3::kParamPresets, 0.0);
+        Steinberg::IPlugView* view = processor->createView(Steinberg::Vst::ViewType::kEditor);
+        auto* editor = dynamic_cast<VST3Editor*>(view);
+        if (!editor || !editor->open(nullptr)) {
+            std::fprintf(stderr, "uirender: no editor from %s/Contents/Resources\n",
+                         bundle.c_str());
+        } else if (!renderFrameToPNG(editor->getFrame(), png)) {
+            std::fprintf(stderr, "uirender: cannot write %s\n", png);
+        } else {
+            result = 0;
+        }
+        if (editor && editor->getFrame())
+            editor->close();
+        if (view)
+            view->release();
+        processor->terminate();
+    }
+    processor->release();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--editor") == 0)
+        return renderEditor(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--editor") != 0)
+        return renderTemplate(argv[1], argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    std::fprintf(stderr,
+                 "usage: %s <description file> <template> <output.png> [resources folder]\n"
+                 "       %s --editor <bundle> <output.png>\n",
+                 argv[0], argv[0]);
+    return 2;
 }

@@ -2,6 +2,7 @@
 #include "vstgui/lib/cframe.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace VSTGUI {
 
@@ -162,13 +163,15 @@ bool CControl::isDirty() const { return oldValue != value || CView::isDirty(); }
 
 CCoord filmstripOffset(float normalized, CCoord heightOfOneImage, int32_t count)
 {
-    const int32_t whole = static_cast<int32_t>(heightOfOneImage);
-    if (!(normalized >= 0.f) || whole <= 0 || count < 1)
+    // Below one pixel there is no whole frame to snap to; beyond int32 the strip cannot exist.
+    if (!(normalized >= 0.f) || !(heightOfOneImage >= 1.) || heightOfOneImage > INT32_MAX ||
+        count < 1)
         return 0;
+    const int64_t whole = static_cast<int64_t>(heightOfOneImage);
     if (normalized > 1.f)
         normalized = 1.f;
     CCoord y = std::floor(normalized * heightOfOneImage * (count - 1));
-    y -= static_cast<int32_t>(y) % whole;
+    y -= static_cast<CCoord>(static_cast<int64_t>(y) % whole);
     return y;
 }
 

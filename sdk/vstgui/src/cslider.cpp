@@ -94,87 +94,105 @@ void CSlider::setViewSize(const CRect& rect, bool doInvalid)
 
 void CSlider::draw(CDrawContext* context)
 {
-    if (CBitmap* bitmap = getDrawBackground())
-        bitmap->draw(context, CRect(0, 0, widthControl, heightControl).offset(size.left, size.top),
-                     offset);
+    drawBackgroundBitmap(context);
     if (drawStyle != 0) {
-        context->setDrawMode(kAliasing);
-        context->setLineStyle(kLineSolid);
-        context->setLineWidth(1.);
-        if (drawStyle & (kDrawFrame | kDrawBack)) {
-            context->setFrameColor(frameColor);
-            context->setFillColor(backColor);
-            const CDrawStyle d = (drawStyle & kDrawBack)
-                                     ? ((drawStyle & kDrawFrame) ? kDrawFilledAndStroked : kDrawFilled)
-                                     : kDrawStroked;
-            context->drawRect(size, d);
-        }
+        drawFrameAndBack(context);
         if (drawStyle & kDrawValue) {
-            CRect r(size);
-            if (drawStyle & kDrawFrame)
-                r.inset(1, 1);
-            float v = getValueNormalized();
-            const bool horizontal = (style & kHorizontal) != 0;
-            if (drawStyle & kDrawValueFromCenter) {
-                if (drawStyle & kDrawInverted)
-                    v = 1.f - v;
-                if (horizontal) {
-                    const CCoord w = r.getWidth();
-                    r.right = r.left + w * v;
-                    r.left += w / 2;
-                } else {
-                    const CCoord h = r.getHeight();
-                    r.bottom = r.top + h * v;
-                    r.top += h / 2;
-                }
-                r.normalize();
-            } else if (horizontal) {
-                const CCoord w = r.getWidth();
-                if (drawStyle & kDrawInverted)
-                    r.left = r.right - w * v;
-                else
-                    r.right = r.left + w * v;
-            } else {
-                const CCoord h = r.getHeight();
-                if (drawStyle & kDrawInverted)
-                    r.bottom = r.top + h * v;
-                else
-                    r.top = r.bottom - h * v;
-            }
+            const CRect r = calcValueBarRect();
+            // A bar narrower or lower than half a pixel is not drawn.
             if (r.getWidth() >= 0.5 && r.getHeight() >= 0.5) {
                 context->setFillColor(valueColor);
                 context->drawRect(r, kDrawFilled);
             }
         }
     }
-    if (pHandle) {
-        float f = getValueNormalized();
-        if (style & (kRight | kBottom))
-            f = 1.f - f;
-        CRect h;
-        if (style & kHorizontal) {
-            h.top = offsetHandle.y;
-            h.bottom = h.top + heightOfSlider;
-            h.left = offsetHandle.x + std::floor(f * rangeHandle);
-            if (h.left < minTmp)
-                h.left = minTmp;
-            h.right = h.left + widthOfSlider;
-            if (h.right > maxTmp)
-                h.right = maxTmp;
-        } else {
-            h.left = offsetHandle.x;
-            h.right = h.left + widthOfSlider;
-            h.top = offsetHandle.y + std::floor(f * rangeHandle);
-            if (h.top < minTmp)
-                h.top = minTmp;
-            h.bottom = h.top + heightOfSlider;
-            if (h.bottom > maxTmp)
-                h.bottom = maxTmp;
-        }
-        h.offset(size.left, size.top);
-        pHandle->draw(context, h, CPoint(0, 0), 1.f);
-    }
+    drawHandle(context);
     setDirty(false);
+}
+
+void CSlider::drawBackgroundBitmap(CDrawContext* context)
+{
+    if (CBitmap* bitmap = getDrawBackground())
+        bitmap->draw(context, CRect(0, 0, widthControl, heightControl).offset(size.left, size.top),
+                     offset);
+}
+
+void CSlider::drawFrameAndBack(CDrawContext* context)
+{
+    context->setDrawMode(kAliasing);
+    context->setLineStyle(kLineSolid);
+    context->setLineWidth(1.);
+    if (drawStyle & (kDrawFrame | kDrawBack)) {
+        context->setFrameColor(frameColor);
+        context->setFillColor(backColor);
+        const CDrawStyle d = (drawStyle & kDrawBack)
+                                 ? ((drawStyle & kDrawFrame) ? kDrawFilledAndStroked : kDrawFilled)
+                                 : kDrawStroked;
+        context->drawRect(size, d);
+    }
+}
+
+CRect CSlider::calcValueBarRect() const
+{
+    CRect r(size);
+    if (drawStyle & kDrawFrame)
+        r.inset(1, 1);
+    float v = getValueNormalized();
+    const bool horizontal = (style & kHorizontal) != 0;
+    if (drawStyle & kDrawValueFromCenter) {
+        if (drawStyle & kDrawInverted)
+            v = 1.f - v;
+        if (horizontal) {
+            const CCoord w = r.getWidth();
+            r.right = r.left + w * v;
+            r.left += w / 2;
+        } else {
+            const CCoord h = r.getHeight();
+            r.bottom = r.top + h * v;
+            r.top += h / 2;
+        }
+        r.normalize();
+    } else if (horizontal) {
+        const CCoord w = r.getWidth();
+        if (drawStyle & kDrawInverted)
+            r.left = r.right - w * v;
+        else
+            r.right = r.left + w * v;
+    } else {
+        const CCoord h = r.getHeight();
+        if (drawStyle & kDrawInverted)
+            r.bottom = r.top + h * v;
+        else
+            r.top = r.bottom - h * v;
+    }
+    return r;
+}
+
+CRect CSlider::calcHandleRect() const
+{
+    float f = getValueNormalized();
+    if (style & (kRight | kBottom))
+        f = 1.f - f;
+    const bool horizontal = (style & kHorizontal) != 0;
+    // Along the travel: whole pixels from the handle offset, kept within the handle's bounds.
+    CCoord start = (horizontal ? offsetHandle.x : offsetHandle.y) + std::floor(f * rangeHandle);
+    if (start < minTmp)
+        start = minTmp;
+    CCoord end = start + (horizontal ? widthOfSlider : heightOfSlider);
+    if (end > maxTmp)
+        end = maxTmp;
+    const CCoord across = horizontal ? offsetHandle.y : offsetHandle.x;
+    const CCoord thickness = horizontal ? heightOfSlider : widthOfSlider;
+    CRect h = horizontal ? CRect(start, across, end, across + thickness)
+                         : CRect(across, start, across + thickness, end);
+    h.offset(size.left, size.top);
+    return h;
+}
+
+void CSlider::drawHandle(CDrawContext* context)
+{
+    if (pHandle)
+        pHandle->draw(context, calcHandleRect(), CPoint(0, 0), 1.f);
 }
 
 float CSlider::valueAt(const CPoint& where) const

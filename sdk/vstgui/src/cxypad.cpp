@@ -33,6 +33,12 @@ void CXYPad::boundValues(float& x, float& y)
 void CXYPad::draw(CDrawContext* context)
 {
     drawBack(context);
+    drawPuck(context);
+    setDirty(false);
+}
+
+void CXYPad::drawPuck(CDrawContext* context)
+{
     float x, y;
     calculateXY(getValue(), x, y);
     const CCoord r = getRoundRectRadius();
@@ -41,7 +47,6 @@ void CXYPad::draw(CDrawContext* context)
     context->setFillColor(getFontColor());
     context->setDrawMode(kAntiAliasing);
     context->drawEllipse(CRect(cx - r / 2, cy - r / 2, cx + r / 2, cy + r / 2), kDrawFilled);
-    setDirty(false);
 }
 
 CMouseEventResult CXYPad::onMouseDown(CPoint& where, const CButtonState& buttons)

@@ -55,8 +55,9 @@ def solid(w, h, color):
     return img
 
 
-write_png("knob.png", knob_strip())
-write_png("kick.png", kick())
-write_png("handle.png", solid(20, 10, (240, 240, 240, 255)))
-write_png("led_on.png", solid(12, 100, (40, 220, 60, 255)))
-write_png("led_off.png", solid(12, 100, (20, 50, 25, 255)))
+if __name__ == "__main__":
+    write_png("knob.png", knob_strip())
+    write_png("kick.png", kick())
+    write_png("handle.png", solid(20, 10, (240, 240, 240, 255)))
+    write_png("led_on.png", solid(12, 100, (40, 220, 60, 255)))
+    write_png("led_off.png", solid(12, 100, (20, 50, 25, 255)))

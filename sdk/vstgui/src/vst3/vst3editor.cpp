@@ -38,6 +38,9 @@ ParameterChangeListener::ParameterChangeListener(Steinberg::Vst::EditController*
 
 ParameterChangeListener::~ParameterChangeListener()
 {
+    // An editor closed or rebuilt in the middle of a gesture: the host's edit ends here.
+    while (openEdits > 0)
+        endEdit();
     if (parameter) {
         parameter->removeDependent(this);
         parameter->release();
@@ -91,14 +94,18 @@ Steinberg::Vst::ParamID ParameterChangeListener::getParameterID() const
 
 void ParameterChangeListener::beginEdit()
 {
-    if (parameter)
-        editController->beginEdit(getParameterID());
+    if (!parameter)
+        return;
+    ++openEdits;
+    editController->beginEdit(getParameterID());
 }
 
 void ParameterChangeListener::endEdit()
 {
-    if (parameter)
-        editController->endEdit(getParameterID());
+    if (!parameter || openEdits == 0)
+        return;
+    --openEdits;
+    editController->endEdit(getParameterID());
 }
 
 void ParameterChangeListener::performEdit(ParamValue value)
@@ -201,16 +208,26 @@ void VST3Editor::init()
             rect.right = rect.left + static_cast<Steinberg::int32>(std::max(0., std::min(size.x, UIDescription::kMaxCoordinate)));
             rect.bottom = rect.top + static_cast<Steinberg::int32>(std::max(0., std::min(size.y, UIDescription::kMaxCoordinate)));
         }
-        // A template with a size range makes the editor resizable within it.
-        CPoint minimum, maximum;
-        if (attributes && attributes->getPointAttribute("minSize", minimum) &&
-            attributes->getPointAttribute("maxSize", maximum)) {
-            const auto bounded = [](const CPoint& p) {
-                return CPoint(std::min(p.x, UIDescription::kMaxCoordinate),
-                              std::min(p.y, UIDescription::kMaxCoordinate));
-            };
-            setSizeConstraints(bounded(minimum), bounded(maximum));
-        }
+        limitSizeToTemplate(CPoint(rect.getWidth(), rect.getHeight()));
+    }
+}
+
+void VST3Editor::limitSizeToTemplate(const CPoint& size)
+{
+    // A template with a size range makes the editor resizable within it; otherwise it keeps
+    // the template's size whatever the host asks for.
+    const UIAttributes* attributes =
+        description ? description->getViewAttributes(templateName.c_str()) : nullptr;
+    CPoint minimum, maximum;
+    if (attributes && attributes->getPointAttribute("minSize", minimum) &&
+        attributes->getPointAttribute("maxSize", maximum)) {
+        const auto bounded = [](const CPoint& p) {
+            return CPoint(std::min(p.x, UIDescription::kMaxCoordinate),
+                          std::min(p.y, UIDescription::kMaxCoordinate));
+        };
+        setSizeConstraints(bounded(minimum), bounded(maximum));
+    } else {
+        setSizeConstraints(size, size);
     }
 }
 
@@ -254,6 +271,7 @@ bool VST3Editor::buildView()
     r.moveTo(0, 0);
     view->setViewSize(r, false);
     frame->setSize(r.getWidth(), r.getHeight());
+    limitSizeToTemplate(r.getSize());
     frame->addView(view);
     frame->invalid();
     // A rebuilt view may have another size: the host resizes its window to it.
@@ -287,8 +305,6 @@ void PLUGIN_API VST3Editor::close()
 {
     if (!frame)
         return;
-    // A drag in progress ends first, while its parameter listener still reaches the host.
-    frame->onMouseCancel();
     if (delegate)
         delegate->willClose(this);
     releaseParameterListeners();
@@ -332,21 +348,25 @@ void VST3Editor::frameResized(const CRect& newSize)
 void VST3Editor::valueChanged(CControl* control)
 {
     ParameterChangeListener* pcl = getParameterChangeListener(control->getTag());
-    if (!pcl || !getController())
-        return;
-    ParamValue value = control->getValueNormalized();
+    ParamValue value = 0.;
+    if (pcl && editValue(control, pcl, value))
+        pcl->performEdit(value);
+}
+
+bool VST3Editor::editValue(CControl* control, ParameterChangeListener* pcl, ParamValue& value)
+{
+    value = control->getValueNormalized();
     auto* textEdit = dynamic_cast<CTextEdit*>(control);
-    if (textEdit && pcl->getParameter()) {
-        Steinberg::String text(textEdit->getText());
-        text.toWideString(Steinberg::kCP_Utf8);
-        if (getController()->getParamValueByString(pcl->getParameterID(),
-                                                   const_cast<Steinberg::Vst::TChar*>(text.text16()),
-                                                   value) != Steinberg::kResultTrue) {
-            pcl->update(nullptr, Steinberg::IDependent::kChanged);
-            return;
-        }
-    }
-    pcl->performEdit(value);
+    if (!textEdit || !pcl->getParameter() || !getController())
+        return true;
+    Steinberg::String text(textEdit->getText());
+    text.toWideString(Steinberg::kCP_Utf8);
+    if (getController()->getParamValueByString(pcl->getParameterID(),
+                                               const_cast<Steinberg::Vst::TChar*>(text.text16()),
+                                               value) == Steinberg::kResultTrue)
+        return true;
+    pcl->update(nullptr, Steinberg::IDependent::kChanged);
+    return false;
 }
 
 void VST3Editor::controlBeginEdit(CControl* control)

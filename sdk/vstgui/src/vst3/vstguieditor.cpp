@@ -93,6 +93,8 @@ bool VSTGUIEditor::openFrame(VSTGUI::CFrame* f, void* parent, const VSTGUI::Plat
 {
     if (!parent)
         return f->open(nullptr, platformType);
+    if (!runLoop)
+        return false;
     VSTGUI::X11::FrameConfig config;
     config.runLoop = runLoop;
     return f->open(parent, platformType, &config);
@@ -105,16 +107,17 @@ tresult PLUGIN_API VSTGUIEditor::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API VSTGUIEditor::attached(void* parent, FIDString type)
 {
-    if (!parent || isPlatformTypeSupported(type) != kResultTrue || isAttached() || frame)
+    if (!parent || isPlatformTypeSupported(type) != kResultTrue || isAttached())
         return kResultFalse;
-    // Without the host's run loop the window would get no events and the timer no ticks.
+    // The host's run loop, for the frame's window and the timer. A frame window cannot open
+    // without one (openFrame), so a description-file editor then fails to attach.
     IPtr<Linux::IRunLoop> hostLoop;
     if (plugFrame)
         hostLoop = FUnknownPtr<Linux::IRunLoop>(plugFrame);
-    if (!hostLoop)
-        return kResultFalse;
-    runLoop = new VSTGUI::X11::HostRunLoop(hostLoop);
-    VSTGUI::X11::RunLoop::init(runLoop);
+    if (hostLoop) {
+        runLoop = new VSTGUI::X11::HostRunLoop(hostLoop);
+        VSTGUI::X11::RunLoop::init(runLoop);
+    }
     if (!open(parent, VSTGUI::kX11EmbedWindowID)) {
         releaseRunLoop();
         return kResultFalse;
@@ -146,20 +149,13 @@ tresult PLUGIN_API VSTGUIEditor::checkSizeConstraint(ViewRect* r)
 {
     if (!r)
         return kInvalidArgument;
-    // A fixed-size editor allows only the size it has (its frame's, once open).
-    VSTGUI::CPoint low(rect.getWidth(), rect.getHeight());
-    if (frame)
-        low = VSTGUI::CPoint(frame->getWidth(), frame->getHeight());
-    VSTGUI::CPoint high(low);
-    if (isResizable()) {
-        low = minSize;
-        high = maxSize;
-    }
+    if (!constrained)
+        return kResultTrue;
     const auto clamp = [](int32 v, double lo, double hi) {
         return static_cast<int32>(std::clamp(static_cast<double>(v), lo, hi));
     };
-    r->right = r->left + clamp(r->getWidth(), low.x, high.x);
-    r->bottom = r->top + clamp(r->getHeight(), low.y, high.y);
+    r->right = r->left + clamp(r->getWidth(), minSize.x, maxSize.x);
+    r->bottom = r->top + clamp(r->getHeight(), minSize.y, maxSize.y);
     return kResultTrue;
 }
 

@@ -57,6 +57,17 @@ public:
     CLASS_METHOD(CSlider, CControl)
 
 protected:
+    // The parts of the drawing, in their order, for sliders that draw in a way of their own:
+    // the background bitmap over the control's rectangle at the background offset; aliased solid
+    // one-pixel lines, then the frame and back as the draw style asks; the value bar for the draw
+    // style; the handle rectangle (parent coordinates, whole pixels along the travel, kept within
+    // the handle's bounds) and the handle bitmap drawn into it.
+    void drawBackgroundBitmap(CDrawContext* context);
+    void drawFrameAndBack(CDrawContext* context);
+    CRect calcValueBarRect() const;
+    CRect calcHandleRect() const;
+    void drawHandle(CDrawContext* context);
+
     void updateGeometry();
     // Normalized value for a mouse point, from the handle's travel.
     float valueAt(const CPoint& where) const;

@@ -32,6 +32,8 @@ public:
 protected:
     // Clamps both coordinates to 0..1.
     void boundValues(float& x, float& y);
+    // The puck for the current value: a filled circle in the font colour.
+    void drawPuck(CDrawContext* context);
 
     bool stopTrackingOnMouseExit = false;
 };

@@ -33,6 +33,8 @@ public:
     Steinberg::Vst::Parameter* getParameter() const { return parameter; }
     Steinberg::Vst::ParamID getParameterID() const;
 
+    // The controller's beginEdit and endEdit; an end without a begin is dropped, and a listener
+    // that goes while edits are open ends them.
     void beginEdit();
     // The controller's setParamNormalized, then its performEdit.
     void performEdit(Steinberg::Vst::ParamValue value);
@@ -48,6 +50,7 @@ private:
     Steinberg::Vst::EditController* editController;
     Steinberg::Vst::Parameter* parameter;
     std::vector<CControl*> controls;
+    int32_t openEdits = 0;
 };
 
 class VST3Editor : public Steinberg::Vst::VSTGUIEditor, public IController {
@@ -93,6 +96,13 @@ public:
 
 protected:
     void frameResized(const CRect& newSize) override;
+    // The sizes the host may give: the template's range, or the template's size.
+    void limitSizeToTemplate(const CPoint& size);
+    // The value a control's edit sends: its normalized value, or for a text edit bound to a
+    // parameter the controller's parse of its text. False when the text does not parse; the
+    // control then shows the parameter's value again.
+    bool editValue(CControl* control, ParameterChangeListener* listener,
+                   Steinberg::Vst::ParamValue& value);
     void init();
     // Builds the template's views into the frame, replacing what it showed.
     bool buildView();

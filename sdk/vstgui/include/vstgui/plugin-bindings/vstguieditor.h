@@ -34,7 +34,8 @@ public:
     VSTGUI::CVSTGUITimer* getTimer() const { return timer; }
 
     // The sizes the host may give the editor (width and height each from min to max); the
-    // editor is resizable when they differ. Unset, the editor keeps the size it has.
+    // editor is resizable when they differ. Unset, any size the host gives is taken, but the
+    // editor does not offer to be resized.
     void setSizeConstraints(const VSTGUI::CPoint& minSize, const VSTGUI::CPoint& maxSize);
     bool isResizable() const;
 
