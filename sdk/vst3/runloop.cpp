@@ -85,7 +85,6 @@ int PollRunLoop::runOnce(int timeoutMilliseconds)
     if (fds.empty() && wait < 0)
         return 0;
     const int ready = poll(fds.data(), fds.size(), wait);
-    const uint64_t before = ticks;
     int calls = 0;
     if (ready > 0) {
         std::vector<short> revents;
@@ -95,8 +94,8 @@ int PollRunLoop::runOnce(int timeoutMilliseconds)
             calls += (r != 0);
         callEvents(watched, revents);
     }
-    callTimers();
-    return calls + static_cast<int>(ticks - before);
+    calls += callTimers();
+    return calls;
 }
 
 void PollRunLoop::callEvents(const std::vector<EventEntry>& watched,
@@ -122,8 +121,9 @@ void PollRunLoop::callEvents(const std::vector<EventEntry>& watched,
     }
 }
 
-void PollRunLoop::callTimers()
+int PollRunLoop::callTimers()
 {
+    int calls = 0;
     const std::vector<TimerEntry> snapshot = timers;
     for (const TimerEntry& t : snapshot) {
         const Clock::time_point now = Clock::now();
@@ -136,11 +136,15 @@ void PollRunLoop::callTimers()
         if (it->due <= now)
             it->due = now + it->interval;
         Linux::ITimerHandler* handler = it->handler;
-        ++ticks;
+        ++calls;
         handler->addRef();
         handler->onTimer();
         handler->release();
+        // A tick of a repeating timer; a one-shot use (unregistered in its call) is none.
+        if (std::any_of(timers.begin(), timers.end(), [&](const TimerEntry& e) { return e.id == t.id; }))
+            ++ticks;
     }
+    return calls;
 }
 
 tresult PLUGIN_API PollPlugFrame::resizeView(IPlugView* view, ViewRect* newSize)

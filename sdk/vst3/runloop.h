@@ -38,7 +38,8 @@ public:
 
     size_t eventHandlerCount() const { return events.size(); }
     size_t timerCount() const { return timers.size(); }
-    // Timer calls made since the loop was made.
+    // Ticks of repeating timers (calls after which the timer stays registered) since the loop
+    // was made.
     uint64_t timerTicks() const { return ticks; }
 
     // The loop lives as long as its owner (a host window, a wrapper); references do not count.
@@ -60,7 +61,7 @@ private:
         Clock::time_point due;
     };
     void callEvents(const std::vector<EventEntry>& ready, const std::vector<short>& revents);
-    void callTimers();
+    int callTimers();
 
     std::vector<EventEntry> events;
     std::vector<TimerEntry> timers;

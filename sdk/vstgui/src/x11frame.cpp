@@ -6,8 +6,9 @@
 // handlers, and closing the connection frees every server resource the window used. Drawing is
 // double-buffered: the frame's invalid area is drawn into an image (the same cairo drawing as
 // offscreen) and the changed part is copied to the window. Nothing blocks and no thread is made:
-// the connection's descriptor is a handler on the editor's run loop, and a redraw asked for
-// outside an event is posted to the window itself, so that it arrives as an event too.
+// the connection's descriptor is a handler on the editor's run loop, and work that arises
+// outside it (a redraw asked for by a timer or the host, events that XCB read from the socket
+// while sending) is done from a one-shot run-loop timer.
 #include "vstgui/lib/platform/x11platform.h"
 
 #include "vstgui/lib/cdrawcontext.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -68,10 +70,8 @@ constexpr uint32_t kDoubleClickMilliseconds = 400;
 constexpr int kDoubleClickPixels = 4;
 // Largest window side X accepts.
 constexpr int kMaxSide = 32767;
-// Rounds of event reading per run-loop call before the rest is left for the next call.
-constexpr int kMaxEventRounds = 8;
-// The client message a window posts to itself for a redraw.
-constexpr char kRedrawAtomName[] = "_VLK_FRAME_REDRAW";
+// Events taken per run-loop call; the rest wait for the next.
+constexpr int kMaxEventsPerCall = 256;
 
 // X core button numbers.
 enum : uint8_t { kButtonLeft = 1, kButtonMiddle = 2, kButtonRight = 3, kWheelUp = 4,
@@ -211,7 +211,7 @@ void addPixelRect(cairo_t* cr, const CRect& r)
     cairo_rectangle(cr, left, top, std::ceil(r.right) - left, std::ceil(r.bottom) - top);
 }
 
-class Frame final : public IPlatformFrame, private IEventHandler {
+class Frame final : public IPlatformFrame, private IEventHandler, private ITimerHandler {
 public:
     Frame(CFrame* f, IRunLoop* loop) : frame(f), runLoop(loop) {}
     ~Frame() override;
@@ -226,6 +226,12 @@ public:
 
 private:
     void onEvent() override;
+    // The one-shot wake-up: does what onEvent does.
+    void onTimer() override;
+    // Asks the run loop for a call soon (a one-shot timer), outside the current call stack.
+    void wake();
+    // Keeps the events XCB has read already (the descriptor will not tell of them) and wakes.
+    void holdQueuedEvents();
     void dispatch(const xcb_generic_event_t* event);
     void buttonPress(const xcb_button_press_event_t* e);
     void buttonRelease(const xcb_button_release_event_t* e);
@@ -245,7 +251,6 @@ private:
     xcb_window_t window = 0;
     xcb_window_t parentWindow = 0;
     xcb_visualtype_t* visual = nullptr;
-    xcb_atom_t redrawAtom = XCB_ATOM_NONE;
     bool windowAlive = false;
     int width = 1;
     int height = 1;
@@ -253,7 +258,8 @@ private:
     cairo_surface_t* windowSurface = nullptr;
     std::unique_ptr<CCairoDrawContext> backBuffer;
     CRect exposed;
-    bool redrawPosted = false;
+    std::deque<xcb_generic_event_t*> held;
+    bool wakeRegistered = false;
     int dispatching = 0;
 
     xkb_context* xkbContext = nullptr;
@@ -311,11 +317,6 @@ bool Frame::open(uint32_t parent)
         return false;
     }
     windowAlive = true;
-    auto atomCookie = xcb_intern_atom(connection, 0, sizeof(kRedrawAtomName) - 1, kRedrawAtomName);
-    if (xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, atomCookie, nullptr)) {
-        redrawAtom = atom->atom;
-        std::free(atom);
-    }
     setUpKeyboard();
 
     windowSurface = cairo_xcb_surface_create(connection, window, visual, width, height);
@@ -326,6 +327,7 @@ bool Frame::open(uint32_t parent)
         return false;
     handlerRegistered = true;
     xcb_flush(connection);
+    holdQueuedEvents();
     return !xcb_connection_has_error(connection);
 }
 
@@ -368,6 +370,38 @@ void Frame::unregisterHandler()
         handlerRegistered = false;
         runLoop->unregisterEventHandler(this);
     }
+    if (wakeRegistered) {
+        wakeRegistered = false;
+        runLoop->unregisterTimer(this);
+    }
+    for (xcb_generic_event_t* event : held)
+        std::free(event);
+    held.clear();
+}
+
+void Frame::wake()
+{
+    if (!wakeRegistered && handlerRegistered && windowAlive)
+        wakeRegistered = runLoop->registerTimer(1, this);
+}
+
+void Frame::holdQueuedEvents()
+{
+    if (!windowAlive)
+        return;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection))
+        held.push_back(event);
+    if (!held.empty())
+        wake();
+}
+
+void Frame::onTimer()
+{
+    if (wakeRegistered) {
+        wakeRegistered = false;
+        runLoop->unregisterTimer(this);
+    }
+    onEvent();
 }
 
 void Frame::freeDrawing()
@@ -418,18 +452,9 @@ void Frame::lose()
 
 void Frame::invalidate()
 {
-    // Inside an event the redraw follows the events; otherwise it is posted as one.
-    if (!windowAlive || redrawPosted || dispatching > 0 || redrawAtom == XCB_ATOM_NONE)
-        return;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = redrawAtom;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
-    redrawPosted = true;
+    // Inside an event the redraw follows the events; otherwise the run loop calls back for it.
+    if (dispatching == 0)
+        wake();
 }
 
 bool Frame::setSize(const CRect& size)
@@ -445,6 +470,8 @@ bool Frame::setSize(const CRect& size)
         cairo_xcb_surface_set_size(windowSurface, width, height);
     backBuffer.reset();
     xcb_flush(connection);
+    if (dispatching == 0)
+        holdQueuedEvents();
     invalidate();
     return true;
 }
@@ -470,6 +497,8 @@ void Frame::setKeyboardFocus(bool take)
     }
     hasKeyboard = take;
     xcb_flush(connection);
+    if (dispatching == 0)
+        holdQueuedEvents();
 }
 
 void Frame::onEvent()
@@ -480,42 +509,33 @@ void Frame::onEvent()
     SharedPointer<Frame> self(this);
     SharedPointer<CFrame> keep(frame);
     ++dispatching;
-    // Drawing and replies may read events into the connection's queue without the descriptor
-    // turning readable again: they are taken in further rounds.
-    xcb_generic_event_t* queued = nullptr;
-    for (int round = 0; round < kMaxEventRounds && frame && windowAlive; ++round) {
-        xcb_generic_event_t* event = queued ? queued : xcb_poll_for_event(connection);
-        queued = nullptr;
-        while (event) {
-            if (frame && windowAlive)
-                dispatch(event);
-            std::free(event);
-            event = frame && windowAlive ? xcb_poll_for_event(connection) : nullptr;
+    for (int taken = 0; frame && windowAlive && taken < kMaxEventsPerCall; ++taken) {
+        xcb_generic_event_t* event = nullptr;
+        if (!held.empty()) {
+            event = held.front();
+            held.pop_front();
+        } else {
+            event = xcb_poll_for_event(connection);
         }
-        if (frame && xcb_connection_has_error(connection))
-            lose();
-        if (!frame || !windowAlive)
+        if (!event)
             break;
+        dispatch(event);
+        std::free(event);
+    }
+    if (frame && xcb_connection_has_error(connection))
+        lose();
+    if (frame && windowAlive) {
         paint();
         xcb_flush(connection);
-        queued = xcb_poll_for_queued_event(connection);
-        if (!queued)
-            break;
-    }
-    bool more = false;
-    if (queued) {
-        // Many rounds already: this event now, the rest on the next call, which the posted
-        // redraw asks for.
-        if (frame && windowAlive)
-            dispatch(queued);
-        std::free(queued);
-        more = true;
     }
     --dispatching;
-    if (more)
-        redrawPosted = false;
-    if (frame && windowAlive && (more || !frame->getInvalidRect().isEmpty()))
-        invalidate();
+    // Events read while drawing, events left for the next call, areas invalidated while
+    // drawing: the run loop calls back.
+    if (frame && windowAlive) {
+        holdQueuedEvents();
+        if (!frame->getInvalidRect().isEmpty())
+            wake();
+    }
 }
 
 void Frame::dispatch(const xcb_generic_event_t* event)
@@ -524,12 +544,6 @@ void Frame::dispatch(const xcb_generic_event_t* event)
     case XCB_EXPOSE: {
         auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
         exposed.unite(CRect(e->x, e->y, e->x + e->width, e->y + e->height));
-        break;
-    }
-    case XCB_CLIENT_MESSAGE: {
-        auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event);
-        if (e->type == redrawAtom)
-            redrawPosted = false;
         break;
     }
     case XCB_BUTTON_PRESS:
