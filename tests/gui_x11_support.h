@@ -80,7 +80,8 @@ inline int openDescriptorCount()
     return count;
 }
 
-// An Xvfb of the test's own on a free display; DISPLAY points at it while it lives.
+// An Xvfb of the test's own on a free display, large enough for the whole editor; DISPLAY
+// points at it while it lives.
 class PrivateXServer {
 public:
     PrivateXServer()
@@ -99,7 +100,7 @@ public:
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
                    "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }

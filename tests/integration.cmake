@@ -38,3 +38,8 @@ endif()
 
 # One suite compares the bundle with the product object run directly.
 target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_amp)
+
+# The editor suite drives vst3host --editor and compares with uirender's offscreen picture.
+if(TARGET uirender)
+    add_dependencies(${VLK_TEST_TARGET} uirender)
+endif()

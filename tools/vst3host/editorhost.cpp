@@ -209,6 +209,12 @@ public:
     // The window's pixels (the editor's child window included) as a PNG file.
     bool screenshot(const std::string& path, std::string& error)
     {
+        // The server keeps no pixels of what lies beyond the screen.
+        if (w > screen->width_in_pixels || h > screen->height_in_pixels) {
+            error = "the window (" + std::to_string(w) + "x" + std::to_string(h) +
+                    ") does not fit on the screen for a screenshot";
+            return false;
+        }
         auto* image = xcb_get_image_reply(
             connection,
             xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
