@@ -348,14 +348,22 @@ TEST_F(GuiWindow, AParentThatVanishesEndsTheWindowQuietly)
 
 TEST_F(GuiWindow, ALostServerConnectionEndsTheWindowQuietly)
 {
-    CFrame* frame = openFrame();
-    ASSERT_NE(frame, nullptr);
-    pump();
-    probe->killClientOf(frame->getPlatformFrame()->getWindowId());
-    ASSERT_TRUE(pumpUntilEvent("lost"));
-    EXPECT_EQ(frame->getPlatformFrame(), nullptr);
-    EXPECT_EQ(hostLoop.eventHandlerCount(), 0u);
-    frame->close();
+    // The server drops the frame's connection, then the whole server goes away.
+    for (bool wholeServer : {false, true}) {
+        gEvents.clear();
+        CFrame* frame = openFrame();
+        ASSERT_NE(frame, nullptr);
+        pump();
+        if (wholeServer)
+            server.stop();
+        else
+            probe->killClientOf(frame->getPlatformFrame()->getWindowId());
+        ASSERT_TRUE(pumpUntilEvent("lost")) << wholeServer;
+        EXPECT_EQ(frame->getPlatformFrame(), nullptr);
+        EXPECT_EQ(hostLoop.eventHandlerCount(), 0u);
+        EXPECT_EQ(hostLoop.timerCount(), 0u);
+        frame->close();
+    }
 }
 
 TEST_F(GuiWindow, NoParentOrNoRunLoopOpensNothing)
