@@ -158,7 +158,20 @@ bool CVellicorClean::prepareForPlay() {
     resetplugin();
     clearStreams();
     clearReverb();
+    // The delay of the rate conversion, for the host to compensate.
+    m_optionFloats[0] = static_cast<float>(m_outQueued);
     return CPlugIn::prepareForPlay();
+}
+
+bool CVellicorClean::activate(bool active) {
+    // Processing resumes after blocks that did not reach the chain (bypass): nothing that
+    // waited in the rate conversion from before them is played.
+    if (active) {
+        for (Resample *r : {&m_inDown2, &m_outUp2, &m_inDown4, &m_outUp4})
+            r->reset();
+        clearStreams();
+    }
+    return true;
 }
 
 // The reverb as built, with nothing in it: no tail, no sub-block half collected.

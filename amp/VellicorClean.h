@@ -19,8 +19,9 @@ public:
     ~CVellicorClean() override;
 
     // Called on: main thread (activation). Designs the filters again when the host rate changed
-    // (keeping every control's value), clears the processing state (the reverb's tail too), then
-    // starts the smoothers.
+    // (keeping every control's value), clears the processing state (the reverb's tail too),
+    // states the latency of the host rate (M - 1 samples at 88.2 kHz and above, else 0) in
+    // m_optionFloats[0], then starts the smoothers.
     bool prepareForPlay() override;
     // Called on: audio thread; per-frame path (unused: the product processes blocks).
     bool processAudioFrame(float *in, float *out, unsigned inputChannels,
@@ -52,6 +53,9 @@ public:
     bool initUI() override;
     void *showGUI(void *info) override;
     bool processAuxInputBus(audioProcessData *data) override;
+    // Called on: audio thread. true: processing resumes after bypassed blocks; the rate
+    // conversion starts afresh.
+    bool activate(bool active) override;
     // Called on: main thread (activation) or audio thread (runaway signal). Clears every filter
     // state but the reverb's.
     virtual bool resetplugin();

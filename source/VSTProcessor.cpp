@@ -26,11 +26,6 @@ FUID Processor::cid(0x5A1C7E42, 0x9B3D4F60, 0xA8E21D7C, 0x3F6B0915);
 
 namespace {
 
-// Silent input channels for an output-only plug-in in block mode.
-float dummyInputL[32] = {};
-float dummyInputR[32] = {};
-float* dummyInputPtr[2] = {dummyInputL, dummyInputR};
-
 // Framework texts become UTF-16 one byte to one character, cut to what the target holds.
 void toTChar(const char* text, String128 out)
 {
@@ -114,31 +109,142 @@ int32 channelCountOf(SpeakerArrangement arr)
     return SpeakerArr::getChannelCount(arr);
 }
 
+// The highest sample rate a set-up may name.
+constexpr double kMaxSampleRate = 1e6;
+
+// A set-up's rate as the plug-in takes it, rounded to the nearest integer (a host's 44099.9999
+// means 44100); 0 for a rate that is not a number, not above 0 or above kMaxSampleRate.
+int hostRateOf(double rate)
+{
+    if (!(rate > 0.0 && rate <= kMaxSampleRate))
+        return 0;
+    return static_cast<int>(std::lround(rate));
+}
+
+// The plug-in's stated latency in whole samples.
+uint32 latencyOf(const CPlugIn* plugIn)
+{
+    const float samples = plugIn->m_optionFloats[0];
+    return samples >= 1.f && samples < 4294967040.f ? static_cast<uint32>(samples) : 0;
+}
+
+// Writes samples [0, n) of channel c of the bus: a copy of channel 0 for channel 1, silence for
+// any other; a channel without a buffer is passed over.
+void completeChannel(AudioBusBuffers& bus, int32 c, int32 n)
+{
+    float* dst = bus.channelBuffers32[c];
+    if (!dst)
+        return;
+    const float* first = bus.channelBuffers32[0];
+    if (c == 1 && first) {
+        if (dst != first)
+            std::memmove(dst, first, sizeof(float) * static_cast<size_t>(n));
+    } else {
+        std::fill(dst, dst + n, 0.f);
+    }
+}
+
+void silenceBus(AudioBusBuffers& bus, int32 n)
+{
+    if (!bus.channelBuffers32)
+        return;
+    for (int32 c = 0; c < bus.numChannels; ++c)
+        if (float* dst = bus.channelBuffers32[c])
+            std::fill(dst, dst + n, 0.f);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Handoff
 // ---------------------------------------------------------------------------------------------
 
-void ControlWriteHandoff::allocate(size_t controls)
+void PendingControlWrites::allocate(size_t controls)
 {
-    for (PendingControlWrites& slot : slots) {
-        slot.values.assign(controls, 0.f);
-        slot.present.assign(controls, 0);
+    values.assign(controls, 0.f);
+    present.assign(controls, 0);
+    clear();
+}
+
+void PendingControlWrites::clear()
+{
+    std::fill(present.begin(), present.end(), 0);
+    hasBypass = false;
+    hasJoystick = false;
+}
+
+void PendingControlWrites::mergeFrom(const PendingControlWrites& newer)
+{
+    for (size_t i = 0; i < values.size() && i < newer.values.size(); ++i) {
+        if (newer.present[i]) {
+            values[i] = newer.values[i];
+            present[i] = 1;
+        }
+    }
+    if (newer.hasBypass) {
+        hasBypass = true;
+        bypass = newer.bypass;
+    }
+    if (newer.hasJoystick) {
+        hasJoystick = true;
+        joystickX = newer.joystickX;
+        joystickY = newer.joystickY;
     }
 }
 
-void ControlWriteHandoff::publish()
+void ControlWriteHandoff::allocate(size_t controls)
 {
-    back = middle.exchange(back | kFresh, std::memory_order_acq_rel) & 3;
+    for (PendingControlWrites* set : {&slots[0], &slots[1], &slots[2], &pending})
+        set->allocate(controls);
+}
+
+void ControlWriteHandoff::publish(const PendingControlWrites& writes)
+{
+    if (caughtUp())
+        pending.clear();
+    ++published;
+    pending.mergeFrom(writes);
+
+    // A set the reader has not taken is taken back (our free slot goes in its place, not fresh,
+    // so the reader passes it by) and the new writes go on top of it.
+    int target = back;
+    int current = middle.load(std::memory_order_acquire);
+    if ((current & kFresh) &&
+        middle.compare_exchange_strong(current, back, std::memory_order_acq_rel,
+                                       std::memory_order_acquire))
+        target = current & 3;
+    else
+        slots[target].clear();
+    slots[target].mergeFrom(writes);
+    slots[target].serial = published;
+    back = middle.exchange(target | kFresh, std::memory_order_acq_rel) & 3;
 }
 
 PendingControlWrites* ControlWriteHandoff::take()
 {
     if (!(middle.load(std::memory_order_acquire) & kFresh))
         return nullptr;
-    front = middle.exchange(front, std::memory_order_acq_rel) & 3;
-    return &slots[front];
+    // The writer may have taken the set back in the meantime: what comes out is then not fresh.
+    const int got = middle.exchange(front, std::memory_order_acq_rel);
+    front = got & 3;
+    return (got & kFresh) ? &slots[front] : nullptr;
+}
+
+void ControlWriteHandoff::markApplied(const PendingControlWrites& set)
+{
+    applied.store(set.serial, std::memory_order_release);
+}
+
+bool ControlWriteHandoff::caughtUp() const
+{
+    return applied.load(std::memory_order_acquire) == published;
+}
+
+const PendingControlWrites& ControlWriteHandoff::unapplied()
+{
+    if (caughtUp())
+        pending.clear();
+    return pending;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,7 +282,9 @@ void Processor::bindPlugIn(CPlugIn* plugIn)
     if (!m_plugIn)
         return;
     m_plugIn->initialize();
-    m_latencySamples = static_cast<uint32>(m_plugIn->m_optionFloats[0]);
+    m_latencySamples = latencyOf(m_plugIn);
+    if (m_plugIn->m_outputOnly)
+        m_silence.assign(2 * static_cast<size_t>(kSilentFrames), 0.f);
     m_sideChain = m_plugIn->m_optionInts[4] != 0;
     m_sampleAccurate = m_plugIn->m_optionInts[5] != 0;
     m_queueGranularity = m_plugIn->m_optionInts[6];
@@ -347,6 +455,10 @@ void Processor::addUnitsAndPresets()
 
 tresult PLUGIN_API Processor::terminate()
 {
+    // A host may terminate an active processor: it ends inactive, so that a later set-up
+    // reaches the plug-in.
+    if (m_active)
+        setActive(false);
     m_meterParams.clear();
     releaseEventListAndQueues();
     return SingleComponentEffect::terminate();
@@ -357,9 +469,11 @@ tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int
 {
     if (!m_plugIn || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs))
         return kResultFalse;
+    // The plug-in processes one or two channels: mono or stereo, the same in as out.
     bool accepted = m_plugIn->m_outputOnly
                         ? (numIns == 0 && numOuts == 1 && outputs[0] == SpeakerArr::kStereo)
-                        : (numIns == 1 && numOuts == 1 && inputs[0] == outputs[0]);
+                        : (numIns == 1 && numOuts == 1 && inputs[0] == outputs[0] &&
+                           (outputs[0] == SpeakerArr::kMono || outputs[0] == SpeakerArr::kStereo));
     if (!accepted)
         return kResultFalse;
     return SingleComponentEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
@@ -379,14 +493,27 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup)
 {
     if (!m_plugIn)
         createPlugIn();
+    const int rate = hostRateOf(setup.sampleRate);
+    if (rate == 0 || canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
+        return kResultFalse;
     // The host sets up an inactive processor; while active the plug-in belongs to the audio
     // thread and takes the new rate at the next activation.
-    const double rate = setup.sampleRate;
-    if (m_plugIn && !m_active && rate >= 1.0 && rate < 2147483647.0) {
-        m_plugIn->m_sampleRate = static_cast<int>(rate);
+    if (m_plugIn && !m_active) {
+        m_plugIn->m_sampleRate = rate;
         m_plugIn->prepareForPlay();
+        updateLatency();
     }
     return SingleComponentEffect::setupProcessing(setup);
+}
+
+void Processor::updateLatency()
+{
+    const uint32 latency = latencyOf(m_plugIn);
+    if (latency == m_latencySamples)
+        return;
+    m_latencySamples = latency;
+    if (componentHandler)
+        componentHandler->restartComponent(kLatencyChanged);
 }
 
 tresult PLUGIN_API Processor::setActive(TBool state)
@@ -395,15 +522,18 @@ tresult PLUGIN_API Processor::setActive(TBool state)
         if (!m_plugIn)
             createPlugIn();
         if (m_plugIn && !m_active) {
-            const double rate = processSetup.sampleRate;
-            if (rate >= 1.0 && rate < 2147483647.0)
-                m_plugIn->m_sampleRate = static_cast<int>(rate);
+            // The stored set-up passed setupProcessing's checks (or is the default).
+            if (const int rate = hostRateOf(processSetup.sampleRate))
+                m_plugIn->m_sampleRate = rate;
             m_plugIn->prepareForPlay();
+            updateLatency();
+            m_bypassing = false;
         }
         m_active = true;
     } else {
         m_active = false;
         // A restore published during the last blocks and not yet taken by the audio thread.
+        std::lock_guard<std::mutex> lock(m_handoffWriter);
         applyPendingWrites();
     }
     return SingleComponentEffect::setActive(state);
@@ -464,6 +594,7 @@ void Processor::applyPendingWrites()
         m_plugIn->setVectorJSYValue(w->joystickY, true);
         showJoystick();
     }
+    m_handoff.markApplied(*w);
 }
 
 bool Processor::readState(IBStream* state, PendingControlWrites& into)
@@ -505,18 +636,17 @@ bool Processor::readState(IBStream* state, PendingControlWrites& into)
     return true;
 }
 
-PendingControlWrites& Processor::beginControlWrites()
+PendingControlWrites Processor::newControlWrites() const
 {
-    PendingControlWrites& w = m_handoff.writeSlot();
-    std::fill(w.present.begin(), w.present.end(), 0);
-    w.hasBypass = false;
-    w.hasJoystick = false;
-    return w;
+    PendingControlWrites writes;
+    writes.allocate(m_shownCount);
+    return writes;
 }
 
-void Processor::commitControlWrites()
+void Processor::commitControlWrites(const PendingControlWrites& writes)
 {
-    m_handoff.publish();
+    std::lock_guard<std::mutex> lock(m_handoffWriter);
+    m_handoff.publish(writes);
     if (!m_active)
         applyPendingWrites();
 }
@@ -525,9 +655,11 @@ tresult PLUGIN_API Processor::setState(IBStream* state)
 {
     // The whole stream is read before anything is applied: a short or garbled stream changes
     // nothing. Bytes after the known fields are left unread.
-    if (!readState(state, beginControlWrites()))
+    PendingControlWrites read = newControlWrites();
+    if (!readState(state, read))
         return kResultFalse;
-    commitControlWrites();
+    commitControlWrites(read);
+    m_heldProgram = shownProgram();
     return kResultOk;
 }
 
@@ -538,14 +670,19 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
     IBStreamer s(state, kLittleEndian);
     if (!s.writeInt64u(VSTPluginVersion))
         return kResultFalse;
+    // What the plug-in holds, with what a restore or preset load has handed over and the audio
+    // thread not yet applied: hosts save sessions and take undo snapshots right after a restore.
+    std::lock_guard<std::mutex> lock(m_handoffWriter);
+    const PendingControlWrites& pending = m_handoff.unapplied();
     const int32 count = m_plugIn->getControlCount();
     for (int32 i = 0; i < count; ++i) {
         CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
         if (!ctrl)
             continue;
         const auto pos = static_cast<size_t>(i);
-        const float plain =
-            pos < m_shownCount ? m_shownValues[pos].load(std::memory_order_relaxed) : 0.f;
+        float plain = pos < m_shownCount ? m_shownValues[pos].load(std::memory_order_relaxed) : 0.f;
+        if (pos < pending.present.size() && pending.present[pos])
+            plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), pending.values[pos]);
         bool ok = true;
         switch (fieldOf(ctrl)) {
         case Field::Int32:
@@ -567,9 +704,14 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
         if (!ok)
             return kResultFalse;
     }
-    if (!s.writeInt16(m_bypass ? 1 : 0) ||
-        !s.writeFloat(m_shownJoystickX.load(std::memory_order_relaxed)) ||
-        !s.writeFloat(m_shownJoystickY.load(std::memory_order_relaxed)))
+    const bool bypass = pending.hasBypass ? pending.bypass : m_bypass.load();
+    float joystickX = m_shownJoystickX.load(std::memory_order_relaxed);
+    float joystickY = m_shownJoystickY.load(std::memory_order_relaxed);
+    if (pending.hasJoystick) {
+        joystickX = std::min(std::max(pending.joystickX, -1.f), 1.f);
+        joystickY = std::min(std::max(pending.joystickY, -1.f), 1.f);
+    }
+    if (!s.writeInt16(bypass ? 1 : 0) || !s.writeFloat(joystickX) || !s.writeFloat(joystickY))
         return kResultFalse;
     return kResultOk;
 }
@@ -579,9 +721,7 @@ tresult PLUGIN_API Processor::setComponentState(IBStream* state)
     if (!m_plugIn)
         return kResultFalse;
     // Read whole, then set the controller's parameters; the plug-in is left alone.
-    PendingControlWrites read;
-    read.values.assign(m_shownCount, 0.f);
-    read.present.assign(m_shownCount, 0);
+    PendingControlWrites read = newControlWrites();
     if (!readState(state, read))
         return kResultFalse;
     for (size_t i = 0; i < read.values.size(); ++i)
@@ -632,19 +772,34 @@ float Processor::calcVoltOctavePluginValue(float hostValue, const CUICtrl* ctrl)
 {
     if (ctrl->valueType == kValueUnsigned && ctrl->pUnsigned)
         return static_cast<float>(*ctrl->pUnsigned);
-    const float low = ctrl->lowLimit;
-    const float high = ctrl->highLimit;
-    float octaves = fastlog2(high / low);
-    float p = low * fastpow2(static_cast<float>(static_cast<double>(hostValue) * octaves));
-    return (p - low) / (high - low);
+    const double low = ctrl->lowLimit;
+    const double high = ctrl->highLimit;
+    return static_cast<float>((VoltOctaveParameter::plainOf(hostValue, low, high) - low) /
+                              (high - low));
 }
 
 float Processor::calcVoltOctaveParameter(float plain, const CUICtrl* ctrl)
 {
-    const float low = ctrl->lowLimit;
-    const float high = ctrl->highLimit;
-    return static_cast<float>(static_cast<double>(fastlog2(plain / low)) /
-                              static_cast<double>(fastlog2(high / low)));
+    return static_cast<float>(
+        VoltOctaveParameter::normalizedOf(plain, ctrl->lowLimit, ctrl->highLimit));
+}
+
+float Processor::plainFromHostValue(const CUICtrl* ctrl, double hostValue)
+{
+    const double low = ctrl->lowLimit;
+    const double high = ctrl->highLimit;
+    double plain = 0.0;
+    if (ctrl->logScale && ctrl->valueType != kValueUnsigned)
+        plain = calcDisplayVariable(ctrl->lowLimit, ctrl->highLimit,
+                                    calcLogPluginValue(static_cast<float>(hostValue)));
+    else if (ctrl->voltOctave && ctrl->valueType != kValueUnsigned)
+        plain = VoltOctaveParameter::plainOf(hostValue, low, high);
+    else // in the order the controller's linear parameter uses, so that both give the same float
+        plain = hostValue * (high - low) + low;
+    // Whole-number controls take the nearest whole number, as a normalized set does.
+    if (ctrl->valueType == kValueInt || ctrl->valueType == kValueUnsigned)
+        plain = std::floor(plain + 0.5);
+    return static_cast<float>(plain);
 }
 
 float Processor::getNormalizedSorbelVariable(float plain, const CUICtrl* ctrl, float& hostValue)
@@ -720,13 +875,10 @@ bool Processor::doControlUpdate(ProcessData& data)
         CUICtrl* ctrl =
             id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
         if (ctrl) {
-            float value = static_cast<float>(v);
-            if (ctrl->logScale)
-                value = calcLogPluginValue(value);
-            else if (ctrl->voltOctave)
-                value = calcVoltOctavePluginValue(value, ctrl);
             ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
-            m_plugIn->setNormalizedParameter(static_cast<unsigned>(id), value, false);
+            // The plain value in double precision, as the controller's parameter shows it, so that
+            // the plug-in holds exactly what the host shows (and a re-sent value what it held).
+            m_plugIn->setParameterValue(static_cast<unsigned>(id), plainFromHostValue(ctrl, v));
             showControlValue(static_cast<int32>(id));
             continue;
         }
@@ -855,6 +1007,9 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
 {
     if (!m_plugIn)
         return kResultFalse;
+    // 64-bit buffers (refused by canProcessSampleSize) are neither read nor written.
+    if (data.symbolicSampleSize != kSample32)
+        return kResultFalse;
 
     // Restored values first, then this block's changes (bypass included) whether or not the
     // block carries audio.
@@ -862,35 +1017,48 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     detachHostLists(data.numSamples);
     doControlUpdate(data);
 
-    // Channels the block can serve: the output arrangement, limited to what the host's buffers
-    // actually hold.
-    SpeakerArrangement arr = 0;
-    getBusArrangement(kOutput, 0, arr);
-    int32 channels = channelCountOf(arr);
-    const bool needInput = !m_plugIn->m_outputOnly;
-    if (data.numSamples <= 0 || !data.outputs || data.numOutputs < 1 ||
-        !data.outputs[0].channelBuffers32 || (needInput && (!data.inputs || data.numInputs < 1 ||
-                                                           !data.inputs[0].channelBuffers32)))
+    const int32 n = data.numSamples;
+    if (n <= 0 || !data.outputs || data.numOutputs < 1)
         return kResultOk;
-    if (data.outputs[0].numChannels < channels)
-        channels = data.outputs[0].numChannels;
-    if (needInput && data.inputs[0].numChannels < channels)
-        channels = data.inputs[0].numChannels;
-    for (int32 c = 0; c < channels; ++c)
-        if (!data.outputs[0].channelBuffers32[c] ||
-            (needInput && !data.inputs[0].channelBuffers32[c]))
-            return kResultOk;
-    if (channels < 1)
+    // Output buses the processor does not have: silence.
+    for (int32 b = 1; b < data.numOutputs; ++b)
+        silenceBus(data.outputs[b], n);
+    AudioBusBuffers& outBus = data.outputs[0];
+    if (!outBus.channelBuffers32 || outBus.numChannels < 1)
         return kResultOk;
 
-    processAudio(data, channels);
+    // The channels the plug-in serves: those of the output arrangement (one or two), as far as
+    // the host's buffers reach.
+    SpeakerArrangement arr = 0;
+    getBusArrangement(kOutput, 0, arr);
+    float* out[2] = {outBus.channelBuffers32[0], nullptr};
+    int32 channels = 1;
+    if (channelCountOf(arr) >= 2 && outBus.numChannels >= 2 && outBus.channelBuffers32[1]) {
+        out[1] = outBus.channelBuffers32[1];
+        channels = 2;
+    }
+    // The input: its first channel at least; a mono input feeds both channels.
+    float* in[2] = {nullptr, nullptr};
+    if (!m_plugIn->m_outputOnly && data.inputs && data.numInputs >= 1 &&
+        data.inputs[0].channelBuffers32 && data.inputs[0].numChannels >= 1) {
+        float** hostIn = data.inputs[0].channelBuffers32;
+        in[0] = hostIn[0];
+        in[1] = data.inputs[0].numChannels >= 2 && hostIn[1] ? hostIn[1] : hostIn[0];
+    }
+    if (!out[0] || (!m_plugIn->m_outputOnly && !in[0])) {
+        silenceBus(outBus, n);
+        return kResultOk;
+    }
+
+    processAudio(data, in, out, channels);
+    for (int32 c = channels; c < outBus.numChannels; ++c)
+        completeChannel(outBus, c, n);
     return kResultOk;
 }
 
-void Processor::processAudio(ProcessData& data, int32 channels)
+void Processor::processAudio(ProcessData& data, float* const in[2], float* const out[2],
+                             int32 channels)
 {
-    dummyInputPtr[0] = dummyInputL;
-    dummyInputPtr[1] = dummyInputR;
     const int32 n = data.numSamples;
 
     HOST_TIMING_INFO timing{};
@@ -907,16 +1075,22 @@ void Processor::processAudio(ProcessData& data, int32 channels)
         m_plugIn->processSorbelMessage(kMsgHostTiming, info);
     }
 
-    float** in = m_plugIn->m_outputOnly ? dummyInputPtr : data.inputs[0].channelBuffers32;
-    float** out = data.outputs[0].channelBuffers32;
-
     if (!m_plugIn->m_outputOnly && m_bypass) {
+        // The plug-in hears of the blocks it does not process.
+        if (!m_bypassing) {
+            m_bypassing = true;
+            m_plugIn->activate(false);
+        }
         // Hosts may process in place (the same buffer for input and output).
-        for (int32 c = 0; c < (channels == 2 ? 2 : 1); ++c)
+        for (int32 c = 0; c < channels; ++c)
             if (out[c] != in[c])
                 std::memmove(out[c], in[c], sizeof(float) * static_cast<size_t>(n));
         updateMeters(data, true);
         return;
+    }
+    if (m_bypassing) {
+        m_bypassing = false;
+        m_plugIn->activate(true);
     }
 
     IEventList* events = data.inputEvents;
@@ -934,13 +1108,19 @@ void Processor::processAudio(ProcessData& data, int32 channels)
             aux.buffers = data.inputs[1].channelBuffers32;
             m_plugIn->processAuxInputBus(&aux);
         }
-        m_plugIn->processVSTAudioBuffer(in, out, static_cast<unsigned>(channels), n);
+        if (m_plugIn->m_outputOnly) {
+            processWithoutInput(out, channels, n);
+        } else {
+            float* inputs[2] = {in[0], in[1]};
+            float* outputs[2] = {out[0], out[1]};
+            m_plugIn->processVSTAudioBuffer(inputs, outputs, static_cast<unsigned>(channels), n);
+        }
         updateMeters(data, true);
         return;
     }
 
     // Per-frame mode: frames of two samples, events delivered at their offsets.
-    const int32 frameChannels = channels > 2 ? 2 : channels;
+    const int32 frameChannels = channels;
     Event event{};
     bool pending = false;
     int32 next = 0;
@@ -985,6 +1165,20 @@ void Processor::processAudio(ProcessData& data, int32 channels)
         m_plugIn->processSorbelMessage(kMsgHostTiming, info);
     }
     updateMeters(data, false);
+}
+
+void Processor::processWithoutInput(float* const out[2], int32 channels, int32 frames)
+{
+    // In pieces of the silence's length; the silence is renewed for each, as a plug-in may
+    // write into its inputs.
+    for (int32 done = 0; done < frames;) {
+        const int32 k = std::min(frames - done, kSilentFrames);
+        std::fill(m_silence.begin(), m_silence.end(), 0.f);
+        float* inputs[2] = {m_silence.data(), m_silence.data() + kSilentFrames};
+        float* outputs[2] = {out[0] + done, channels == 2 ? out[1] + done : nullptr};
+        m_plugIn->processVSTAudioBuffer(inputs, outputs, static_cast<unsigned>(channels), k);
+        done += k;
+    }
 }
 
 } // namespace Vodu2VST3

@@ -5,9 +5,10 @@
 //
 // Threads: the host calls process on its audio thread and everything else on its main thread.
 // While the processor is active the plug-in object belongs to the audio thread: main-thread
-// writes (state restore) are handed over through a wait-free triple buffer and applied at the
-// start of the next block, and the main thread reads the plug-in's values only from atomic
-// copies that the owning thread keeps up to date. While inactive the main thread owns it.
+// writes (state restore, preset load) are handed over through a wait-free triple buffer and
+// applied at the start of the next block, and the main thread reads the plug-in's values only
+// from atomic copies that the owning thread keeps up to date, and from what it handed over that
+// the audio thread has not yet applied. While inactive the main thread owns it.
 #pragma once
 
 #include "VSTMidiEventList.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,8 +58,9 @@ enum : ParamID {
 // Version written at the head of the component state.
 constexpr uint64 VSTPluginVersion = 1;
 
-// Control values from the main thread waiting for the audio thread: a complete set of values
-// (a restored state), the bypass and the joystick point.
+// Control values from the main thread waiting for the audio thread: values by list position
+// (where present is set), the bypass and the joystick point, and the number of the newest
+// publication they hold.
 struct PendingControlWrites
 {
     std::vector<float> values;    // by list position
@@ -67,28 +70,52 @@ struct PendingControlWrites
     bool hasJoystick = false;
     float joystickX = 0.f;
     float joystickY = 0.f;
+    uint64_t serial = 0;
+
+    // Room for `controls` values, nothing to apply.
+    void allocate(size_t controls);
+    void clear();
+    // Takes every value the newer set holds; keeps this set's others.
+    void mergeFrom(const PendingControlWrites& newer);
 };
 
-// Wait-free handoff of the latest PendingControlWrites from one writer (main thread) to one
-// reader (audio thread): three slots; the writer fills its own, then swaps it with the middle
-// one; the reader swaps the middle one for its own when the middle holds something new. An older
-// set that the reader never took is replaced by the newer one, which is complete.
+// Wait-free handoff of main-thread writes (state restore, preset load) to the audio thread: one
+// writer, one reader, three slots. The writer fills a set of its own and publishes it; the reader
+// swaps the newest published set for its own slot before a block and applies it. Sets published
+// between two blocks merge (the last write of each control wins): the writer takes a set that the
+// reader has not taken back and adds the new writes to it, so that a restore and a preset load
+// before one block both arrive whole, the restored bypass included.
+//
+// The writer also keeps everything published that the reader has not yet applied, so that the
+// main thread can answer with the values the plug-in is about to hold.
 class ControlWriteHandoff
 {
 public:
+    // Called on: main thread, before the reader runs.
     void allocate(size_t controls);
-    // Called on: main thread. The slot to fill, then publish().
-    PendingControlWrites& writeSlot() { return slots[back]; }
-    void publish();
-    // Called on: the thread that owns the plug-in. The newest published set, or null.
+    // Called on: main thread (one writer at a time).
+    void publish(const PendingControlWrites& writes);
+    // Called on: the thread that owns the plug-in. The newest published set, or null; then
+    // markApplied with it once applied.
     PendingControlWrites* take();
+    void markApplied(const PendingControlWrites& applied);
+    // Called on: main thread. Every published write the reader has not yet applied (an empty
+    // set once it has caught up).
+    const PendingControlWrites& unapplied();
 
 private:
     static constexpr int kFresh = 4;
+    bool caughtUp() const;
+
     PendingControlWrites slots[3];
     int back = 0;
     int front = 1;
     std::atomic<int> middle{2};
+    // Writer side.
+    PendingControlWrites pending;
+    uint64_t published = 0;
+    // Reader side: the serial of the last set applied.
+    std::atomic<uint64_t> applied{0};
 };
 
 // The product's controls and the framework's fixed parameters are host parameters; the host also
@@ -110,7 +137,7 @@ public:
     static FUnknown* createInstance(void* context);
     static FUID cid;
 
-    // Called on: main thread.
+    // Called on: main thread. terminate ends processing and activation first.
     tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
     tresult PLUGIN_API terminate() SMTG_OVERRIDE;
     tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
@@ -121,17 +148,41 @@ public:
                                           SpeakerArrangement* outputs,
                                           int32 numOuts) SMTG_OVERRIDE;
     tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) SMTG_OVERRIDE;
+    // The plug-in's latency at the current rate; a change is announced to the host with
+    // restartComponent(kLatencyChanged).
     uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
+    // Refuses (kResultFalse, nothing changed) 64-bit samples and rates that are not a positive
+    // finite number up to 1 MHz; the plug-in takes the rate rounded to the nearest integer.
     tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
-    // Called on: audio thread.
+    // Called on: audio thread. 32-bit blocks only (64-bit: kResultFalse, buffers untouched).
+    // Every output channel the host hands over is written: processed, a copy of the processed
+    // channel (channel 1 of a mono block), or silence (no input, channels beyond two).
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
-    // Main-thread writes to the plug-in (state restore, preset load): fill the set, then commit
-    // it. While active it reaches the plug-in at the start of the next block, on the audio
-    // thread; while inactive at once. Called on: main thread.
-    PendingControlWrites& beginControlWrites();
-    void commitControlWrites();
+    // Host queries with the host's arguments checked. Called on: main thread.
+    // An index outside the parameter list: kInvalidArgument.
+    tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
+    // The value is held to 0..1 (not a number: the parameter's default). A control's text names
+    // the value the plug-in takes for it: integer and list controls their rounded value.
+    tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                             String128 string) SMTG_OVERRIDE;
+    // A text of at most 127 characters; a number (its units may follow) must be finite and
+    // inside the parameter's plain range, else the text is refused (kResultFalse).
+    tresult PLUGIN_API getParamValueByString(ParamID id, TChar* string,
+                                             ParamValue& valueNormalized) SMTG_OVERRIDE;
+    ParamValue PLUGIN_API normalizedParamToPlain(ParamID id,
+                                                 ParamValue valueNormalized) SMTG_OVERRIDE;
+    ParamValue PLUGIN_API plainParamToNormalized(ParamID id, ParamValue plainValue) SMTG_OVERRIDE;
+    // A peer's "TextMessage" goes to receiveText; its text is read to at most 255 characters,
+    // terminated whatever the host's getString leaves.
+    tresult PLUGIN_API notify(IMessage* message) SMTG_OVERRIDE;
+
+    // Main-thread writes to the plug-in (state restore, preset load), in a set made by
+    // newControlWrites: while active they reach the plug-in at the start of the next block, on
+    // the audio thread; while inactive at once. Called on: any thread but the audio thread.
+    PendingControlWrites newControlWrites() const;
+    void commitControlWrites(const PendingControlWrites& writes);
 
     // Sets one controller parameter from a plain value through the SDK controller (no preset
     // logic). Called on: main thread.
@@ -143,6 +194,11 @@ public:
     static float calcVoltOctavePluginValue(float hostValue, const CUICtrl* ctrl);
     static float calcVoltOctaveParameter(float plain, const CUICtrl* ctrl);
     static float getNormalizedSorbelVariable(float plain, const CUICtrl* ctrl, float& hostValue);
+    // The plain value a control takes for a host-normalized value: linear and list controls
+    // linear and volt/octave controls on their curve, both in double precision as their host
+    // parameters show them; log controls by calcLogPluginValue. Int and list controls take the
+    // nearest whole number.
+    static float plainFromHostValue(const CUICtrl* ctrl, double hostValue);
     static float fastlog2(float x);
     static float fastpow2(float p);
     // Entry `index` of a comma-separated list as a new array (delete[] by the caller), or null;
@@ -189,9 +245,11 @@ public:
     // A program list of ours changed. Called on: main thread.
     void PLUGIN_API update(FUnknown* changedUnknown, int32 message) SMTG_OVERRIDE;
 
-    // The controller's parameter set; the "Factory Presets" parameter also loads the chosen
-    // preset into the plug-in and the controller. Every value also reaches the plug-in's own GUI
-    // (message 13). Called on: main thread.
+    // The controller's parameter set; choosing a program of the "Factory Presets" parameter
+    // other than the one the plug-in holds loads that preset into the plug-in and the controller
+    // and reports the values it changed to the host as edits. A control moved to another value
+    // means the plug-in no longer holds a program. Every value also reaches the plug-in's own
+    // GUI (message 13). Called on: main thread.
     tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) SMTG_OVERRIDE;
     // The editor's texts: "VSTGUITimerPing" becomes GUI message 2, "RecreateView" message 0.
     // Called on: main thread.
@@ -259,7 +317,16 @@ private:
     // Reads a whole component state into the handoff's write slot; false when it is short or
     // holds a value that is not a number.
     bool readState(IBStream* state, PendingControlWrites& into);
-    void processAudio(ProcessData& data, int32 channels);
+    // Called on: audio thread. One block on one or two channels: in[1] and out[1] are set when
+    // channels is 2 (in[1] repeats in[0] for a mono input); in is unused for an output-only
+    // plug-in.
+    void processAudio(ProcessData& data, float* const in[2], float* const out[2],
+                      int32 channels);
+    // Called on: audio thread. processVSTAudioBuffer of an output-only plug-in, on silent
+    // inputs of its own.
+    void processWithoutInput(float* const out[2], int32 channels, int32 frames);
+    // Re-reads the plug-in's latency after it was prepared; announces a change.
+    void updateLatency();
     // The MIDI event list (handed to the plug-in) and, with sample-accurate updates, one
     // parameter queue per control; made by initialize, released by terminate.
     void createEventListAndQueues();
@@ -271,6 +338,13 @@ private:
     void detachHostLists(int32 frames);
     // Loads factory preset `entry` into the plug-in and the controller.
     void loadFactoryPreset(int32 entry);
+    // What a factory preset holds for one control's host parameter.
+    struct PresetValue
+    {
+        float plain;
+        ParamValue host;
+    };
+    PresetValue presetValue(ParamID id, const CUICtrl* ctrl, int32 slot);
     // showGUI with m_guiInfo, whose pointers are cleared once the plug-in has answered; returns
     // the answer.
     void* sendGuiInfo();
@@ -299,8 +373,25 @@ private:
     int32 m_selectedUnit = 0;
     VSTGUI_VIEW_INFO m_guiInfo{};
 
+    // The factory preset taken to be what the plug-in holds: none at construction; the chosen
+    // one after a load; after a state restore the one the preset parameter shows, so that a
+    // host re-sending every parameter after the restore does not load it over the restored
+    // values; none again once a control is moved to another value.
+    static constexpr int32 kNoProgramHeld = -1;
+    std::atomic<int32> m_heldProgram{kNoProgramHeld};
+    // The entry the "Factory Presets" parameter shows; kNoProgramHeld without one.
+    int32 shownProgram();
+
     std::atomic<bool> m_active{false};
+    // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).
+    bool m_bypassing = false;
+    // Silent input channels for an output-only plug-in, kSilentFrames each.
+    static constexpr int32 kSilentFrames = 512;
+    std::vector<float> m_silence;
     ControlWriteHandoff m_handoff;
+    // Serializes the main-thread side of the handoff and the reads of what it holds (hosts may
+    // save on one thread while they restore on another); the audio thread never takes it.
+    std::mutex m_handoffWriter;
     // Plain values of the controls and the joystick point as the plug-in holds them.
     std::unique_ptr<std::atomic<float>[]> m_shownValues;
     size_t m_shownCount = 0;

@@ -3,37 +3,25 @@
 // linked-control reports; and the event list and parameter queues it hands its plug-in.
 #include "VSTProcessor.h"
 
+#include "LogParameter.h"
 #include "synthfunctions.h"
 
 #include "pluginterfaces/base/ustring.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
+#include "base/source/fstring.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace Steinberg {
 namespace Vst {
 namespace Vodu2VST3 {
-
-namespace {
-
-// What a factory preset holds for one host parameter.
-struct PresetValue
-{
-    float plain;
-    ParamValue host;
-};
-
-PresetValue presetValue(const CUICtrl* ctrl, int32 slot)
-{
-    const auto plain = static_cast<float>(ctrl->presetValues[slot]);
-    float host = 0.f;
-    Processor::getNormalizedSorbelVariable(plain, ctrl, host);
-    return {plain, std::isfinite(host) ? std::min(std::max(static_cast<double>(host), 0.0), 1.0)
-                                       : 0.0};
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Event list and parameter queues
@@ -291,14 +279,46 @@ tresult PLUGIN_API Processor::setParamNormalized(ParamID id, ParamValue value)
 {
     if (!std::isfinite(value))
         return kInvalidArgument;
+    const CUICtrl* ctrl =
+        m_plugIn && id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id))
+                                      : nullptr;
+    const ParamValue before = getParamNormalized(id);
     const tresult result = EditController::setParamNormalized(id, value);
     setPureCustomGUIParamNormalized(id, value);
-    if (result == kResultOk && id == kParamPresets) {
-        // The entry from the parameter's own value, which the SDK keeps within 0..1.
-        Parameter* presets = getParameterObject(kParamPresets);
-        loadFactoryPreset(static_cast<int32>(presets->toPlain(presets->getNormalized())));
+    if (result != kResultOk)
+        return result;
+    if (id == kParamPresets) {
+        // Hosts re-send every parameter after a restore: the program the plug-in is taken to
+        // hold is not loaded again over the restored values.
+        const int32 entry = shownProgram();
+        if (entry != m_heldProgram)
+            loadFactoryPreset(entry);
+    } else if (ctrl && plainFromHostValue(ctrl, before) !=
+                           plainFromHostValue(ctrl, getParamNormalized(id))) {
+        // A control moved away from the program's value: choosing the program loads it again.
+        m_heldProgram = kNoProgramHeld;
     }
     return result;
+}
+
+Processor::PresetValue Processor::presetValue(ParamID id, const CUICtrl* ctrl, int32 slot)
+{
+    const auto plain = static_cast<float>(ctrl->presetValues[slot]);
+    // The host value by the parameter's own mapping, in double precision, so that the controller
+    // shows exactly the plain value the plug-in takes; a log control by the audio path's curve,
+    // which the plug-in applies to the host value it is sent back.
+    float logHost = 0.f;
+    getNormalizedSorbelVariable(plain, ctrl, logHost);
+    const ParamValue host = ctrl->logScale ? logHost : plainParamToNormalized(id, plain);
+    return {plain, std::isfinite(host) ? std::min(std::max(host, 0.0), 1.0) : 0.0};
+}
+
+int32 Processor::shownProgram()
+{
+    // The entry from the parameter's own value, which the SDK keeps within 0..1.
+    Parameter* presets = getParameterObject(kParamPresets);
+    return presets ? static_cast<int32>(presets->toPlain(presets->getNormalized()))
+                   : kNoProgramHeld;
 }
 
 void Processor::loadFactoryPreset(int32 entry)
@@ -307,22 +327,32 @@ void Processor::loadFactoryPreset(int32 entry)
         return;
     const int32 slot = std::min(std::max(entry, 0), kPresetSlots - 1);
 
+    // Sets a controller parameter as the preset does (through the SDK, not this override) and
+    // notes it for the host when its value changed.
+    std::vector<std::pair<ParamID, ParamValue>> changed;
+    auto show = [this, &changed](ParamID id, ParamValue host) {
+        const ParamValue before = getParamNormalized(id);
+        EditController::setParamNormalized(id, host);
+        setPureCustomGUIParamNormalized(id, host);
+        if (getParamNormalized(id) != before)
+            changed.emplace_back(id, getParamNormalized(id));
+    };
+
     // The plug-in takes the preset through the same handoff as a restored state: at once while
     // inactive, at the start of the next block while the audio thread owns it.
-    PendingControlWrites& w = beginControlWrites();
+    PendingControlWrites w = newControlWrites();
     const int32 count = m_plugIn->getControlCount();
     for (int32 i = 0; i < count; ++i) {
         const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
         if (!ctrl)
             continue;
-        const PresetValue v = presetValue(ctrl, slot);
+        const PresetValue v = presetValue(static_cast<ParamID>(i), ctrl, slot);
         if (ctrl->valueType != kValueNone && std::isfinite(v.plain) &&
             static_cast<size_t>(i) < w.values.size()) {
             w.values[static_cast<size_t>(i)] = v.plain;
             w.present[static_cast<size_t>(i)] = 1;
         }
-        EditController::setParamNormalized(static_cast<ParamID>(i), v.host);
-        setPureCustomGUIParamNormalized(static_cast<uint32>(i), v.host);
+        show(static_cast<ParamID>(i), v.host);
     }
 
     double x = m_plugIn->m_jsX.presetValues[slot];
@@ -334,15 +364,22 @@ void Processor::loadFactoryPreset(int32 entry)
     if (w.hasJoystick) {
         w.joystickX = static_cast<float>(x);
         w.joystickY = static_cast<float>(y);
-        EditController::setParamNormalized(kParamJoystickX, 0.5 * x + 0.5);
-        setPureCustomGUIParamNormalized(kParamJoystickX, 0.5 * x + 0.5);
-        EditController::setParamNormalized(kParamJoystickY, 0.5 * y + 0.5);
-        setPureCustomGUIParamNormalized(kParamJoystickY, 0.5 * y + 0.5);
+        show(kParamJoystickX, 0.5 * x + 0.5);
+        show(kParamJoystickY, 0.5 * y + 0.5);
     }
-    commitControlWrites();
+    commitControlWrites(w);
+    m_heldProgram = entry;
 
-    if (componentHandler)
-        componentHandler->restartComponent(kParamValuesChanged);
+    // The host learns the new values as edits, each framed like a knob turn. A request to
+    // re-read every value (restartComponent) from inside this call deadlocks hosts that hold a
+    // lock of their own around the program change and take it again in restartComponent.
+    if (componentHandler) {
+        for (const auto& [id, host] : changed) {
+            beginEdit(id);
+            performEdit(id, host);
+            endEdit(id);
+        }
+    }
     doBulkCheckUpdateGUI();
 }
 
@@ -472,6 +509,180 @@ void Processor::doBulkCheckUpdateGUI()
         if (const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i)))
             checkSendUpdateGUI(static_cast<int>(ctrl->ctrlId), static_cast<float>(plain), true);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host queries: every argument checked, every answer defined
+// ---------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Processor::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+{
+    // The SDK's container would throw for an index outside it.
+    if (paramIndex < 0 || paramIndex >= getParameterCount())
+        return kInvalidArgument;
+    return EditController::getParameterInfo(paramIndex, info);
+}
+
+namespace {
+
+// A normalized value from the host held to 0..1; not a number gives the parameter's default.
+ParamValue heldNormalized(const Parameter* param, ParamValue v)
+{
+    if (std::isnan(v))
+        return param->getInfo().defaultNormalizedValue;
+    return std::min(std::max(v, 0.0), 1.0);
+}
+
+// The plain range of a parameter that shows a number; false for lists and meters.
+bool plainRange(Parameter* param, ParamValue& low, ParamValue& high)
+{
+    if (auto* range = FCast<RangeParameter>(param)) {
+        low = range->getMin();
+        high = range->getMax();
+    } else if (auto* curve = FCast<CurveParameter>(param)) {
+        low = curve->getMin();
+        high = curve->getMax();
+    } else {
+        return false;
+    }
+    if (low > high)
+        std::swap(low, high);
+    return true;
+}
+
+// The text as one finite number (blanks around it allowed, in any locale), followed by nothing
+// or by the parameter's units as its display shows them ("0.5 dB"); false for anything else.
+bool readNumber(const TChar* text, const TChar* units, double& number)
+{
+    char ascii[128];
+    size_t n = 0;
+    for (; text[n]; ++n) {
+        if (text[n] < 0x20 || text[n] > 0x7E)
+            return false;
+        ascii[n] = static_cast<char>(text[n]);
+    }
+    const char* first = ascii;
+    const char* last = ascii + n;
+    while (first < last && *first == ' ')
+        ++first;
+    while (last > first && last[-1] == ' ')
+        --last;
+    if (first < last && *first == '+')
+        ++first;
+    const auto [end, error] = std::from_chars(first, last, number);
+    if (error != std::errc() || !std::isfinite(number))
+        return false;
+    const char* rest = end;
+    while (rest < last && *rest == ' ')
+        ++rest;
+    if (rest == last)
+        return true;
+    // The units without the blanks around them.
+    while (*units == ' ')
+        ++units;
+    size_t unitsLength = 0;
+    for (size_t k = 0; units[k] && k < 128; ++k)
+        if (units[k] != ' ')
+            unitsLength = k + 1;
+    if (static_cast<size_t>(last - rest) != unitsLength)
+        return false;
+    for (size_t k = 0; k < unitsLength; ++k)
+        if (units[k] != static_cast<TChar>(rest[k]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+tresult PLUGIN_API Processor::getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                                    String128 string)
+{
+    Parameter* param = getParameterObject(id);
+    if (!param)
+        return kResultFalse;
+    if (!string)
+        return kInvalidArgument;
+    const ParamValue v = heldNormalized(param, valueNormalized);
+    const CUICtrl* ctrl =
+        id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
+    if (ctrl && (ctrl->valueType == kValueInt || ctrl->valueType == kValueUnsigned)) {
+        // The whole number (or list entry) the plug-in rounds this value to.
+        param->toString(param->toNormalized(plainFromHostValue(ctrl, v)), string);
+    } else {
+        param->toString(v, string);
+    }
+    return kResultTrue;
+}
+
+tresult PLUGIN_API Processor::getParamValueByString(ParamID id, TChar* string,
+                                                    ParamValue& valueNormalized)
+{
+    Parameter* param = getParameterObject(id);
+    if (!param)
+        return kResultFalse;
+    if (!string)
+        return kInvalidArgument;
+    // At most what a String128 holds; the host's text is not read beyond that.
+    String128 text{};
+    size_t n = 0;
+    while (n < 127 && string[n]) {
+        text[n] = string[n];
+        ++n;
+    }
+    if (n == 127 && string[127])
+        return kResultFalse;
+
+    ParamValue low = 0.0, high = 0.0;
+    ParamValue v = 0.0;
+    if (plainRange(param, low, high)) {
+        double number = 0.0;
+        if (!readNumber(text, param->getInfo().units, number) || number < low || number > high)
+            return kResultFalse;
+        v = param->toNormalized(number);
+    } else if (!param->fromString(text, v)) {
+        return kResultFalse;
+    }
+    if (!std::isfinite(v))
+        return kResultFalse;
+    valueNormalized = std::min(std::max(v, 0.0), 1.0);
+    return kResultTrue;
+}
+
+ParamValue PLUGIN_API Processor::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
+{
+    Parameter* param = getParameterObject(id);
+    return param ? param->toPlain(heldNormalized(param, valueNormalized)) : valueNormalized;
+}
+
+ParamValue PLUGIN_API Processor::plainParamToNormalized(ParamID id, ParamValue plainValue)
+{
+    Parameter* param = getParameterObject(id);
+    if (!param)
+        return plainValue;
+    if (std::isnan(plainValue))
+        return param->getInfo().defaultNormalizedValue;
+    const ParamValue v = param->toNormalized(plainValue);
+    return std::isnan(v) ? param->getInfo().defaultNormalizedValue : std::min(std::max(v, 0.0), 1.0);
+}
+
+tresult PLUGIN_API Processor::notify(IMessage* message)
+{
+    if (!message)
+        return kInvalidArgument;
+    const FIDString messageId = message->getMessageID();
+    if (!messageId || std::strcmp(messageId, "TextMessage") != 0)
+        return kResultFalse;
+    IAttributeList* attributes = message->getAttributes();
+    if (!attributes)
+        return kResultFalse;
+    // One character more than the host may fill, so that the text always ends.
+    TChar text[257] = {};
+    if (attributes->getString("Text", text, 256 * sizeof(TChar)) != kResultOk)
+        return kResultFalse;
+    text[256] = 0;
+    String utf8(text);
+    utf8.toMultiByte(kCP_Utf8);
+    return receiveText(utf8.text8());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "VoltOctaveParameter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -63,26 +64,32 @@ VoltOctaveParameter::VoltOctaveParameter(const TChar* title, ParamID tag, const 
 
 VoltOctaveParameter::~VoltOctaveParameter() = default;
 
+float VoltOctaveParameter::plainOf(double normalized, double minPlain, double maxPlain)
+{
+    const double plain = minPlain * std::exp2(normalized * std::log2(maxPlain / minPlain));
+    // Within the range, also where the last bit of the power overshoots at its ends.
+    return static_cast<float>(std::min(std::max(plain, minPlain), maxPlain));
+}
+
+double VoltOctaveParameter::normalizedOf(double plain, double minPlain, double maxPlain)
+{
+    return std::log2(plain / minPlain) / std::log2(maxPlain / minPlain);
+}
+
 float VoltOctaveParameter::calcVoltOctavePluginValue(float x) const
 {
-    float octaves = fastlog2(static_cast<float>(maxPlain / minPlain));
-    float power = fastpow2(static_cast<float>(static_cast<double>(x) * octaves));
-    auto plain = static_cast<float>(minPlain * power);
-    auto range = static_cast<float>(maxPlain - minPlain);
-    return static_cast<float>((plain - minPlain) / range);
+    return static_cast<float>((plainOf(x, minPlain, maxPlain) - minPlain) /
+                              (maxPlain - minPlain));
 }
 
 ParamValue VoltOctaveParameter::toPlain(ParamValue normValue) const
 {
-    return calcVoltOctavePluginValue(static_cast<float>(normValue)) * (maxPlain - minPlain) +
-           minPlain;
+    return plainOf(normValue, minPlain, maxPlain);
 }
 
 ParamValue VoltOctaveParameter::toNormalized(ParamValue plainValue) const
 {
-    float num = fastlog2(static_cast<float>(plainValue / minPlain));
-    float den = fastlog2(static_cast<float>(maxPlain / minPlain));
-    return static_cast<float>(num / den);
+    return normalizedOf(plainValue, minPlain, maxPlain);
 }
 
 } // namespace Vodu2VST3

@@ -1,6 +1,9 @@
-// Host parameter for frequency-like controls: the normalized value n is octaves above the
-// minimum, plain = min 2^(n log2(max / min)), computed with the single-precision fastapprox
-// log2/pow2 approximations the audio path uses, so display and sound agree.
+// Host parameter for frequency-like controls: the normalized value n is the fraction of the
+// range's octaves above the minimum, plain = min 2^(n log2(max / min)). Both directions are
+// computed in double precision and the plain value is given as the float a control holds, so
+// that plain -> normalized -> plain gives back every value a control can hold: hosts that store
+// the shown value and send it back through plainParamToNormalized see no drift. The audio path
+// maps host values with the same functions.
 #pragma once
 
 #include "LogParameter.h"
@@ -19,6 +22,10 @@ public:
 
     ParamValue toPlain(ParamValue normValue) const SMTG_OVERRIDE;
     ParamValue toNormalized(ParamValue plainValue) const SMTG_OVERRIDE;
+
+    // The curve on a plain range, as the audio path also uses it.
+    static float plainOf(double normalized, double minPlain, double maxPlain);
+    static double normalizedOf(double plain, double minPlain, double maxPlain);
 
     // fastapprox's log2 and 2^p in single precision (bit manipulation plus a rational fit).
     static float fastlog2(float x);

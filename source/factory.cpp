@@ -60,16 +60,17 @@ bool DeinitModule()
     return true;
 }
 
-// Called on: main thread (the host, once per use of the module).
+// Called on: any thread (hosts scan and create from several). The first caller builds the
+// factory; every caller gets the same one until its last reference is gone.
 SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-    if (gPluginFactory) {
-        gPluginFactory->addRef();
+    std::lock_guard<std::mutex> lock(gPluginFactoryLock);
+    if (gPluginFactory && static_cast<CPluginFactory*>(gPluginFactory)->addRefUnlessReleased())
         return gPluginFactory;
-    }
+    // The class is registered before any other thread can see the factory.
     auto* factory = new CPluginFactory(factoryInfo());
-    gPluginFactory = factory;
     factory->registerClass(&classInfo(), Vodu2VST3::Processor::createInstance);
+    gPluginFactory = factory;
     return gPluginFactory;
 }
 

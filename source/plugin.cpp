@@ -332,6 +332,24 @@ void CPlugIn::setParameterValue(CUICtrl* c, float plain) {
     storeValue(c, v, std::trunc(static_cast<double>(v)), c->smoothOn);
 }
 
+float CPlugIn::storedParameterValue(unsigned index, float plain) const {
+    const CUICtrl* c = tableEntry(index);
+    if (!c || !std::isfinite(plain))
+        return getParameterValue(index);
+    const float v = limitToRange(plain, *c);
+    switch (c->valueType) {
+    case kValueInt:
+        return static_cast<float>(toInt(std::trunc(static_cast<double>(v)), *c));
+    case kValueFloat:
+    case kValueDouble:
+        return v;
+    case kValueUnsigned:
+        return static_cast<float>(toUnsigned(std::floor(static_cast<double>(v) + 0.5), *c));
+    default:
+        return getParameterValue(index);
+    }
+}
+
 void CPlugIn::storeValue(CUICtrl* c, float v, double intValue, bool viaSmoother) {
     const int id = static_cast<int>(c->ctrlId);
     switch (c->valueType) {

@@ -63,6 +63,8 @@ public:
     virtual void* showGUI(void* info);
     // Called on: audio thread, before the processing hook, when the side chain is on.
     virtual bool processAuxInputBus(audioProcessData* data);
+    // Called on: audio thread. false when the binding stops handing blocks to the processing
+    // hooks (bypass), true when it hands them again.
     virtual bool activate(bool active);
 
     // Parameter family. Index forms do nothing (or return 0 / null) for an index outside the
@@ -76,6 +78,10 @@ public:
     void setParameterValue(unsigned index, float plain);
     void setParameterValue(CUICtrl* ctrl, float plain);
     float getParameterValue(unsigned index) const;
+    // The plain value that setParameterValue(index, plain) leaves in the control (the smoothing
+    // target of a smoothed control): limited to the range, whole for int and list controls. The
+    // current value for a value that is not finite or an index without a control.
+    float storedParameterValue(unsigned index, float plain) const;
     float getNormalizedParameter(unsigned index) const;
 
     // Smoothing: one step of one control, or of every control and of the joystick (call once per

@@ -217,16 +217,6 @@ CWaveData::~CWaveData()
     delete[] samples;
 }
 
-void CWaveData::clear()
-{
-    delete[] samples;
-    samples = nullptr;
-    numChannels = sampleRate = sampleCount = 0;
-    loopCount = loopStart = loopEnd = loopType = 0;
-    unityNote = pitchFraction = smpteFormat = smpteOffset = 0;
-    waveReady = false;
-}
-
 void CWaveData::setFileChooser(WaveFileChooser chooser)
 {
     gFileChooser.store(chooser);
@@ -244,7 +234,8 @@ bool CWaveData::initWithUserWAVFile(char*)
 
 bool CWaveData::readWaveFile(const char* path)
 {
-    clear();
+    // Everything is read and checked before anything is replaced: a refused file leaves the
+    // sound loaded before, with all its fields.
     if (!path)
         return false;
     FilePtr file(std::fopen(path, "rb"));
@@ -296,6 +287,7 @@ bool CWaveData::readWaveFile(const char* path)
     // A field the chunk does not hold stays 0.
     auto field = [&](uint32_t offset) { return offset + 4 <= smplBytes ? le32(smpl + offset) : 0u; };
 
+    delete[] samples;
     samples = converted.release();
     sampleCount = count;
     numChannels = channels;

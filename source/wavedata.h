@@ -13,8 +13,8 @@ using WaveFileChooser = bool (*)(std::string& chosenPath);
 // Reads 16-, 24- (packed or in 4-byte containers) and 32-bit integer PCM and 32- and 64-bit
 // float WAV files. The file is outside input: chunks are found by their ids wherever they stand
 // (with RIFF's pad byte after odd sizes), every size is checked against the file, and a file
-// that cannot be read completely and exactly is refused. After any refused read the object holds
-// no samples and every field is 0; waveReady tells whether samples hold a sound.
+// that cannot be read completely and exactly is refused. A refused read changes nothing: the
+// sound read before stays, with all its fields.
 class CWaveData
 {
 public:
@@ -25,7 +25,8 @@ public:
     CWaveData(const CWaveData&) = delete;
     CWaveData& operator=(const CWaveData&) = delete;
 
-    // Reads a file; true when its samples were converted. The previous samples are released.
+    // Reads a file; true when its samples were converted, which then replace the previous ones.
+    // A refused file leaves the samples and every field as they were.
     bool readWaveFile(const char* path);
 
     // Lets the user pick a file through the installed chooser and reads it. The argument is not
@@ -49,7 +50,4 @@ public:
     uint32_t smpteOffset = 0;
     bool waveReady = false;
     float* samples = nullptr;
-
-private:
-    void clear();
 };

@@ -428,6 +428,44 @@ INSTANTIATE_TEST_SUITE_P(Amp, AmpStream,
                                          StreamCase{"Quad192k", 192000, 0}),
                          [](const testing::TestParamInfo<StreamCase> &p) { return p.param.name; });
 
+// The rate conversion delays by M - 1 host samples, stated as the plug-in's latency.
+TEST(AmpChain, LatencyIsTheRateConversionDelay) {
+    const struct {
+        int rate;
+        float latency;
+    } cases[] = {{44100, 0}, {48000, 0}, {88200, 1}, {96000, 1}, {176400, 3}, {192000, 3},
+                 {32000, 0}};
+    for (const auto &c : cases) {
+        auto amp = makeAmp(c.rate);
+        EXPECT_EQ(c.latency, amp->m_optionFloats[0]) << c.rate;
+        // A unit step reaches the output no earlier than the stated latency.
+        std::vector<float> step(64, 1.0f), out(64, 7.0f), right(64);
+        float *inputs[2] = {step.data(), step.data()};
+        float *outputs[2] = {out.data(), right.data()};
+        amp->processVSTAudioBuffer(inputs, outputs, 2, 64);
+        for (int i = 0; i < static_cast<int>(c.latency); ++i)
+            EXPECT_EQ(0.0f, out[static_cast<size_t>(i)]) << c.rate << " sample " << i;
+    }
+}
+
+// After bypassed blocks (activate false, then true) nothing queued in the rate conversion from
+// before them is played: the first M - 1 samples are the silence of a fresh start.
+TEST(AmpChain, ResumingAfterBypassDropsTheQueuedSamples) {
+    for (int rate : {96000, 192000}) {
+        auto amp = makeAmp(rate, {{kGainClean, 10}});
+        const std::vector<float> loud = guitar(rate, 0.05, 0.9);
+        render(*amp, loud, {5});
+        amp->activate(false);
+        amp->activate(true);
+        std::vector<float> silence(3, 0.0f), out(3, 7.0f), right(3);
+        float *inputs[2] = {silence.data(), silence.data()};
+        float *outputs[2] = {out.data(), right.data()};
+        amp->processVSTAudioBuffer(inputs, outputs, 2, rate == 96000 ? 1 : 3);
+        for (int i = 0; i < (rate == 96000 ? 1 : 3); ++i)
+            EXPECT_EQ(0.0f, out[static_cast<size_t>(i)]) << rate << " sample " << i;
+    }
+}
+
 // A quiet low tone comes out at the same level whatever the host rate.
 TEST(AmpChain, LevelDoesNotDependOnTheHostRate) {
     // A quiet tone, clean at 110 Hz, and on the drive channel at 2.5 kHz with the flavor

@@ -353,8 +353,14 @@ TEST_F(Controller, FactoryPresetLoadsPlugInAndController)
     EXPECT_NEAR(y, 1.0 / (1.41421356 * 1.414), 1e-6);
     EXPECT_NEAR(proc->getParamNormalized(0x8005), 0.75, 1e-4);
     EXPECT_NEAR(proc->getParamNormalized(0x8006), 0.75, 1e-4);
-    // The host rereads all values once; nothing goes to it as an edit.
-    EXPECT_EQ(handler.calls, std::vector<std::string>{"restart 4"});
+    // The host learns every value the preset changed as an edit framed like a knob turn; it is
+    // not asked to re-read all values from inside its own call.
+    std::vector<std::string> edits;
+    for (ParamID id : {0u, 1u, 2u, 3u, 0x8005u, 0x8006u})
+        for (const char* call : {"begin ", "perform ", "end "})
+            edits.push_back(call + std::to_string(id));
+    EXPECT_EQ(handler.calls, edits);
+    EXPECT_DOUBLE_EQ(handler.performed[0], proc->getParamNormalized(0));
     // The plug-in's own GUI follows every parameter the preset set.
     std::vector<int32_t> shown;
     for (const auto& g : plugIn->gui)
@@ -429,6 +435,38 @@ TEST_F(Controller, EditorTextsBecomeGuiMessages)
     // An id without a parameter still reaches the plug-in's GUI.
     EXPECT_EQ(proc->setParamNormalized(0x7777, 0.5), kResultFalse);
     EXPECT_EQ(plugIn->gui.size(), 2u);
+}
+
+// A peer's "TextMessage" carries the same texts; its text is read to at most 255 characters,
+// whether or not the host's getString ends a text it had to cut.
+TEST_F(Controller, TextMessagesFromAPeerBecomeGuiMessages)
+{
+    make();
+    const std::u16string ping = u"VSTGUITimerPing";
+    const struct {
+        std::u16string text;
+        std::vector<uint32_t> messages;
+    } cases[] = {{ping, {2}},
+                 {u"RecreateView", {0}},
+                 {ping + std::u16string(300, u' '), {}},
+                 {std::u16string(240, u' ') + ping, {}},
+                 {std::u16string(256, u'x'), {}}};
+    for (const auto& c : cases) {
+        plugIn->gui.clear();
+        TextAttributes text(c.text);
+        TextMessage message("TextMessage", &text);
+        EXPECT_EQ(proc->notify(&message), kResultOk);
+        std::vector<uint32_t> got;
+        for (const auto& g : plugIn->gui)
+            got.push_back(g.message);
+        EXPECT_EQ(got, c.messages) << c.text.size() << " characters";
+    }
+    TextAttributes text(ping);
+    TextMessage other("OtherMessage", &text);
+    EXPECT_EQ(proc->notify(&other), kResultFalse);
+    TextMessage empty("TextMessage", nullptr);
+    EXPECT_EQ(proc->notify(&empty), kResultFalse);
+    EXPECT_EQ(proc->notify(nullptr), kInvalidArgument);
 }
 
 TEST_F(Controller, LinkedControlEditsAreFramedForTheHost)

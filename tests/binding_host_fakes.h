@@ -1,11 +1,14 @@
 // Host-side fakes for the binding tests: a parameter queue, the block's parameter changes and
-// an event list, as a host hands them to process.
+// an event list, as a host hands them to process; a peer's text message.
 #pragma once
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 #include "vst3/uncountedunknown.h"
@@ -116,6 +119,50 @@ struct StereoBlock
     AudioBusBuffers inBus{};
     AudioBusBuffers outBus{};
     ProcessData data{};
+};
+
+// A message from a connected peer. getString writes what fits into the plug-in's buffer and,
+// like some hosts, leaves a text that was cut without its terminating zero.
+class TextAttributes : public IAttributeList
+{
+public:
+    explicit TextAttributes(std::u16string text) : text(std::move(text)) {}
+    tresult PLUGIN_API setInt(AttrID, int64) override { return kResultFalse; }
+    tresult PLUGIN_API getInt(AttrID, int64&) override { return kResultFalse; }
+    tresult PLUGIN_API setFloat(AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API getFloat(AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString(AttrID, const TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API getString(AttrID id, TChar* string, uint32 sizeInBytes) override
+    {
+        if (std::string(id) != "Text")
+            return kResultFalse;
+        const size_t room = sizeInBytes / sizeof(TChar);
+        const size_t n = std::min(room, text.size());
+        std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), string);
+        if (n < room)
+            string[n] = 0;
+        return kResultOk;
+    }
+    tresult PLUGIN_API setBinary(AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API getBinary(AttrID, const void*&, uint32&) override { return kResultFalse; }
+    VLK_UNCOUNTED_UNKNOWN(IAttributeList)
+
+private:
+    std::u16string text;
+};
+
+class TextMessage : public IMessage
+{
+public:
+    TextMessage(const char* id, IAttributeList* attributes) : id(id), attributes(attributes) {}
+    FIDString PLUGIN_API getMessageID() override { return id; }
+    void PLUGIN_API setMessageID(FIDString) override {}
+    IAttributeList* PLUGIN_API getAttributes() override { return attributes; }
+    VLK_UNCOUNTED_UNKNOWN(IMessage)
+
+private:
+    const char* id;
+    IAttributeList* attributes;
 };
 
 } // namespace test

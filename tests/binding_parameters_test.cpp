@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 using namespace Steinberg;
@@ -83,18 +85,25 @@ TEST(VoltOctaveParameter, FastApproximations)
     EXPECT_EQ(VoltOctaveParameter::fastpow2(-1e20f), VoltOctaveParameter::fastpow2(-126.0f));
 }
 
+// The curve in double precision: its ends are the range's ends and the middle is the geometric
+// mean, and every float plain value comes back from its normalized value unchanged.
 TEST(VoltOctaveParameter, CurveOverAudioRange)
 {
     VoltOctaveParameter p(USTRING("Cutoff"), 7, nullptr, 20.0, 20000.0, 1000.0, 0,
                           ParameterInfo::kCanAutomate, 0);
-    EXPECT_NEAR(p.toPlain(0.0), 20.00015, 2e-4);
-    EXPECT_NEAR(p.toPlain(0.5), 632.4414, 1e-3);
-    EXPECT_NEAR(p.toPlain(1.0), 19998.91, 1e-2);
-    EXPECT_NEAR(p.toNormalized(20000.0), 1.0, 1e-7);
-    EXPECT_NEAR(p.toNormalized(1000.0), 0.5663234, 1e-6);
-    EXPECT_NEAR(p.getInfo().defaultNormalizedValue, 0.5663234, 1e-6);
+    EXPECT_EQ(p.toPlain(0.0), 20.0);
+    EXPECT_EQ(p.toPlain(0.5), static_cast<float>(std::sqrt(20.0 * 20000.0)));
+    EXPECT_EQ(p.toPlain(1.0), 20000.0);
+    EXPECT_NEAR(p.toNormalized(20000.0), 1.0, 1e-15);
+    EXPECT_NEAR(p.toNormalized(1000.0), 0.5663233, 1e-6);
+    EXPECT_NEAR(p.getInfo().defaultNormalizedValue, 0.5663233, 1e-6);
     p.setPrecision(1);
-    EXPECT_EQ(text(p, 0.5), u"632.4");
+    EXPECT_EQ(text(p, 0.5), u"632.5");
+    for (float plain = 20.f; plain <= 20000.f; plain *= 1.0001f)
+        for (float v : {plain, std::nextafter(plain, 0.f), std::nextafter(plain, 1e9f)})
+            if (v >= 20.f && v <= 20000.f) {
+                ASSERT_EQ(p.toPlain(p.toNormalized(v)), v) << v;
+            }
 }
 
 TEST(PeakParameter, DecibelTexts)

@@ -6,11 +6,13 @@
 
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -72,6 +74,26 @@ public:
             }
         }
         blocks.push_back(data.numSamples);
+        contexts.push_back(data.processContext ? *data.processContext : ProcessContext{});
+        timed.push_back(data.processContext != nullptr);
+        if (IEventList* list = data.inputEvents) {
+            for (int32 k = 0; k < list->getEventCount(); ++k) {
+                Event ev{};
+                if (list->getEvent(k, ev) == kResultOk)
+                    events.push_back(ev);
+            }
+        }
+        if (IParameterChanges* changes = data.inputParameterChanges) {
+            for (int32 k = 0; k < changes->getParameterCount(); ++k) {
+                IParamValueQueue* q = changes->getParameterData(k);
+                for (int32 i = 0; q && i < q->getPointCount(); ++i) {
+                    int32 offset = 0;
+                    ParamValue v = 0.0;
+                    q->getPoint(i, offset, v);
+                    points.push_back({q->getParameterId(), offset, v});
+                }
+            }
+        }
         for (int32 c = 0; c < data.outputs[0].numChannels; ++c)
             for (int32 i = 0; i < data.numSamples; ++i)
                 data.outputs[0].channelBuffers32[c][i] =
@@ -128,11 +150,68 @@ public:
         componentHandler->endEdit(id);
     }
 
+    struct Point
+    {
+        ParamID id;
+        int32 offset;
+        ParamValue value;
+        bool operator==(const Point& o) const
+        {
+            return id == o.id && offset == o.offset && value == o.value;
+        }
+    };
+
     double gain = 0.5;
     bool mute = false;
     std::vector<int32> blocks;
     std::vector<std::pair<ParamID, ParamValue>> received;
+    std::vector<ProcessContext> contexts;
+    std::vector<bool> timed;
+    std::vector<Event> events;
+    std::vector<Point> points;
 };
+
+// The same effect with a MIDI input: an event bus, and controller 7 and pitch bend (on every
+// channel) mapped to the gain and the mute.
+class MidiGainEffect : public GainEffect, public IMidiMapping
+{
+public:
+    static FUnknown* createInstance(void*)
+    {
+        auto* fx = new MidiGainEffect;
+        last = fx;
+        return static_cast<IAudioProcessor*>(fx);
+    }
+    static FUID cid;
+
+    tresult PLUGIN_API initialize(FUnknown* context) override
+    {
+        tresult r = GainEffect::initialize(context);
+        if (r == kResultOk)
+            addEventInput(STR16("MIDI In"));
+        return r;
+    }
+    tresult PLUGIN_API getMidiControllerAssignment(int32 bus, int16, CtrlNumber number,
+                                                   ParamID& id) override
+    {
+        if (bus != 0 || (number != 7 && number != kPitchBend))
+            return kResultFalse;
+        id = number == 7 ? kGain : kMute;
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IMidiMapping::iid)) {
+            addRef();
+            *obj = static_cast<IMidiMapping*>(this);
+            return kResultOk;
+        }
+        return GainEffect::queryInterface(iid, obj);
+    }
+    REFCOUNT_METHODS(GainEffect)
+};
+
+FUID MidiGainEffect::cid(0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF01);
 
 FUID GainEffect::cid(0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00);
 GainEffect* GainEffect::last = nullptr;
@@ -143,9 +222,13 @@ struct HostCall {
 };
 std::vector<HostCall> hostCalls;
 bool closed = false;
+// The transport the host answers with; none while null.
+Vst2TimeInfo* hostTime = nullptr;
 
 intptr_t hostCallback(vst_effect*, int32_t opcode, int32_t index, intptr_t, void*, float opt)
 {
+    if (opcode == kHostGetTime)
+        return reinterpret_cast<intptr_t>(hostTime);
     hostCalls.push_back({opcode, index, opt});
     return opcode == kHostVersion ? 2400 : 0;
 }
@@ -153,17 +236,25 @@ intptr_t hostCallback(vst_effect*, int32_t opcode, int32_t index, intptr_t, void
 constexpr int32 kUniqueId = 'v' << 24 | 'l' << 16 | 'k' << 8 | 'r';
 
 struct WrapperTest : ::testing::Test {
+    // The class the wrapper drives.
+    virtual const FUID& effectClass() const { return GainEffect::cid; }
+
     void SetUp() override
     {
         hostCalls.clear();
+        hostTime = nullptr;
         closed = false;
         PFactoryInfo info("Test Vendor", "", "", PFactoryInfo::kUnicode);
         factory = new CPluginFactory(info);
         PClassInfo2 cls(GainEffect::cid.toTUID(), PClassInfo::kManyInstances, kVstAudioEffectClass,
                         "Gain Test", 0, "Fx", nullptr, "1.2.3.4", kVstVersionString);
         factory->registerClass(&cls, &GainEffect::createInstance);
+        PClassInfo2 midiCls(MidiGainEffect::cid.toTUID(), PClassInfo::kManyInstances,
+                            kVstAudioEffectClass, "Gain Test", 0, "Fx", nullptr, "1.2.3.4",
+                            kVstVersionString);
+        factory->registerClass(&midiCls, &MidiGainEffect::createInstance);
         TUID cid;
-        GainEffect::cid.toTUID(cid);
+        effectClass().toTUID(cid);
         wrapper = Vst2Wrapper::create(factory, cid, kUniqueId, &hostCallback);
         ASSERT_NE(wrapper, nullptr);
         wrapper->setCloseHook([] { closed = true; });
@@ -394,8 +485,9 @@ TEST_F(WrapperTest, ControllerEditsReachTheHostAsAutomation)
     EXPECT_FLOAT_EQ(hostCalls[1].opt, 0.8f);
     EXPECT_EQ(hostCalls[2].opcode, kHostEndEdit);
     EXPECT_FLOAT_EQ(e->get_parameter(e, 0), 0.8f);
+    // The processor is given the controller's value itself, not the host's float of it.
     run(8);
-    EXPECT_DOUBLE_EQ(fx->gain, static_cast<double>(0.8f));
+    EXPECT_EQ(fx->gain, 0.8);
 }
 
 TEST_F(WrapperTest, CloseDestroysTheEffectAndLeavesTheModule)
@@ -404,4 +496,144 @@ TEST_F(WrapperTest, CloseDestroysTheEffectAndLeavesTheModule)
     EXPECT_EQ(call(1), 1);
     e = nullptr;
     EXPECT_TRUE(closed);
+}
+
+namespace {
+
+// The wrapper around the MIDI-capable effect.
+struct MidiWrapperTest : WrapperTest {
+    const FUID& effectClass() const override { return MidiGainEffect::cid; }
+
+    // Hands the host's MIDI messages (offset, status, data 1, data 2) over for the next call.
+    intptr_t sendMidi(const std::vector<std::array<int, 4>>& messages)
+    {
+        std::vector<Vst2MidiEvent> midi(messages.size());
+        std::vector<char> storage(sizeof(Vst2Events) + messages.size() * sizeof(Vst2Event*));
+        auto* list = reinterpret_cast<Vst2Events*>(storage.data());
+        list->numEvents = static_cast<int32_t>(messages.size());
+        for (size_t k = 0; k < messages.size(); ++k) {
+            midi[k].type = kVst2MidiType;
+            midi[k].byteSize = sizeof(Vst2MidiEvent);
+            midi[k].deltaFrames = messages[k][0];
+            for (int b = 0; b < 3; ++b)
+                midi[k].midiData[b] = static_cast<unsigned char>(messages[k][b + 1]);
+            list->events[k] = reinterpret_cast<Vst2Event*>(&midi[k]);
+        }
+        return call(kEffProcessEvents, 0, 0, list);
+    }
+};
+
+bool hasFlag(const ProcessContext& c, uint32 flag)
+{
+    return (c.state & flag) == flag;
+}
+
+} // namespace
+
+TEST_F(WrapperTest, ScanShowsTimeInfoButNoMidiInputForAnEffectWithoutOne)
+{
+    char what[32] = "receiveVstTimeInfo";
+    EXPECT_EQ(call(kEffCanDo, 0, 0, what), 1);
+    for (const char* midi : {"receiveVstEvents", "receiveVstMidiEvent"}) {
+        std::strcpy(what, midi);
+        EXPECT_EQ(call(kEffCanDo, 0, 0, what), 0) << midi;
+    }
+    EXPECT_EQ(call(kEffProcessEvents, 0, 0, nullptr), 0);
+}
+
+TEST_F(MidiWrapperTest, ScanShowsMidiInput)
+{
+    char what[32];
+    for (const char* midi : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo"}) {
+        std::strcpy(what, midi);
+        EXPECT_EQ(call(kEffCanDo, 0, 0, what), 1) << midi;
+    }
+    EXPECT_EQ(call(kEffGetVendorVersion), 1234);
+    EXPECT_EQ(call(kEffProcessEvents, 0, 0, nullptr), 1);
+}
+
+// Notes reach the processor as events of the block piece they fall in, at their offsets in it;
+// a note-on of velocity 0 is a note-off.
+TEST_F(MidiWrapperTest, NotesArriveAsEventsAtTheirOffsets)
+{
+    start(48000.f, 64);
+    EXPECT_EQ(sendMidi({{5, 0x91, 62, 0}, {10, 0x91, 60, 127}, {70, 0x81, 60, 64},
+                        {100, 0xA2, 61, 127}, {150, 0xC0, 5, 0}}),
+              1);
+    run(200);
+    ASSERT_EQ(fx->blocks, (std::vector<int32>{64, 64, 64, 8}));
+    ASSERT_EQ(fx->events.size(), 4u);
+    EXPECT_EQ(fx->events[0].type, Event::kNoteOffEvent);
+    EXPECT_EQ(fx->events[0].sampleOffset, 5);
+    EXPECT_EQ(fx->events[0].noteOff.pitch, 62);
+    EXPECT_EQ(fx->events[1].type, Event::kNoteOnEvent);
+    EXPECT_EQ(fx->events[1].sampleOffset, 10);
+    EXPECT_EQ(fx->events[1].noteOn.channel, 1);
+    EXPECT_EQ(fx->events[1].noteOn.pitch, 60);
+    EXPECT_EQ(fx->events[1].noteOn.velocity, 1.f);
+    EXPECT_EQ(fx->events[2].type, Event::kNoteOffEvent);
+    EXPECT_EQ(fx->events[2].sampleOffset, 6);
+    EXPECT_FLOAT_EQ(fx->events[2].noteOff.velocity, 64.f / 127.f);
+    EXPECT_EQ(fx->events[3].type, Event::kPolyPressureEvent);
+    EXPECT_EQ(fx->events[3].sampleOffset, 36);
+    EXPECT_EQ(fx->events[3].polyPressure.channel, 2);
+
+    // The events went with that call only.
+    fx->events.clear();
+    run(64);
+    EXPECT_TRUE(fx->events.empty());
+}
+
+// Controllers go through the effect's MIDI mapping: the parameter it names gets a point at the
+// controller's offset, and the host reads the new value.
+TEST_F(MidiWrapperTest, MappedControllersBecomeParameterPoints)
+{
+    start(48000.f, 64);
+    sendMidi({{3, 0xB3, 7, 127}, {20, 0xB0, 8, 100}, {70, 0xE5, 0x7F, 0x7F}, {90, 0xB0, 7, 0}});
+    run(128);
+    using P = GainEffect::Point;
+    EXPECT_EQ(fx->points, (std::vector<P>{{kGain, 3, 1.0}, {kMute, 6, 1.0}, {kGain, 26, 0.0}}));
+    EXPECT_EQ(e->get_parameter(e, 0), 0.f);
+    EXPECT_EQ(e->get_parameter(e, 1), 1.f);
+    fx->points.clear();
+    run(64);
+    EXPECT_TRUE(fx->points.empty());
+}
+
+// The host's transport becomes each block piece's process context; without one there is none.
+TEST_F(WrapperTest, HostTransportReachesTheProcessContext)
+{
+    start(48000.f, 64);
+    run(16);
+    ASSERT_EQ(fx->timed, std::vector<bool>{false});
+
+    Vst2TimeInfo time{};
+    time.samplePos = 1000.0;
+    time.sampleRate = 48000.0;
+    time.tempo = 90.0;
+    time.ppqPos = 10.0;
+    time.timeSigNumerator = 3;
+    time.timeSigDenominator = 4;
+    time.flags = kVst2TransportPlaying | kVst2TempoValid | kVst2PpqPosValid | kVst2TimeSigValid;
+    hostTime = &time;
+    fx->contexts.clear();
+    fx->timed.clear();
+    run(100);
+    ASSERT_EQ(fx->timed, (std::vector<bool>{true, true}));
+    const ProcessContext& first = fx->contexts[0];
+    EXPECT_EQ(first.projectTimeSamples, 1000);
+    EXPECT_EQ(first.sampleRate, 48000.0);
+    EXPECT_EQ(first.tempo, 90.0);
+    EXPECT_EQ(first.timeSigNumerator, 3);
+    EXPECT_EQ(first.timeSigDenominator, 4);
+    EXPECT_EQ(first.projectTimeMusic, 10.0);
+    EXPECT_TRUE(hasFlag(first, ProcessContext::kPlaying | ProcessContext::kTempoValid |
+                                   ProcessContext::kTimeSigValid |
+                                   ProcessContext::kProjectTimeMusicValid));
+    EXPECT_FALSE(hasFlag(first, ProcessContext::kBarPositionValid));
+    // The second piece of the host's block starts 64 samples (0.02 quarter notes at 90 bpm)
+    // later.
+    EXPECT_EQ(fx->contexts[1].projectTimeSamples, 1064);
+    EXPECT_DOUBLE_EQ(fx->contexts[1].projectTimeMusic, 10.0 + 64.0 / 48000.0 * 1.5);
+    hostTime = nullptr;
 }

@@ -123,6 +123,41 @@ Bytes goodStereoFile()
     return WavFile().chunk("fmt ", formatBody(1, 2, 48000, 16)).chunk("data", data).bytes();
 }
 
+// The same with a sampler loop from frame 1 to 3, so that every field holds something.
+Bytes loopedStereoFile()
+{
+    Bytes data;
+    for (int i = 0; i < 8; ++i)
+        put16(data, static_cast<uint32_t>(i * 1024));
+    return WavFile()
+        .chunk("fmt ", formatBody(1, 2, 48000, 16))
+        .chunk("data", data)
+        .chunk("smpl", samplerBody(1, 3, 64))
+        .bytes();
+}
+
+// Everything a reader holds, to compare before and after a refused read.
+struct Held
+{
+    explicit Held(const CWaveData& w)
+        : fields{w.numChannels, w.sampleRate, w.sampleCount, w.loopCount,     w.loopStart,
+                 w.loopEnd,     w.loopType,   w.unityNote,   w.pitchFraction, w.smpteFormat,
+                 w.smpteOffset},
+          ready(w.waveReady), pointer(w.samples),
+          samples(w.samples, w.samples + (w.samples ? w.sampleCount : 0))
+    {
+    }
+    bool operator==(const Held& o) const
+    {
+        return fields == o.fields && ready == o.ready && pointer == o.pointer &&
+               samples == o.samples;
+    }
+    std::vector<uint32_t> fields;
+    bool ready;
+    const float* pointer;
+    std::vector<float> samples;
+};
+
 void expectEmpty(const CWaveData& w)
 {
     EXPECT_FALSE(w.waveReady);
@@ -259,13 +294,18 @@ class WaveRefused : public ::testing::TestWithParam<RefusedCase>
 {
 };
 
-TEST_P(WaveRefused, ReportsFailureAndHoldsNothing)
+// A refused file keeps the sound read before, with its sampler fields; an object that never
+// read one stays empty.
+TEST_P(WaveRefused, ReportsFailureAndKeepsTheSoundBefore)
 {
     CWaveData w;
-    ASSERT_TRUE(w.readWaveFile(testFile(goodStereoFile()).c_str()));
-    ASSERT_NE(w.samples, nullptr);
     EXPECT_FALSE(w.readWaveFile(testFile(GetParam().file).c_str()));
     expectEmpty(w);
+    ASSERT_TRUE(w.readWaveFile(testFile(loopedStereoFile()).c_str()));
+    ASSERT_NE(w.samples, nullptr);
+    const Held before(w);
+    EXPECT_FALSE(w.readWaveFile(testFile(GetParam().file).c_str()));
+    EXPECT_TRUE(Held(w) == before);
 }
 
 Bytes fileWith(const Bytes& format, const Bytes& data)
@@ -315,13 +355,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WaveData, MissingFilesAndDirectoriesAreRefused)
 {
-    CWaveData w(testFile(goodStereoFile()).c_str());
+    CWaveData w(testFile(loopedStereoFile()).c_str());
     ASSERT_TRUE(w.waveReady);
+    const Held before(w);
     EXPECT_FALSE(w.readWaveFile((::testing::TempDir() + "vlk_no_such_file.wav").c_str()));
-    expectEmpty(w);
+    EXPECT_TRUE(Held(w) == before);
     EXPECT_FALSE(w.readWaveFile(::testing::TempDir().c_str()));
     EXPECT_FALSE(w.readWaveFile(nullptr));
-    expectEmpty(w);
+    EXPECT_TRUE(Held(w) == before);
+    CWaveData missing((::testing::TempDir() + "vlk_no_such_file.wav").c_str());
+    expectEmpty(missing);
 }
 
 TEST(WaveData, ChunksAreFoundWhereverTheyStand)

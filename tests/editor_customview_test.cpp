@@ -54,15 +54,34 @@ public:
     std::vector<std::string> log;
 };
 
-// The host's window frame: grants every resize.
-class HostFrame : public IPlugFrame {
+// The host's window frame with its run loop: grants every resize and every registration.
+class HostFrame : public IPlugFrame, public Linux::IRunLoop {
 public:
     tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* r) override
     {
         resizes.push_back(std::to_string(r->getWidth()) + "x" + std::to_string(r->getHeight()));
         return view->onSize(r);
     }
-    VLK_UNCOUNTED_UNKNOWN(IPlugFrame)
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override
+    {
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kResultOk; }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler*, Linux::TimerInterval) override
+    {
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler*) override { return kResultOk; }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        QUERY_INTERFACE(iid, obj, Linux::IRunLoop::iid, Linux::IRunLoop)
+        QUERY_INTERFACE(iid, obj, IPlugFrame::iid, IPlugFrame)
+        QUERY_INTERFACE(iid, obj, FUnknown::iid, IPlugFrame)
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
     std::vector<std::string> resizes;
 };
 
@@ -154,19 +173,20 @@ TEST_F(OwnGuiView, OpenHandsTheWindowOverThenSendsEveryValueAndTakesTheSize)
 TEST_F(OwnGuiView, APlugInThatDoesNotOpenGetsNoValuesAndTheHostNoEditor)
 {
     plugIn->openGui = false;
-    EXPECT_FALSE(view->open(kParent, VSTGUI::kX11EmbedWindowID));
-    ASSERT_EQ(plugIn->messages.size(), 1u);
-    EXPECT_EQ(plugIn->messages[0].message, VIEW_MSG_OPEN_OWN_GUI);
-    ASSERT_NE(view->getFrame(), nullptr); // the empty frame stays until close
-    EXPECT_EQ(view->getFrame()->getViewSize(), VSTGUI::CRect(0, 0, 0, 0));
-
     // Through the plug-in view interface: attaching fails and leaves the view detached.
     HostFrame host;
     view->setFrame(&host);
     EXPECT_EQ(view->attached(kParent, kPlatformTypeX11EmbedWindowID), kResultFalse);
     EXPECT_FALSE(view->isAttached());
-    EXPECT_TRUE(plugIn->withCode(VIEW_MSG_PARAM_CHANGED).empty());
     view->setFrame(nullptr);
+    // Opened directly: false, and the empty frame stays until close.
+    EXPECT_FALSE(view->open(kParent, VSTGUI::kX11EmbedWindowID));
+    ASSERT_EQ(plugIn->messages.size(), 2u);
+    EXPECT_EQ(plugIn->messages[0].message, VIEW_MSG_OPEN_OWN_GUI);
+    EXPECT_EQ(plugIn->messages[1].message, VIEW_MSG_OPEN_OWN_GUI);
+    ASSERT_NE(view->getFrame(), nullptr);
+    EXPECT_EQ(view->getFrame()->getViewSize(), VSTGUI::CRect(0, 0, 0, 0));
+    EXPECT_FALSE(view->isAttached());
 
     // Without a plug-in nothing is sent at all.
     plugIn->messages.clear();
@@ -175,6 +195,7 @@ TEST_F(OwnGuiView, APlugInThatDoesNotOpenGetsNoValuesAndTheHostNoEditor)
     view->syncGUIToParams();
     view->close();
     EXPECT_TRUE(plugIn->messages.empty());
+    EXPECT_EQ(view->getFrame(), nullptr);
 }
 
 TEST_F(OwnGuiView, TheHostAttachesTheViewAtThePlugInsSize)
@@ -188,10 +209,9 @@ TEST_F(OwnGuiView, TheHostAttachesTheViewAtThePlugInsSize)
     ASSERT_EQ(view->getSize(&size), kResultOk);
     EXPECT_EQ(size.getWidth(), 640);
     EXPECT_EQ(size.getHeight(), 480);
-    // The host may give it any size.
-    ViewRect wider(0, 0, 800, 480);
-    EXPECT_EQ(view->onSize(&wider), kResultOk);
-    EXPECT_EQ(view->getFrame()->getViewSize(), VSTGUI::CRect(0, 0, 800, 480));
+    // Any size is accepted.
+    EXPECT_TRUE(view->beforeSizeChange(VSTGUI::CRect(0, 0, 800, 480), VSTGUI::CRect(0, 0, 640, 480)));
+    EXPECT_TRUE(view->beforeSizeChange(VSTGUI::CRect(0, 0, 0, 0), VSTGUI::CRect(0, 0, 640, 480)));
 
     plugIn->messages.clear();
     EXPECT_EQ(view->removed(), kResultOk);
@@ -300,4 +320,68 @@ TEST_F(OwnGuiView, OpeningAgainClosesTheEarlierGuiFirst)
     EXPECT_EQ(plugIn->messages[0].message, VIEW_MSG_CLOSE_OWN_GUI);
     EXPECT_EQ(plugIn->messages[1].message, VIEW_MSG_OPEN_OWN_GUI);
     EXPECT_EQ(view->getFrame()->getViewSize(), VSTGUI::CRect(0, 0, 640, 480));
+}
+
+// End to end: the host asks the Processor for its editor and gets the own-GUI view, attaches it
+// to its window, and the plug-in's GUI edits through the connector it was handed.
+TEST_F(OwnGuiView, APlugInWithItsOwnGuiOpensThroughCreateViewAndItsEditsReachTheHost)
+{
+    plugIn->messages.clear();
+    IPlugView* editor = proc->createView("editor");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(plugIn->messages.size(), 1u);
+    EXPECT_EQ(plugIn->messages[0].message, VIEW_MSG_QUERY_OWN_GUI);
+    ViewRect size;
+    ASSERT_EQ(editor->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 100);
+    EXPECT_EQ(size.getHeight(), 100);
+
+    HostFrame host;
+    ASSERT_EQ(editor->setFrame(&host), kResultOk);
+    ASSERT_EQ(editor->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    ASSERT_EQ(editor->attached(kParent, kPlatformTypeX11EmbedWindowID), kResultTrue);
+    // The host window takes the plug-in's size.
+    EXPECT_EQ(host.resizes, std::vector<std::string>{"640x480"});
+    ASSERT_EQ(editor->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 640);
+    EXPECT_EQ(size.getHeight(), 480);
+    // Message 6 with the window, then one message 13 per parameter.
+    const auto opened = plugIn->withCode(VIEW_MSG_OPEN_OWN_GUI);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].window, kParent);
+    const auto values = plugIn->withCode(VIEW_MSG_PARAM_CHANGED);
+    ASSERT_EQ(values.size(), static_cast<size_t>(proc->getParameterCount()));
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(values[i].paramIndex, static_cast<int32_t>(i));
+
+    // A gesture in the plug-in's GUI reaches the host, framed; the plug-in hears its own value.
+    plugIn->messages.clear();
+    ASSERT_NE(plugIn->connector, nullptr);
+    plugIn->connector->beginValueChange(1);
+    plugIn->connector->guiControlValueChanged(1, 0.75f);
+    plugIn->connector->guiControlValueChanged(1, 0.5f);
+    plugIn->connector->endValueChange(1);
+    const std::vector<std::string> heard = {"begin 1", "perform 1 0.750", "perform 1 0.500",
+                                            "end 1"};
+    EXPECT_EQ(handler.log, heard);
+    EXPECT_DOUBLE_EQ(proc->getParamNormalized(1), 0.5);
+    const auto echoed = plugIn->withCode(VIEW_MSG_PARAM_CHANGED);
+    ASSERT_EQ(echoed.size(), 2u);
+    EXPECT_EQ(echoed[1].paramIndex, 1);
+    EXPECT_DOUBLE_EQ(echoed[1].paramValue, 0.5);
+
+    // The host moves a parameter: the open GUI follows.
+    plugIn->messages.clear();
+    proc->setParamNormalized(0, 0.125);
+    ASSERT_EQ(plugIn->messages.size(), 1u);
+    EXPECT_EQ(plugIn->messages[0].paramIndex, 0);
+    EXPECT_DOUBLE_EQ(plugIn->messages[0].paramValue, 0.125);
+
+    plugIn->messages.clear();
+    EXPECT_EQ(editor->removed(), kResultOk);
+    ASSERT_EQ(plugIn->messages.size(), 1u);
+    EXPECT_EQ(plugIn->messages[0].message, VIEW_MSG_CLOSE_OWN_GUI);
+    EXPECT_EQ(plugIn->connector, nullptr);
+    editor->setFrame(nullptr);
+    editor->release();
 }

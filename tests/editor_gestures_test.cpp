@@ -17,6 +17,10 @@ using namespace vlk::test;
 using namespace VSTGUI;
 using Steinberg::Vst::Vodu2VST3::VST3EditorSb;
 
+// Cairo's text drawing keeps fontconfig's caches for the life of the process; the leak checker
+// of the sanitizer build is told so once for the whole editor test program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 class EditorGestures : public EditorFixture

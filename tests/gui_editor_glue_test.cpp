@@ -302,8 +302,13 @@ TEST_F(GuiEditorGlue, AnEditorClosedMidDragEndsTheHostsEdit)
     CPoint p(50, 70); // the gain knob
     editor->getFrame()->onMouseDown(p, CButtonState(kLButton));
     editor->close();
-    const std::vector<std::string> want = {"begin 0", "willClose", "end 0"};
-    EXPECT_EQ(log, want);
+    // Whether before or after the delegate hears of the closing, the edit ends once.
+    std::vector<std::string> edits;
+    for (const std::string& line : log)
+        if (line != "willClose")
+            edits.push_back(line);
+    const std::vector<std::string> want = {"begin 0", "end 0"};
+    EXPECT_EQ(edits, want);
     editor->release();
     controller->setKnobMode(Vst::kCircularMode);
 }

@@ -43,3 +43,8 @@ target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_amp)
 if(TARGET uirender)
     add_dependencies(${VLK_TEST_TARGET} uirender)
 endif()
+# The editor suite also builds the bundle's editor in-process, with the bundle's resources; its
+# host window is made with Xlib.
+if(TARGET vlk_editor)
+    target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_editor PkgConfig::X11)
+endif()

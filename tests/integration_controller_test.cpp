@@ -21,14 +21,18 @@ constexpr ParamID kPresets = 0x70727374;
 class RecordingHandler : public IComponentHandler
 {
 public:
-    tresult PLUGIN_API beginEdit(ParamID) override { return record("begin"); }
-    tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return record("perform"); }
-    tresult PLUGIN_API endEdit(ParamID) override { return record("end"); }
+    tresult PLUGIN_API beginEdit(ParamID id) override { return record("begin " + key(id)); }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue) override
+    {
+        return record("perform " + key(id));
+    }
+    tresult PLUGIN_API endEdit(ParamID id) override { return record("end " + key(id)); }
     tresult PLUGIN_API restartComponent(int32 flags) override
     {
         return record("restart " + std::to_string(flags));
     }
     VLK_UNCOUNTED_UNKNOWN(IComponentHandler)
+    static std::string key(ParamID id) { return std::to_string(id); }
     tresult record(const std::string& call)
     {
         calls.push_back(call);
@@ -89,9 +93,17 @@ TEST_F(BundleTest, FactoryPresetRestoresTheFactorySettings)
 
     RecordingHandler handler;
     plugin->controller()->setComponentHandler(&handler);
+    // A host keeps the controller in step with what it sends.
+    plugin->controller()->setParamNormalized(1, 0.95);
+    plugin->controller()->setParamNormalized(10, 1.0);
+    plugin->controller()->setParamNormalized(17, 1.0);
     ASSERT_EQ(plugin->controller()->setParamNormalized(kPresets, 0.0), kResultOk);
-    // One request to reread every value; nothing reaches the host as an edit.
-    EXPECT_EQ(handler.calls, std::vector<std::string>{"restart 4"});
+    // The changed values reach the host as edits framed like knob turns.
+    std::vector<std::string> edits;
+    for (ParamID id : {1u, 10u, 17u})
+        for (const char* call : {"begin ", "perform ", "end "})
+            edits.push_back(call + std::to_string(id));
+    EXPECT_EQ(handler.calls, edits);
     EXPECT_FLOAT_EQ(static_cast<float>(plugin->controller()->getParamNormalized(1)),
                     static_cast<float>(plugin->parameters()[1].defaultNormalized));
     ASSERT_EQ(run(silent), kResultOk);
@@ -119,8 +131,16 @@ TEST(Vst2Program, ChoosesTheFactoryPreset)
     p->dispatch(kEffSetProgram, 0, 0);
     EXPECT_EQ(p->dispatch(kEffGetProgram), 0);
     EXPECT_FLOAT_EQ(fx->get_parameter(fx, 1), gainDrive);
-    ASSERT_EQ(p->hostCalls.size(), 1u);
-    EXPECT_EQ(p->hostCalls[0].opcode, kHostUpdateDisplay);
+    // The host learns the two changed values as automation, each framed as an edit.
+    std::vector<std::pair<int32_t, int32_t>> calls;
+    for (const auto& c : p->hostCalls)
+        calls.emplace_back(c.opcode, c.index);
+    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, int32_t>>{{kHostBeginEdit, 1},
+                                                               {kHostAutomate, 1},
+                                                               {kHostEndEdit, 1},
+                                                               {kHostBeginEdit, 17},
+                                                               {kHostAutomate, 17},
+                                                               {kHostEndEdit, 17}}));
     ASSERT_TRUE(vlk::host::applySettingsVst2(*p, 48000.f, 64, {}));
     std::vector<uint8_t> loaded;
     ASSERT_TRUE(p->getChunk(loaded, error)) << error;

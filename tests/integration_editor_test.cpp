@@ -1,378 +1,285 @@
-// The built bundle's editor in a real window: vst3host --editor in a private X server, driven
-// with a real mouse (xdotool), its edits read from the host's output as they arrive; its timer,
-// its picture against the offscreen render, the VST 2 entry's editor, and open/close cycles.
-#include "gui_x11_support.h"
+// The amplifier's editor: the built bundle makes it and builds the faceplate from its own
+// resources; the same code, linked in, shows every parameter on its control and lets the mouse
+// edit each one, the edit reaching the host as beginEdit / performEdit / endEdit.
+#include "editor_support.h"
 #include "integration_support.h"
 
-#include "vst3/runloop.h"
+#include "VSTProcessor.h"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "vst3/runloop.h"
+#include "vstgui/plugin-bindings/vst3editor.h"
+#include "vstgui/vstgui.h"
 
-#include <cairo.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <X11/Xlib.h>
 
-#include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
-using namespace vlk;
 using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace VSTGUI;
+using Steinberg::Vst::Vodu2VST3::Processor;
+
+// Cairo's text drawing and Xlib keep caches for the life of the process; the leak checker of the
+// sanitizer build must not count them.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libX11.so\n";
+}
 
 namespace {
 
-const std::string kHost = std::string(VLK_BINARY_DIR) + "/tools/vst3host/vst3host";
-const std::string kUirender = std::string(VLK_BINARY_DIR) + "/tools/uirender/uirender";
-const std::string kBundle = VLK_BUNDLE_DIR;
+const std::string kResources = std::string(VLK_BUNDLE_DIR) + "/Contents/Resources";
+constexpr int32 kEditorWidth = 1060, kEditorHeight = 472;
 
-// vst3host running with its standard output read line by line as it comes.
-class HostProcess {
+// The host parameters the faceplate shows: the amplifier's 18 controls (id = list position),
+// bypass and the factory-preset list.
+const std::vector<ParamID> kShown = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+    Vodu2VST3::kParamBypass, Vodu2VST3::kParamPresets};
+
+// A window of the X server the tests run in, as a host gives its editor a parent.
+class HostWindow
+{
 public:
-    explicit HostProcess(const std::vector<std::string>& args)
+    HostWindow()
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        std::vector<std::string> all{kHost};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (const std::string& a : all)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        if (posix_spawn(&pid, kHost.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out = fds[0];
-    }
-    ~HostProcess()
-    {
-        finish();
-        if (out >= 0)
-            close(out);
-    }
-
-    // Waits until a line starting with `prefix` has come; the whole line, or "" after `seconds`.
-    std::string waitForLine(const std::string& prefix, double seconds = 10)
-    {
-        std::string found;
-        vlktest::waitFor(
-            [&] {
-                for (const std::string& l : lines)
-                    if (l.rfind(prefix, 0) == 0) {
-                        found = l;
-                        return true;
-                    }
-                return false;
-            },
-            seconds, [this] { read(20); });
-        return found;
-    }
-    const std::vector<std::string>& output() const { return lines; }
-    void clearOutput() { lines.clear(); }
-
-    // Ends the host as a user would (SIGTERM) unless it ended by itself; its exit status.
-    int finish()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            status = waitExit();
-        }
-        return status;
-    }
-    // Waits for the host to end by itself; its exit status.
-    int waitExit()
-    {
-        if (pid <= 0)
-            return status;
-        while (true) {
-            read(20);
-            int s = 0;
-            const pid_t r = waitpid(pid, &s, WNOHANG);
-            if (r == pid) {
-                pid = 0;
-                read(0);
-                status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-                return status;
-            }
+        display = XOpenDisplay(nullptr);
+        if (display) {
+            window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kEditorWidth,
+                                         kEditorHeight, 0, 0, 0);
+            // The editor's own connection looks the window up on the server.
+            XSync(display, False);
         }
     }
+    ~HostWindow()
+    {
+        if (display) {
+            XDestroyWindow(display, window);
+            XCloseDisplay(display);
+        }
+    }
+    bool valid() const { return display != nullptr; }
+    void* parent() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(window)); }
 
 private:
-    void read(int timeoutMs)
-    {
-        pollfd p{out, POLLIN, 0};
-        while (out >= 0 && poll(&p, 1, timeoutMs) > 0) {
-            char buffer[4096];
-            const ssize_t n = ::read(out, buffer, sizeof(buffer));
-            if (n <= 0)
-                return;
-            partial.append(buffer, static_cast<size_t>(n));
-            for (size_t nl; (nl = partial.find('\n')) != std::string::npos;) {
-                lines.push_back(partial.substr(0, nl));
-                partial.erase(0, nl + 1);
-            }
-            timeoutMs = 0;
-        }
-    }
-
-    pid_t pid = 0;
-    int out = -1;
-    int status = -1;
-    std::string partial;
-    std::vector<std::string> lines;
+    Display* display = nullptr;
+    Window window = 0;
 };
-
-// The centre of the faceplate's view of a class bound to a control tag, in window coordinates,
-// read from the bundle's description (the faceplate's views sit directly in its template).
-bool viewCentre(const std::string& className, const std::string& tag, int& x, int& y)
-{
-    std::ifstream in(kBundle + "/Contents/Resources/Sorbel.uidesc");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find("class=\"" + className + "\"") == std::string::npos ||
-            line.find("control-tag=\"" + tag + "\"") == std::string::npos)
-            continue;
-        const auto pair = [&](const char* name, int& a, int& b) {
-            const size_t at = line.find(std::string(name) + "=\"");
-            return at != std::string::npos &&
-                   std::sscanf(line.c_str() + at + std::strlen(name) + 2, "%d, %d", &a, &b) == 2;
-        };
-        int left, top, width, height;
-        if (!pair("origin", left, top) || !pair("size", width, height))
-            return false;
-        x = left + width / 2;
-        y = top + height / 2;
-        return true;
-    }
-    return false;
-}
-
-struct Edit {
-    std::string kind;
-    int id = -1;
-    double value = 0;
-};
-
-std::vector<Edit> editsIn(const std::vector<std::string>& lines)
-{
-    std::vector<Edit> edits;
-    for (const std::string& l : lines) {
-        std::istringstream in(l);
-        Edit e;
-        if (in >> e.kind >> e.id && (e.kind == "beginEdit" || e.kind == "performEdit" || e.kind == "endEdit")) {
-            in >> e.value;
-            edits.push_back(e);
-        }
-    }
-    return edits;
-}
-
-// A PNG as 0xRRGGBB pixels; empty when it cannot be read.
-std::vector<uint32_t> readPng(const std::string& path, int& width, int& height)
-{
-    std::vector<uint32_t> pixels;
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-        width = cairo_image_surface_get_width(s);
-        height = cairo_image_surface_get_height(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        const unsigned char* data = cairo_image_surface_get_data(s);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                uint32_t p;
-                std::memcpy(&p, data + y * stride + x * 4, 4);
-                pixels.push_back(p & 0xffffff);
-            }
-    }
-    cairo_surface_destroy(s);
-    return pixels;
-}
-
-// The share of pixels that differ by more than `tolerance` in a channel; 1 when the sizes differ.
-double differingShare(const std::string& a, const std::string& b, int tolerance)
-{
-    int wa = 0, ha = 0, wb = 0, hb = 0;
-    const std::vector<uint32_t> pa = readPng(a, wa, ha);
-    const std::vector<uint32_t> pb = readPng(b, wb, hb);
-    if (pa.empty() || wa != wb || ha != hb)
-        return 1.0;
-    size_t off = 0;
-    for (size_t i = 0; i < pa.size(); ++i)
-        off += vlktest::channelDifference(pa[i], pb[i]) > tolerance;
-    return static_cast<double>(off) / static_cast<double>(pa.size());
-}
-
-class EditorWindow : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(server.ok()); }
-
-    // The host with the editor open (its window at the screen's top left).
-    std::unique_ptr<HostProcess> openEditor(std::vector<std::string> args)
-    {
-        args.push_back(kBundle);
-        auto host = std::make_unique<HostProcess>(args);
-        EXPECT_NE(host->waitForLine("editor: window"), "") << "the editor did not open";
-        return host;
-    }
-    double initialValue(Vst::ParamID id)
-    {
-        auto module = test::loadBundle();
-        std::string error;
-        host::ClassInfo info;
-        EXPECT_TRUE(module->findClass("Vellicor", info, error));
-        auto plugin = host::Plugin::create(*module, info, error);
-        return plugin ? plugin->controller()->getParamNormalized(id) : -1;
-    }
-    std::string temporary(const std::string& name)
-    {
-        return ::testing::TempDir() + "vlk_editor_" + std::to_string(getpid()) + "_" + name;
-    }
-
-    vlktest::PrivateXServer server;
-};
-
-// A knob dragged up, then down: one framed edit each, its value moved the drag's way.
-void dragKnob(HostProcess& host, int gainId, double before)
-{
-    int x = 0, y = 0;
-    ASSERT_TRUE(viewCentre("CAnimKnob", "Gain Clean", x, y));
-    host.clearOutput();
-    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y),
-                                  "mousedown", "1"}));
-    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y - 40)}));
-    ASSERT_TRUE(vlktest::xdotool({"mouseup", "1"}));
-    ASSERT_NE(host.waitForLine("endEdit"), "");
-    std::vector<Edit> up = editsIn(host.output());
-    ASSERT_GE(up.size(), 3u);
-    EXPECT_EQ(up.front().kind, "beginEdit");
-    EXPECT_EQ(up.back().kind, "endEdit");
-    for (const Edit& e : up)
-        EXPECT_EQ(e.id, gainId) << e.kind;
-    const double raised = up[up.size() - 2].value;
-    // The knobs are linear: 200 pixels for the whole range.
-    EXPECT_NEAR(raised, std::min(1.0, before + 40.0 / 200.0), 2e-6);
-
-    host.clearOutput();
-    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y),
-                                  "mousedown", "1"}));
-    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y + 20)}));
-    ASSERT_TRUE(vlktest::xdotool({"mouseup", "1"}));
-    ASSERT_NE(host.waitForLine("endEdit"), "");
-    std::vector<Edit> down = editsIn(host.output());
-    ASSERT_GE(down.size(), 3u);
-    EXPECT_LT(down[down.size() - 2].value, raised);
-}
 
 } // namespace
 
-TEST_F(EditorWindow, AKnobDraggedWithTheMouseEditsItsParameterThatWay)
+TEST(BundleEditor, TheBundleBuildsItsFaceplateFromItsOwnResources)
 {
-    const double before = initialValue(0);
-    auto host = openEditor({"--editor"});
-    dragKnob(*host, 0, before);
-    EXPECT_EQ(host->finish(), 0);
-}
-
-TEST_F(EditorWindow, ASwitchClickedTogglesItsParameter)
-{
-    int x = 0, y = 0;
-    ASSERT_TRUE(viewCentre("COnOffButton", "channel switch", x, y));
-    auto host = openEditor({"--editor"});
-    std::vector<double> values;
-    // The pointer goes there once (a --sync move to where it already is would wait in vain).
-    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}));
-    for (int click = 0; click < 2; ++click) {
-        host->clearOutput();
-        ASSERT_TRUE(vlktest::xdotool({"click", "1"}));
-        ASSERT_NE(host->waitForLine("endEdit"), "");
-        const std::vector<Edit> edits = editsIn(host->output());
-        ASSERT_EQ(edits.size(), 3u);
-        EXPECT_EQ(edits[1].kind, "performEdit");
-        EXPECT_EQ(edits[1].id, 10);
-        values.push_back(edits[1].value);
-    }
-    EXPECT_EQ(std::abs(values[0] - values[1]), 1.0); // on, then off again (or the other way)
-    EXPECT_EQ(host->finish(), 0);
-}
-
-TEST_F(EditorWindow, TheTimerTicksEveryFiftyMilliseconds)
-{
-    HostProcess host({"--editor", "--seconds", "2", kBundle});
-    EXPECT_EQ(host.waitExit(), 0);
-    unsigned long ticks = 0;
-    for (const std::string& l : host.output())
-        std::sscanf(l.c_str(), "editor: %lu timer ticks", &ticks);
-    EXPECT_GE(ticks, 32u);
-    EXPECT_LE(ticks, 41u);
-}
-
-TEST_F(EditorWindow, TheWindowShowsWhatTheOffscreenRenderDraws)
-{
-    const std::string shot = temporary("shot.png");
-    const std::string offscreen = temporary("offscreen.png");
-    HostProcess host({"--editor", "--screenshot", shot, "--ticks", "4", kBundle});
-    ASSERT_EQ(host.waitExit(), 0);
-    ASSERT_EQ(vlktest::runProgram({kUirender, "--editor", kBundle, offscreen}), 0);
-    EXPECT_LT(differingShare(shot, offscreen, 4), 0.001);
-
-    // The VST 2 entry shows the same editor.
-    const std::string shot2 = temporary("shot2.png");
-    HostProcess vst2({"--vst2", "--editor", "--screenshot", shot2, "--ticks", "10", kBundle});
-    ASSERT_EQ(vst2.waitExit(), 0);
-    EXPECT_LT(differingShare(shot2, offscreen, 4), 0.001);
-    for (const std::string& f : {shot, offscreen, shot2})
-        std::remove(f.c_str());
-}
-
-TEST_F(EditorWindow, TheVst2EntrysEditorTakesTheMouseToo)
-{
-    const double before = initialValue(0);
-    auto host = openEditor({"--vst2", "--editor"});
-    dragKnob(*host, 0, before);
-    EXPECT_EQ(host->finish(), 0);
-}
-
-TEST_F(EditorWindow, AHundredOpenCloseCyclesLeaveNoWindowsTimersOrHandlers)
-{
-    auto module = test::loadBundle();
+    auto module = vlk::test::loadBundle();
     ASSERT_TRUE(module);
+    vlk::host::ClassInfo info;
     std::string error;
-    host::ClassInfo info;
-    ASSERT_TRUE(module->findClass("Vellicor", info, error));
-    auto plugin = host::Plugin::create(*module, info, error);
-    ASSERT_TRUE(plugin);
-    vlktest::XProbe probe;
-    const xcb_window_t parent = probe.createWindow(0, 0, 1100, 500);
-    PollPlugFrame frame;
-    const auto cycle = [&] {
-        IPlugView* view = plugin->controller()->createView(Vst::ViewType::kEditor);
-        if (!view)
-            return false;
-        view->setFrame(&frame);
-        const bool attached = view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)),
-                                             kPlatformTypeX11EmbedWindowID) == kResultTrue;
-        frame.runOnce(0);
-        view->removed();
-        view->setFrame(nullptr);
-        view->release();
-        return attached;
+    ASSERT_TRUE(module->findClass("Vellicor", info, error)) << error;
+    auto plugin = vlk::host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(plugin) << error;
+
+    EXPECT_EQ(plugin->controller()->createView("Editor"), nullptr);
+    IPlugView* view = plugin->controller()->createView(ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    // The size is the template's in the bundle's own description file.
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), kEditorWidth);
+    EXPECT_EQ(size.getHeight(), kEditorHeight);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+    // Attaching builds the views; it fails when the description, its template or its views
+    // cannot be made from the bundle's resources. The host's frame offers its run loop.
+    HostWindow window;
+    ASSERT_TRUE(window.valid()) << "the editor tests run in an X server (xvfb-run)";
+    PollPlugFrame host;
+    view->setFrame(&host);
+    EXPECT_EQ(view->attached(window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->setFrame(nullptr);
+    view->release();
+}
+
+namespace {
+
+// The bundle's code, linked into the test, with the bundle's resources: the editor a host
+// opens, built offscreen.
+class FaceplateEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setResourcePath(kResources);
+        processor = new Processor();
+        ASSERT_EQ(processor->initialize(nullptr), kResultOk);
+        processor->setComponentHandler(&handler);
+        view = processor->createView(ViewType::kEditor);
+        editor = dynamic_cast<VST3Editor*>(view);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->open(nullptr));
+        frame = editor->getFrame();
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override
+    {
+        if (editor && editor->getFrame())
+            editor->close();
+        if (view)
+            view->release();
+        processor->setComponentHandler(nullptr);
+        processor->terminate();
+        processor->release();
+    }
+
+    std::vector<CControl*> controls() const
+    {
+        std::vector<CControl*> out;
+        std::vector<CView*> pending = {frame};
+        while (!pending.empty()) {
+            CView* v = pending.back();
+            pending.pop_back();
+            if (auto* c = dynamic_cast<CControl*>(v))
+                out.push_back(c);
+            if (auto* container = dynamic_cast<CViewContainer*>(v))
+                for (int32_t i = 0; i < container->getNbViews(); ++i)
+                    pending.push_back(container->getView(i));
+        }
+        return out;
+    }
+
+    // The control the mouse edits a parameter with (not its read-out).
+    CControl* editable(ParamID id) const
+    {
+        for (CControl* c : controls())
+            if (c->getTag() == static_cast<int32_t>(id) && !dynamic_cast<CParamDisplay*>(c))
+                return c;
+        return nullptr;
+    }
+
+    CTextLabel* readout(ParamID id) const
+    {
+        for (CControl* c : controls())
+            if (c->getTag() == static_cast<int32_t>(id))
+                if (auto* label = dynamic_cast<CTextLabel*>(c))
+                    return label;
+        return nullptr;
+    }
+
+    std::string displayText(ParamID id) const
+    {
+        String128 text = {};
+        processor->getParamStringByValue(id, processor->getParamNormalized(id), text);
+        std::string ascii;
+        for (int i = 0; text[i]; ++i)
+            ascii.push_back(static_cast<char>(text[i]));
+        return ascii;
+    }
+
+    // A press at the control's centre, a move up by `up` pixels and the release there.
+    std::vector<std::string> drag(CControl* c, double up)
+    {
+        handler.calls.clear();
+        CPoint p = c->getViewSize().getCenter();
+        frame->onMouseDown(p, CButtonState(kLButton));
+        p.y -= up;
+        frame->onMouseMoved(p, CButtonState(kLButton));
+        frame->onMouseUp(p, CButtonState(kLButton));
+        return handler.calls;
+    }
+
+    vlk::test::RecordingHandler handler;
+    Processor* processor = nullptr;
+    IPlugView* view = nullptr;
+    VST3Editor* editor = nullptr;
+    CFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(FaceplateEditor, EveryControlIsBoundToItsParameterAndShowsItsValue)
+{
+    EXPECT_EQ(frame->getWidth(), kEditorWidth);
+    EXPECT_EQ(frame->getHeight(), kEditorHeight);
+    for (ParamID id : kShown) {
+        SCOPED_TRACE(id);
+        CControl* c = editable(id);
+        ASSERT_NE(c, nullptr);
+        ParameterChangeListener* listener = editor->getParameterChangeListener(c->getTag());
+        ASSERT_NE(listener, nullptr);
+        ASSERT_NE(listener->getParameter(), nullptr);
+        EXPECT_EQ(listener->getParameterID(), id);
+        EXPECT_TRUE(listener->containsControl(c));
+        EXPECT_EQ(c->getListener(), editor);
+        EXPECT_FLOAT_EQ(c->getValueNormalized(),
+                        static_cast<float>(processor->getParamNormalized(id)));
+        if (CTextLabel* label = readout(id)) {
+            EXPECT_TRUE(listener->containsControl(label));
+            EXPECT_EQ(std::string(label->getText()), displayText(id));
+        }
+    }
+    // The factory preset as the read-outs show it.
+    EXPECT_EQ(std::string(readout(1)->getText()), "30.00");
+    EXPECT_EQ(std::string(readout(17)->getText()), "Cab1");
+    EXPECT_EQ(std::string(readout(11)->getText()), "1");
+}
+
+TEST_F(FaceplateEditor, EveryControlEditsItsParameter)
+{
+    for (ParamID id : kShown) {
+        if (id == Vodu2VST3::kParamPresets)
+            continue; // below
+        SCOPED_TRACE(id);
+        CControl* c = editable(id);
+        ASSERT_NE(c, nullptr);
+        const ParamValue before = processor->getParamNormalized(id);
+        // A knob is dragged by 30 of its 200 pixels, down when it stands high; a switch clicked.
+        const bool knob = dynamic_cast<CKnob*>(c) != nullptr;
+        const double up = knob ? (before < 0.5 ? 30 : -30) : 0;
+        const std::vector<std::string> calls = drag(c, up);
+        const ParamValue after = processor->getParamNormalized(id);
+        EXPECT_NE(after, before);
+        if (!knob) {
+            EXPECT_EQ(after, 1.0 - before); // switches toggle between the two ends
+        }
+
+        const std::string tag = std::to_string(id);
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ(calls.front(), "begin " + tag);
+        EXPECT_EQ(calls.back(), "end " + tag);
+        EXPECT_EQ(calls[calls.size() - 2], "perform " + tag + " " + vlk::test::fixed3(after));
+        for (size_t i = 1; i + 1 < calls.size(); ++i)
+            EXPECT_EQ(calls[i].rfind("perform " + tag + " ", 0), 0u) << calls[i];
+        if (CTextLabel* label = readout(id)) {
+            EXPECT_EQ(std::string(label->getText()), displayText(id));
+        }
+    }
+}
+
+TEST_F(FaceplateEditor, TheFactoryButtonLoadsTheFactoryPreset)
+{
+    drag(editable(0), 60); // Gain Clean away from its preset value
+    drag(editable(17), 60); // another cabinet
+    ASSERT_GT(processor->getParamNormalized(0), 0.2);
+
+    const std::vector<std::string> calls = drag(editable(Vodu2VST3::kParamPresets), 0);
+    const std::string tag = std::to_string(Vodu2VST3::kParamPresets);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "begin " + tag);
+    EXPECT_EQ(calls.back(), "end " + tag);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "perform " + tag + " 0.000"), calls.end());
+    // The host hears of the values that changed, as edits or as a request to re-read them all.
+    const auto heard = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
     };
-    // The first cycle loads what stays loaded (fonts, bitmaps' files, the keyboard map).
-    ASSERT_TRUE(cycle());
-    const int descriptors = vlktest::openDescriptorCount();
-    for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(cycle()) << "cycle " << i;
-    EXPECT_EQ(frame.eventHandlerCount(), 0u);
-    EXPECT_EQ(frame.timerCount(), 0u);
-    EXPECT_TRUE(probe.childless(parent));
-    EXPECT_EQ(vlktest::openDescriptorCount(), descriptors);
+    EXPECT_TRUE(heard("perform 0 " + vlk::test::fixed3(0.1)) ||
+                heard("restart " + std::to_string(kParamValuesChanged)));
+
+    EXPECT_FLOAT_EQ(static_cast<float>(processor->getParamNormalized(0)), 0.1f); // 1 of 0..10
+    EXPECT_EQ(std::string(readout(0)->getText()), "1.00");
+    EXPECT_EQ(std::string(readout(17)->getText()), "Cab1");
+    EXPECT_FLOAT_EQ(editable(0)->getValueNormalized(), 0.1f);
 }

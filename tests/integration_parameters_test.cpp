@@ -2,11 +2,17 @@
 // titles, flags, step counts, defaults and display texts; and the value the amplifier receives.
 #include "integration_support.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using vlk::test::BundleTest;
 
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct Expected
 {
@@ -23,7 +29,7 @@ constexpr int32 kAuto = ParameterInfo::kCanAutomate;
 // The amplifier's 18 controls, then the framework's fixed parameters and the preset list.
 const Expected kParameters[] = {
     {0, "Gain Clean", kAuto, 0, 0.1, "1.00"},
-    {1, "Gain Drive", kAuto, 0, 0.8307020, "30.00"},
+    {1, "Gain Drive", kAuto, 0, 0.8307062, "30.00"}, // log2(30) / log2(60)
     {2, "Flavor Drive", kAuto, 0, 0.5, "1.00"},
     {3, "Clean Bass", kAuto, 0, 0.5, "0.50"},
     {4, "Clean Medium", kAuto, 0, 0.5, "0.50"},
@@ -91,15 +97,29 @@ TEST_F(BundleTest, DisplayTextsAcrossTheRange)
         const char* text;
     } cases[] = {
         {0, 0.0, "0.00"},       {0, 1.0, "10.00"},     {0, 0.25, "2.50"},
-        {1, 0.0, "1.00"},       {1, 1.0, "59.99"},     {11, 1.0, "4"},
+        {1, 0.0, "1.00"},       {1, 1.0, "60.00"},     {11, 1.0, "4"},
         {11, 1.0 / 3.0, "2"},      {14, 1.0, "0.03"},     {17, 0.0, "NoCab"},
         {17, 1.0, "Cab5"},      {17, 0.6, "Cab3"},     {0x808, 1.0, "1.0000"},
         {0x800, 0.5, "0.5"},    {0x8005, 0.25, "0.25"},
+        // Values outside 0..1 show the held value, not a number the default.
+        {17, kNaN, "Cab1"},     {17, kInf, "Cab5"},    {17, -kInf, "NoCab"},
+        {17, -1.0, "NoCab"},    {17, 1e300, "Cab5"},   {0, kNaN, "1.00"},
+        {0, 7.0, "10.00"},      {0, -kInf, "0.00"},    {1, 1e300, "60.00"},
+        {14, kNaN, "0.00"},     {0x808, kInf, "1.0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(c.normalized));
         EXPECT_EQ(plugin->displayText(c.id, c.normalized), c.text);
     }
+}
+
+TEST_F(BundleTest, OddValuesMapToTheHeldValue)
+{
+    IEditController* c = plugin->controller();
+    EXPECT_EQ(c->normalizedParamToPlain(17, kNaN), 1.0);
+    EXPECT_EQ(c->normalizedParamToPlain(0, kInf), 10.0);
+    EXPECT_EQ(c->plainParamToNormalized(0, kNaN), 0.1);
+    EXPECT_EQ(c->plainParamToNormalized(0, 1e300), 1.0);
 }
 
 TEST_F(BundleTest, GainDriveFollowsTheVoltOctaveCurve)
@@ -110,7 +130,8 @@ TEST_F(BundleTest, GainDriveFollowsTheVoltOctaveCurve)
     plugin->inputChanges().add(1, 0, 0.5);
     Block b(64);
     ASSERT_EQ(run(b), kResultOk);
-    EXPECT_NEAR(vlk::test::fieldAt<float>(state(), vlk::test::controlOffset(1)), 7.745f, 1e-3);
+    EXPECT_EQ(vlk::test::fieldAt<float>(state(), vlk::test::controlOffset(1)),
+              static_cast<float>(std::sqrt(60.0)));
 
     // An ordinary control is linear: Gain Clean 0..10 at 0.25 is 2.5.
     plugin->inputChanges().add(0, 0, 0.25);

@@ -5,9 +5,11 @@
 #include "VellicorClean.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
+#include "vst3/uncountedunknown.h"
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -88,11 +90,11 @@ TEST_F(BundleTest, BlocksWithoutAudioStillApplyTheirChanges)
     EXPECT_FLOAT_EQ(fieldAt<float>(state(), controlOffset(0)), 6.f);
     EXPECT_EQ(z.outL, std::vector<float>(16, 99.f));
 
-    // A null channel pointer: nothing is read or written through it.
+    // A null channel pointer: nothing is read or written through it; the other channel is.
     Block n(16);
     n.out[1] = nullptr;
     EXPECT_EQ(run(n), kResultOk);
-    EXPECT_EQ(n.outL, std::vector<float>(16, 99.f));
+    EXPECT_EQ(n.outL, n.inL);
 
     // Fewer output channels than the stereo arrangement: channel 0 only.
     Block m(64);
@@ -107,7 +109,7 @@ TEST_F(BundleTest, BlocksWithoutAudioStillApplyTheirChanges)
     EXPECT_EQ(f.outR, f.inR);
 }
 
-TEST_F(BundleTest, MonoArrangementUsesChannelZeroOnly)
+TEST_F(BundleTest, MonoArrangementProcessesChannelZero)
 {
     SpeakerArrangement mono = SpeakerArr::kMono;
     SpeakerArrangement stereo = SpeakerArr::kStereo;
@@ -125,7 +127,8 @@ TEST_F(BundleTest, MonoArrangementUsesChannelZeroOnly)
     Block b(100);
     ASSERT_EQ(run(b), kResultOk);
     EXPECT_EQ(b.outL, b.inL);
-    EXPECT_EQ(b.outR, std::vector<float>(100, 99.f));
+    // A second buffer beyond the mono arrangement carries the processed channel.
+    EXPECT_EQ(b.outR, b.inL);
 }
 
 TEST_F(BundleTest, SetUpAnswers)
@@ -145,6 +148,159 @@ TEST_F(BundleTest, SetUpAnswers)
     ProcessSetup wide{kRealtime, kSample64, 512, 48000.0};
     EXPECT_EQ(p->setupProcessing(wide), kResultFalse);
     EXPECT_EQ(p->getTailSamples(), 158230u);
+}
+
+namespace {
+
+// Blocks of the test signal at `rate` through a plug-in that is already set up and active, with
+// the drive channel and the half-rate reverb on; channel 0 of every block.
+std::vector<float> renderActive(vlk::host::Plugin& plugin, int32 blocks, int32 n = 256)
+{
+    plugin.inputChanges().add(10, 0, 1.0);
+    plugin.inputChanges().add(14, 0, 1.0);
+    plugin.inputChanges().add(15, 0, 1.0);
+    std::vector<float> all;
+    for (int32 k = 0; k < blocks; ++k) {
+        BundleTest::Block b(static_cast<size_t>(n));
+        EXPECT_EQ(plugin.process(b.in, 2, b.out, 2, n), kResultOk);
+        all.insert(all.end(), b.outL.begin(), b.outL.end());
+    }
+    return all;
+}
+
+std::vector<float> renderAt(vlk::host::Plugin& plugin, double rate, int32 blocks)
+{
+    std::string error;
+    EXPECT_TRUE(plugin.start(rate, 256, error)) << error;
+    return renderActive(plugin, blocks);
+}
+
+// Records what the plug-in asks its host to restart.
+class RestartLog : public IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        restarts.push_back(flags);
+        return kResultOk;
+    }
+    VLK_UNCOUNTED_UNKNOWN(IComponentHandler)
+    std::vector<int32> restarts;
+};
+
+} // namespace
+
+// A rate a host computes as 44099.9999999 is 44.1 kHz; 96000.4 is 96 kHz.
+TEST_F(BundleTest, RatesAreRoundedToTheNearestInteger)
+{
+    std::string error;
+    for (auto [odd, exact] : {std::pair<double, double>{44099.9999999, 44100.0},
+                              {96000.4, 96000.0}, {47999.5, 48000.0}}) {
+        auto twin = vlk::host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(twin) << error;
+        auto other = vlk::host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(other) << error;
+        EXPECT_EQ(renderAt(*twin, odd, 20), renderAt(*other, exact, 20)) << odd;
+    }
+}
+
+// terminate while active (and processing) ends both first: a later set-up at another rate
+// reaches the plug-in, which then sounds like a fresh instance at that rate.
+TEST_F(BundleTest, TerminateWhileActiveThenANewRate)
+{
+    IComponent* c = plugin->component();
+    IAudioProcessor* p = plugin->processor();
+    ProcessSetup at44{kRealtime, kSample32, 256, 44100.0};
+    ASSERT_EQ(p->setupProcessing(at44), kResultOk);
+    ASSERT_EQ(c->setActive(true), kResultOk);
+    p->setProcessing(true);
+    renderActive(*plugin, 10);
+    ASSERT_EQ(c->terminate(), kResultOk);
+    ASSERT_EQ(c->initialize(nullptr), kResultOk);
+    for (BusDirection dir : {kInput, kOutput})
+        c->activateBus(kAudio, dir, 0, true);
+    ProcessSetup at96{kRealtime, kSample32, 256, 96000.0};
+    ASSERT_EQ(p->setupProcessing(at96), kResultOk);
+    ASSERT_EQ(c->setActive(true), kResultOk);
+    p->setProcessing(true);
+    const std::vector<float> used = renderActive(*plugin, 20);
+    p->setProcessing(false);
+    c->setActive(false);
+
+    std::string error;
+    auto fresh = vlk::host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(fresh) << error;
+    EXPECT_EQ(used, renderAt(*fresh, 96000.0, 20));
+}
+
+// Deactivate and activate: the plug-in starts from silence in every filter, queue and the
+// reverb, and sounds like a fresh instance with the same settings.
+TEST_F(BundleTest, ActivationStartsFromSilence)
+{
+    for (double rate : {44100.0, 192000.0}) {
+        std::string error;
+        auto used = vlk::host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(used) << error;
+        renderAt(*used, rate, 40);
+        used->stop();
+        const std::vector<float> again = renderAt(*used, rate, 20);
+        auto fresh = vlk::host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(fresh) << error;
+        EXPECT_EQ(again, renderAt(*fresh, rate, 20)) << rate;
+    }
+}
+
+// The rate conversion at 88.2 kHz and above delays by M - 1 host samples: the latency the host
+// reads, announced whenever a set-up changes it.
+TEST_F(BundleTest, LatencyFollowsTheRate)
+{
+    RestartLog log;
+    plugin->controller()->setComponentHandler(&log);
+    IAudioProcessor* p = plugin->processor();
+    const struct
+    {
+        double rate;
+        uint32 latency;
+        bool announced;
+    } steps[] = {{44100.0, 0, false}, {96000.0, 1, true},  {88200.0, 1, false},
+                 {192000.0, 3, true}, {176400.0, 3, false}, {48000.0, 0, true},
+                 {32000.0, 0, false}};
+    for (const auto& s : steps) {
+        log.restarts.clear();
+        ProcessSetup setup{kRealtime, kSample32, 256, s.rate};
+        ASSERT_EQ(p->setupProcessing(setup), kResultOk);
+        EXPECT_EQ(p->getLatencySamples(), s.latency) << s.rate;
+        EXPECT_EQ(log.restarts, s.announced ? std::vector<int32>{kLatencyChanged}
+                                            : std::vector<int32>{})
+            << s.rate;
+    }
+    plugin->controller()->setComponentHandler(nullptr);
+}
+
+// When bypass ends, nothing queued in the rate conversion before it is played: the first M - 1
+// samples are the silence of a fresh start.
+TEST_F(BundleTest, BypassEndPlaysNothingFromBeforeIt)
+{
+    ASSERT_TRUE(start(192000.0, 64));
+    plugin->inputChanges().add(0, 0, 1.0); // loud clean channel
+    for (int k = 0; k < 10; ++k) {
+        Block b(61);
+        ASSERT_EQ(run(b), kResultOk);
+    }
+    plugin->inputChanges().add(0x808, 0, 1.0);
+    Block bypassed(64);
+    ASSERT_EQ(run(bypassed), kResultOk);
+    plugin->inputChanges().add(0x808, 0, 0.0);
+    Block after(64);
+    ASSERT_EQ(run(after), kResultOk);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(after.outL[i], 0.f) << i;
+    Block next(64);
+    ASSERT_EQ(run(next), kResultOk);
+    EXPECT_TRUE(std::any_of(next.outL.begin(), next.outL.end(), [](float v) { return v != 0.f; }));
 }
 
 TEST_F(BundleTest, InitializeTwiceOrAfterTerminateKeepsOneSet)

@@ -13,28 +13,6 @@ using namespace vlk::test;
 
 namespace {
 
-// Little-endian bytes of the amplifier's defaults.
-std::vector<uint8_t> defaultStream()
-{
-    std::vector<uint8_t> s(kStateSize, 0);
-    putField<uint64_t>(s, 0, 1);
-    const float floats[] = {1.f, 30.f, 1.f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.8f};
-    for (size_t k = 0; k < 10; ++k)
-        putField<float>(s, controlOffset(k), floats[k]);
-    putField<int32_t>(s, controlOffset(10), 0);
-    putField<int32_t>(s, controlOffset(11), 1);
-    putField<float>(s, controlOffset(12), 1.f);
-    putField<int32_t>(s, controlOffset(13), 1);
-    putField<float>(s, controlOffset(14), 0.f);
-    putField<int32_t>(s, controlOffset(15), 0);
-    putField<float>(s, controlOffset(16), 0.5f);
-    putField<uint32_t>(s, controlOffset(17), 1); // loudspeaker "Cab1" after the design step
-    putField<int16_t>(s, kBypassOffset, 0);
-    putField<float>(s, kJoystickXOffset, 0.f);
-    putField<float>(s, kJoystickYOffset, 0.f);
-    return s;
-}
-
 std::vector<uint8_t> changedStream()
 {
     std::vector<uint8_t> s = defaultStream();

@@ -7,6 +7,7 @@
 #include <sndfile.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -129,6 +130,86 @@ TEST(Vst2Entry, DescribesTheEffect)
     EXPECT_EQ(p->text(kEffGetProgramNameIndexed, 1), "");
 }
 
+// A VST 2 host scanning the bundle sees its version and that it takes MIDI and the transport;
+// the MIDI controllers that the VST 3 entry maps drive the same parameters through this entry.
+TEST(Vst2Entry, TakesMidiControllersAndTheTransport)
+{
+    std::unique_ptr<Vst2Plugin> p = loadVst2();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->dispatch(kEffGetVendorVersion), 1110);
+    for (const char* can : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo"}) {
+        std::string what = can;
+        EXPECT_EQ(p->dispatch(kEffCanDo, 0, 0, what.data()), 1) << can;
+    }
+
+    Vst2TimeInfo time{};
+    time.samplePos = 48000.0;
+    time.tempo = 100.0;
+    time.timeSigNumerator = 7;
+    time.timeSigDenominator = 8;
+    time.flags = kVst2TransportPlaying | kVst2TempoValid | kVst2TimeSigValid;
+    p->transport = &time;
+    p->start(48000.f, 256);
+    int32_t volume = -1, bend = -1;
+    std::string error;
+    ASSERT_TRUE(p->findParameter("MIDI Vo", volume, error)) << error;
+    ASSERT_TRUE(p->findParameter("PitchBe", bend, error)) << error;
+
+    // Controller 7 on channel 4 and a pitch bend up, at offsets inside the block.
+    auto message = [](int32_t offset, unsigned char status, unsigned char d1, unsigned char d2) {
+        Vst2MidiEvent m{};
+        m.type = kVst2MidiType;
+        m.byteSize = sizeof(Vst2MidiEvent);
+        m.deltaFrames = offset;
+        m.midiData[0] = status;
+        m.midiData[1] = d1;
+        m.midiData[2] = d2;
+        return m;
+    };
+    Vst2MidiEvent cc = message(10, 0xB3, 7, 127);
+    Vst2MidiEvent pitch = message(100, 0xE0, 0x7F, 0x7F);
+    Vst2MidiEvent note = message(20, 0x90, 64, 100);
+    struct
+    {
+        int32_t numEvents;
+        intptr_t reserved;
+        Vst2Event* events[3];
+    } list{3, 0, {reinterpret_cast<Vst2Event*>(&cc), reinterpret_cast<Vst2Event*>(&note),
+                  reinterpret_cast<Vst2Event*>(&pitch)}};
+    EXPECT_EQ(p->dispatch(kEffProcessEvents, 0, 0, &list), 1);
+    std::vector<float> in(256, 0.1f), outL(256), outR(256);
+    const float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    vst_effect* fx = p->effect();
+    fx->process_float(fx, inputs, outputs, 256);
+    EXPECT_EQ(fx->get_parameter(fx, volume), 1.f);
+    EXPECT_EQ(fx->get_parameter(fx, bend), 1.f);
+    EXPECT_EQ(p->text(kEffGetParamDisplay, volume), "1.0");
+    p->stop();
+    p->transport = nullptr;
+}
+
+// The rate conversion's delay at 88.2 kHz and above is the effect's delay, and the host hears
+// when it changes.
+TEST(Vst2Entry, DelayFollowsTheRate)
+{
+    std::unique_ptr<Vst2Plugin> p = loadVst2();
+    ASSERT_TRUE(p);
+    vst_effect* fx = p->effect();
+    for (auto [rate, delay] : {std::pair<float, int32_t>{44100.f, 0}, {96000.f, 1},
+                               {192000.f, 3}, {48000.f, 0}}) {
+        p->hostCalls.clear();
+        p->start(rate, 256);
+        EXPECT_EQ(fx->delay, delay) << rate;
+        const bool told = std::any_of(p->hostCalls.begin(), p->hostCalls.end(),
+                                      [](const Vst2Plugin::HostCall& c) {
+                                          return c.opcode == kHostIoChanged;
+                                      });
+        EXPECT_EQ(told, rate != 44100.f) << rate;
+        p->stop();
+    }
+}
+
 TEST(Vst2Entry, RendersTheSameAudioAsTheVst3Entry)
 {
     const std::string input = std::string(VLK_BINARY_DIR) + "/vlk_vst2_in.wav";
@@ -136,9 +217,10 @@ TEST(Vst2Entry, RendersTheSameAudioAsTheVst3Entry)
     const std::string out3 = std::string(VLK_BINARY_DIR) + "/vlk_vst2_out3.wav";
     writeInput(input, 48000, 24000);
 
-    // Drive channel, more gain, a reverb, another loudspeaker.
+    // Drive channel, more gain, a reverb, another loudspeaker: values that a VST 2 host's float
+    // carries exactly, so that both entries are given the same values.
     const std::vector<std::pair<int32_t, double>> settings = {
-        {10, 1.0}, {1, 0.7}, {14, 0.3}, {17, 0.6}, {16, 0.65}};
+        {10, 1.0}, {1, 0.6875}, {14, 0.3125}, {17, 0.625}, {16, 0.65625}};
     std::vector<ParamSetting> vst3Settings;
     std::vector<Vst2Setting> vst2Settings;
     for (const auto& [index, value] : settings) {

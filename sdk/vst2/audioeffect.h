@@ -26,6 +26,7 @@ using audioMasterCallback = intptr_t (*)(vst_effect* effect, int32_t opcode, int
 enum Vst2HostOpcode : int32_t {
     kHostAutomate = 0,       // index: parameter, opt: normalized value
     kHostVersion = 1,        // answers the host's VST version, 0 for none
+    kHostGetTime = 7,        // value: the Vst2TimeFlags asked for; answers a Vst2TimeInfo* or 0
     kHostIoChanged = 13,     // the effect's delay or channel counts changed
     kHostSizeWindow = 15,    // index: width, value: height of the editor; 1 when done
     kHostUpdateDisplay = 42, // parameter values or names changed
@@ -53,6 +54,7 @@ enum Vst2EffectOpcode : int32_t {
     kEffEditIdle = 0x13,
     kEffGetChunk = 0x17, // ptr: where to store the data pointer; answers the size
     kEffSetChunk = 0x18, // ptr: data, value: size
+    kEffProcessEvents = VST_EFFECT_OPCODE_19, // ptr: Vst2Events for the next block
     kEffCanBeAutomated = VST_EFFECT_OPCODE_PARAM_ISAUTOMATABLE,
     kEffGetProgramNameIndexed = 0x1D, // index: program, ptr: 24-byte buffer
     kEffGetPlugCategory = VST_EFFECT_OPCODE_EFFECT_CATEGORY,
@@ -63,6 +65,75 @@ enum Vst2EffectOpcode : int32_t {
     kEffCanDo = VST_EFFECT_OPCODE_SUPPORTS, // ptr: text
     kEffGetTailSize = VST_EFFECT_OPCODE_TAIL_SAMPLES,
     kEffGetVstVersion = VST_EFFECT_OPCODE_VST_VERSION,
+};
+
+// Structures of the binary interface that the header leaves out.
+
+// One event of the host (kEffProcessEvents); its type says which structure it is.
+struct Vst2Event
+{
+    int32_t type;
+    int32_t byteSize;
+    int32_t deltaFrames; // sample offset in the next block
+    int32_t flags;
+    char data[16];
+};
+
+// A MIDI message: status byte and up to two data bytes.
+constexpr int32_t kVst2MidiType = 1;
+struct Vst2MidiEvent
+{
+    int32_t type; // kVst2MidiType
+    int32_t byteSize;
+    int32_t deltaFrames;
+    int32_t flags;
+    int32_t noteLength;
+    int32_t noteOffset;
+    unsigned char midiData[4];
+    char detune;
+    unsigned char noteOffVelocity;
+    char reserved1;
+    char reserved2;
+};
+
+// The host's events for the next block: numEvents pointers from events[0] on.
+struct Vst2Events
+{
+    int32_t numEvents;
+    intptr_t reserved;
+    Vst2Event* events[2];
+};
+
+// The host's transport (kHostGetTime). The flags say which fields hold values.
+struct Vst2TimeInfo
+{
+    double samplePos;   // of the block's first sample
+    double sampleRate;
+    double nanoSeconds; // system time
+    double ppqPos;      // musical position in quarter notes
+    double tempo;       // beats per minute
+    double barStartPos; // position of the last bar start, in quarter notes
+    double cycleStartPos;
+    double cycleEndPos;
+    int32_t timeSigNumerator;
+    int32_t timeSigDenominator;
+    int32_t smpteOffset;
+    int32_t smpteFrameRate;
+    int32_t samplesToNextClock;
+    int32_t flags;
+};
+
+enum Vst2TimeFlags : int32_t {
+    kVst2TransportChanged = 1 << 0,
+    kVst2TransportPlaying = 1 << 1,
+    kVst2TransportCycleActive = 1 << 2,
+    kVst2TransportRecording = 1 << 3,
+    kVst2NanosValid = 1 << 8,
+    kVst2PpqPosValid = 1 << 9,
+    kVst2TempoValid = 1 << 10,
+    kVst2BarsValid = 1 << 11,
+    kVst2CyclePosValid = 1 << 12,
+    kVst2TimeSigValid = 1 << 13,
 };
 
 // Effect flags.

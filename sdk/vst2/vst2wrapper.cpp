@@ -1,6 +1,7 @@
 #include "vst2/vst2wrapper.h"
 #include "vst2/vst2editor.h"
 
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -80,57 +81,6 @@ int32 versionNumber(const char* text)
 
 } // namespace
 
-// The block's inbound changes: one point at offset 0 per changed parameter, in fixed storage.
-class Vst2ParamQueue final : public IParamValueQueue
-{
-public:
-    ParamID PLUGIN_API getParameterId() SMTG_OVERRIDE { return id; }
-    int32 PLUGIN_API getPointCount() SMTG_OVERRIDE { return 1; }
-    tresult PLUGIN_API getPoint(int32 index, int32& sampleOffset, ParamValue& v) SMTG_OVERRIDE
-    {
-        if (index != 0)
-            return kResultFalse;
-        sampleOffset = 0;
-        v = value;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint(int32, ParamValue, int32&) SMTG_OVERRIDE { return kResultFalse; }
-    VLK_UNCOUNTED_UNKNOWN(IParamValueQueue)
-
-    ParamID id = 0;
-    ParamValue value = 0.0;
-};
-
-class Vst2ParameterChanges final : public IParameterChanges
-{
-public:
-    explicit Vst2ParameterChanges(size_t capacity) : queues(capacity) {}
-    void clear() { count = 0; }
-    void add(ParamID id, ParamValue value)
-    {
-        if (count >= queues.size())
-            return;
-        queues[count].id = id;
-        queues[count].value = value;
-        ++count;
-    }
-
-    int32 PLUGIN_API getParameterCount() SMTG_OVERRIDE { return static_cast<int32>(count); }
-    IParamValueQueue* PLUGIN_API getParameterData(int32 index) SMTG_OVERRIDE
-    {
-        return index >= 0 && static_cast<size_t>(index) < count ? &queues[index] : nullptr;
-    }
-    IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) SMTG_OVERRIDE
-    {
-        return nullptr;
-    }
-    VLK_UNCOUNTED_UNKNOWN(IParameterChanges)
-
-private:
-    std::vector<Vst2ParamQueue> queues;
-    size_t count = 0;
-};
-
 Vst2Wrapper::Vst2Wrapper(audioMasterCallback hostCallback) : AudioEffect(hostCallback) {}
 
 Vst2Wrapper* Vst2Wrapper::create(IPluginFactory* factory, const TUID classId, int32 uniqueId,
@@ -206,6 +156,13 @@ bool Vst2Wrapper::setUp(IPluginFactory* f, const TUID classId, int32 uniqueId)
         factory2->release();
 
     readParameters();
+    receivesMidi = component->getBusCount(kEvent, kInput) > 0;
+    if (receivesMidi) {
+        component->activateBus(kEvent, kInput, 0, true);
+        midi = std::make_unique<Vst2MidiInput>();
+        notes = std::make_unique<Vst2EventList>();
+        readMidiMapping();
+    }
     chunk = std::make_unique<MemoryStream>();
     accumulate.assign(static_cast<size_t>(kScratchFrames) * outputChannels, 0.f);
 
@@ -249,13 +206,44 @@ void Vst2Wrapper::readParameters()
         programSlot = numParams;
         ids.push_back(programId);
     }
-    values = std::make_unique<std::atomic<float>[]>(ids.size());
+    values = std::make_unique<std::atomic<double>[]>(ids.size());
     toProcessor = std::make_unique<std::atomic<bool>[]>(ids.size());
     toController = std::make_unique<std::atomic<bool>[]>(ids.size());
     changes = std::make_unique<Vst2ParameterChanges>(ids.size());
     readControllerValues();
     for (size_t i = 0; i < ids.size(); ++i)
         toProcessor[i] = false;
+}
+
+// Channels of a MIDI port, and controllers per channel: 0..127, channel pressure, pitch bend.
+constexpr int32 kMidiChannels = 16;
+constexpr int32 kMidiControllers = kPitchBend + 1;
+
+void Vst2Wrapper::readMidiMapping()
+{
+    controllerSlots.assign(static_cast<size_t>(kMidiChannels * kMidiControllers), -1);
+    IMidiMapping* mapping = nullptr;
+    if (component->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mapping)) !=
+            kResultOk ||
+        !mapping)
+        return;
+    for (int16 channel = 0; channel < kMidiChannels; ++channel) {
+        for (int16 controller = 0; controller < kMidiControllers; ++controller) {
+            ParamID id = 0;
+            if (mapping->getMidiControllerAssignment(0, channel, controller, id) == kResultOk)
+                controllerSlots[static_cast<size_t>(channel * kMidiControllers + controller)] =
+                    slotOf(id);
+        }
+    }
+    mapping->release();
+}
+
+int32 Vst2Wrapper::controllerSlot(int16 channel, int16 controller) const
+{
+    if (channel < 0 || channel >= kMidiChannels || controller < 0 ||
+        controller >= kMidiControllers || controllerSlots.empty())
+        return -1;
+    return controllerSlots[static_cast<size_t>(channel * kMidiControllers + controller)];
 }
 
 Vst2Wrapper::~Vst2Wrapper()
@@ -298,7 +286,7 @@ bool Vst2Wrapper::infoOf(int32 slot, ParameterInfo& info) const
 void Vst2Wrapper::readControllerValues()
 {
     for (size_t i = 0; i < ids.size(); ++i) {
-        values[i] = static_cast<float>(controller->getParamNormalized(ids[i]));
+        values[i] = controller->getParamNormalized(ids[i]);
         toController[i] = false;
     }
 }
@@ -349,7 +337,7 @@ bool Vst2Wrapper::setProgram(int32 program)
         return true;
     syncController();
     const ParamValue v = programSteps > 0 ? static_cast<ParamValue>(program) / programSteps : 0.0;
-    values[programSlot] = static_cast<float>(v);
+    values[programSlot] = v;
     controller->setParamNormalized(ids[programSlot], v);
     toProcessor[programSlot] = true;
     return true;
@@ -406,8 +394,12 @@ intptr_t Vst2Wrapper::canDo(const char* what) const
         return 0;
     const bool stereo = inputChannels == 2 && outputChannels == 2;
     if (std::strcmp(what, "plugAsChannelInsert") == 0 || std::strcmp(what, "plugAsSend") == 0 ||
+        std::strcmp(what, "receiveVstTimeInfo") == 0 ||
         (stereo && std::strcmp(what, "2in2out") == 0))
         return 1;
+    if (std::strcmp(what, "receiveVstEvents") == 0 ||
+        std::strcmp(what, "receiveVstMidiEvent") == 0)
+        return receivesMidi ? 1 : 0;
     return 0;
 }
 
@@ -512,6 +504,12 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         return getChunk(static_cast<void**>(ptr));
     case kEffSetChunk:
         return setChunk(ptr, value);
+    case kEffProcessEvents:
+        // Called on: audio thread, before the call the events belong to.
+        if (!receivesMidi)
+            return 0;
+        midi->receive(static_cast<const Vst2Events*>(ptr));
+        return 1;
     case kEffGetPlugCategory:
         return kCategoryEffect;
     case kEffGetEffectName:
@@ -549,22 +547,53 @@ void Vst2Wrapper::setParameter(uint32_t index, float value)
 {
     if (index >= static_cast<uint32_t>(numParams) || std::isnan(value))
         return;
-    values[index] = std::clamp(value, 0.f, 1.f);
+    // Hosts send back the values they read (after a chunk, on every automation block): a value
+    // the parameter already has changes nothing, not even by a float's rounding of it.
+    const float v = std::clamp(value, 0.f, 1.f);
+    if (static_cast<float>(values[index].load()) == v)
+        return;
+    values[index] = v;
     toProcessor[index] = true;
     toController[index] = true;
 }
 
 float Vst2Wrapper::getParameter(uint32_t index)
 {
-    return index < static_cast<uint32_t>(numParams) ? values[index].load() : 0.f;
+    return index < static_cast<uint32_t>(numParams) ? static_cast<float>(values[index].load())
+                                                    : 0.f;
 }
 
-void Vst2Wrapper::processBlock(const float* const* inputs, float** outputs, int32 frames)
+void Vst2Wrapper::readTransport()
+{
+    const auto* time = reinterpret_cast<const Vst2TimeInfo*>(callHost(kHostGetTime, 0,
+                                                                      kVst2TimeAsked));
+    timed = time != nullptr;
+    if (timed)
+        transport = *time;
+}
+
+void Vst2Wrapper::processBlock(const float* const* inputs, float** outputs, int32 frames,
+                               int32 first, int32 total)
 {
     changes->clear();
     for (size_t i = 0; i < ids.size(); ++i)
         if (toProcessor[i].exchange(false))
-            changes->add(ids[i], values[i].load());
+            changes->add(ids[i], 0, values[i].load());
+    if (receivesMidi) {
+        notes->clear();
+        // Mapped controllers become points at their offsets; the host reads the new value.
+        midi->handOn(first, frames, total, *notes,
+                     [this](int16 channel, int16 controller, ParamValue value, int32 offset) {
+                         const int32 slot = controllerSlot(channel, controller);
+                         if (slot < 0)
+                             return;
+                         changes->add(ids[static_cast<size_t>(slot)], offset, value);
+                         values[slot] = static_cast<float>(value);
+                         toController[slot] = true;
+                     });
+    }
+    if (timed)
+        contextFromTime(transport, sampleRate, first, context);
 
     AudioBusBuffers in{};
     in.numChannels = inputChannels;
@@ -582,6 +611,8 @@ void Vst2Wrapper::processBlock(const float* const* inputs, float** outputs, int3
     data.inputs = inputChannels > 0 ? &in : nullptr;
     data.outputs = &out;
     data.inputParameterChanges = changes.get();
+    data.inputEvents = receivesMidi ? notes.get() : nullptr;
+    data.processContext = timed ? &context : nullptr;
     processor->process(data);
 }
 
@@ -600,15 +631,19 @@ bool Vst2Wrapper::channelsPresent(const float* const* inputs, float* const* outp
 
 void Vst2Wrapper::processReplacing(const float* const* inputs, float** outputs, int32_t frames)
 {
-    if (!outputs || frames <= 0)
+    if (!outputs || frames <= 0) {
+        dropMidi();
         return;
+    }
     // A host that leaves out a channel's buffer gets silence where it gave one.
     if (!active || !channelsPresent(inputs, outputs)) {
         for (int32 c = 0; c < outputChannels; ++c)
             if (outputs[c])
                 std::fill(outputs[c], outputs[c] + frames, 0.f);
+        dropMidi();
         return;
     }
+    readTransport();
     // Blocks longer than the host announced go through in pieces the processor was set up for.
     const float* in[VST_MAX_CHANNELS];
     float* out[VST_MAX_CHANNELS];
@@ -618,15 +653,19 @@ void Vst2Wrapper::processReplacing(const float* const* inputs, float** outputs, 
             in[c] = inputs[c] + done;
         for (int32 c = 0; c < outputChannels; ++c)
             out[c] = outputs[c] + done;
-        processBlock(in, out, n);
+        processBlock(in, out, n, done, frames);
         done += n;
     }
+    dropMidi();
 }
 
 void Vst2Wrapper::process(const float* const* inputs, float** outputs, int32_t frames)
 {
-    if (frames <= 0 || !active || !channelsPresent(inputs, outputs))
+    if (frames <= 0 || !active || !channelsPresent(inputs, outputs)) {
+        dropMidi();
         return;
+    }
+    readTransport();
     const float* in[VST_MAX_CHANNELS];
     float* own[VST_MAX_CHANNELS];
     for (int32 c = 0; c < outputChannels; ++c)
@@ -635,12 +674,19 @@ void Vst2Wrapper::process(const float* const* inputs, float** outputs, int32_t f
         const int32 n = std::min({frames - done, maxBlock, kScratchFrames});
         for (int32 c = 0; c < inputChannels; ++c)
             in[c] = inputs[c] + done;
-        processBlock(in, own, n);
+        processBlock(in, own, n, done, frames);
         for (int32 c = 0; c < outputChannels; ++c)
             for (int32 i = 0; i < n; ++i)
                 outputs[c][done + i] += own[c][i];
         done += n;
     }
+    dropMidi();
+}
+
+void Vst2Wrapper::dropMidi()
+{
+    if (receivesMidi)
+        midi->clear();
 }
 
 tresult PLUGIN_API Vst2Wrapper::beginEdit(ParamID id)
@@ -658,11 +704,11 @@ tresult PLUGIN_API Vst2Wrapper::performEdit(ParamID id, ParamValue valueNormaliz
     const int32 slot = slotOf(id);
     if (slot < 0 || std::isnan(valueNormalized))
         return kInvalidArgument;
-    const float v = static_cast<float>(std::clamp(valueNormalized, 0.0, 1.0));
+    const double v = std::clamp(valueNormalized, 0.0, 1.0);
     values[slot] = v;
     toProcessor[slot] = true;
     if (slot < numParams)
-        callHost(kHostAutomate, slot, 0, nullptr, v);
+        callHost(kHostAutomate, slot, 0, nullptr, static_cast<float>(v));
     return kResultOk;
 }
 

@@ -1,6 +1,7 @@
 // A VST 2 effect that drives a VST 3 single-component class (processor and controller in one
 // object) through its VST 3 interfaces: set-up and activation, 32-bit processing, parameters,
-// programs (the class's program-change parameter), chunks (the component state) and names.
+// programs (the class's program-change parameter), chunks (the component state) and names; the
+// host's MIDI (notes as events, controllers through the class's MIDI mapping) and transport.
 //
 // Threads: a VST 2 host may set parameters from either thread. Values go into wait-free slots;
 // the audio thread hands the changed ones to the processor at the start of its next block, and
@@ -8,6 +9,7 @@
 #pragma once
 
 #include "vst2/audioeffect.h"
+#include "vst2/vst2events.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -24,7 +26,6 @@ namespace Steinberg {
 class MemoryStream;
 namespace Vst {
 
-class Vst2ParameterChanges;
 class Vst2Editor;
 class HostApplication;
 
@@ -72,7 +73,17 @@ private:
     intptr_t getChunk(void** data);
     intptr_t setChunk(const void* data, intptr_t size);
     intptr_t canDo(const char* what) const;
-    void processBlock(const float* const* inputs, float** outputs, int32 frames);
+    // One piece of `frames` samples starting `first` samples into a host call of `total`.
+    void processBlock(const float* const* inputs, float** outputs, int32 frames, int32 first,
+                      int32 total);
+    // Called on: audio thread, once per host call. The host's transport, when it gives one.
+    void readTransport();
+    // The parameter slot each MIDI controller drives on each channel, from the class's MIDI
+    // mapping. Called on: main thread (set-up).
+    void readMidiMapping();
+    int32 controllerSlot(int16 channel, int16 controller) const;
+    // Called on: audio thread. The host's MIDI of a call was handed on (or had nowhere to go).
+    void dropMidi();
     // Every channel the effect announced has a buffer in the host's arrays.
     bool channelsPresent(const float* const* inputs, float* const* outputs) const;
 
@@ -90,10 +101,23 @@ private:
     int32 numParams = 0;
     int32 programSlot = -1;
     int32 programSteps = 0;
-    std::unique_ptr<std::atomic<float>[]> values;
+    // Normalized values as the controller has them (the host sees them narrowed to float), so
+    // that the processor is given the controller's value itself, not its float rounding.
+    std::unique_ptr<std::atomic<double>[]> values;
     std::unique_ptr<std::atomic<bool>[]> toProcessor;
     std::unique_ptr<std::atomic<bool>[]> toController;
     std::unique_ptr<Vst2ParameterChanges> changes;
+
+    // MIDI: the host's messages for the next call, the notes of a block, and the slot of each
+    // channel's controllers 0..129 (-1: none); only for a class with an event input.
+    bool receivesMidi = false;
+    std::unique_ptr<Vst2MidiInput> midi;
+    std::unique_ptr<Vst2EventList> notes;
+    std::vector<int32> controllerSlots;
+    // The current host call's transport: valid when the host answered kHostGetTime.
+    Vst2TimeInfo transport{};
+    bool timed = false;
+    ProcessContext context{};
 
     std::string effectName, vendorName;
     char ownProgramName[24] = "Default";

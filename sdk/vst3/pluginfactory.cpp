@@ -5,20 +5,41 @@
 namespace Steinberg {
 
 IPluginFactory* gPluginFactory = nullptr;
+std::mutex gPluginFactoryLock;
 
-CPluginFactory::CPluginFactory(const PFactoryInfo& info) : factoryInfo(info)
+CPluginFactory::CPluginFactory(const PFactoryInfo& info) : factoryInfo(info) {}
+
+CPluginFactory::~CPluginFactory() = default;
+
+uint32 PLUGIN_API CPluginFactory::addRef()
 {
-    FUNKNOWN_CTOR
+    return static_cast<uint32>(FUnknownPrivate::atomicAdd(refCount, 1));
 }
 
-CPluginFactory::~CPluginFactory()
+uint32 PLUGIN_API CPluginFactory::release()
 {
-    if (gPluginFactory == this)
-        gPluginFactory = nullptr;
-    FUNKNOWN_DTOR
+    const int32 left = FUnknownPrivate::atomicAdd(refCount, -1);
+    if (left != 0)
+        return static_cast<uint32>(left);
+    {
+        // A GetPluginFactory that holds the lock sees the count at 0 and builds a new factory.
+        std::lock_guard<std::mutex> lock(gPluginFactoryLock);
+        if (gPluginFactory == this)
+            gPluginFactory = nullptr;
+    }
+    delete this;
+    return 0;
 }
 
-IMPLEMENT_REFCOUNT(CPluginFactory)
+bool CPluginFactory::addRefUnlessReleased()
+{
+    int32 count = __atomic_load_n(&refCount, __ATOMIC_ACQUIRE);
+    while (count > 0)
+        if (__atomic_compare_exchange_n(&refCount, &count, count + 1, false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE))
+            return true;
+    return false;
+}
 
 tresult PLUGIN_API CPluginFactory::queryInterface(const TUID iid, void** obj)
 {

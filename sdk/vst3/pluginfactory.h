@@ -5,6 +5,7 @@
 
 #include "pluginterfaces/base/ipluginbase.h"
 
+#include <mutex>
 #include <vector>
 
 namespace Steinberg {
@@ -33,7 +34,14 @@ public:
     tresult PLUGIN_API getClassInfoUnicode(int32 index, PClassInfoW* info) SMTG_OVERRIDE;
     tresult PLUGIN_API setHostContext(FUnknown* context) SMTG_OVERRIDE;
 
-    DECLARE_FUNKNOWN_METHODS
+    // Any thread. The last release clears gPluginFactory (under gPluginFactoryLock) before the
+    // factory is deleted.
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
+    uint32 PLUGIN_API addRef() SMTG_OVERRIDE;
+    uint32 PLUGIN_API release() SMTG_OVERRIDE;
+    // One more reference unless the last one is already gone (the factory is on its way out);
+    // false then. Called with gPluginFactoryLock held.
+    bool addRefUnlessReleased();
 
 private:
     struct ClassEntry
@@ -47,9 +55,13 @@ private:
 
     PFactoryInfo factoryInfo;
     std::vector<ClassEntry> classes;
+    int32 refCount = 1;
 };
 
 // The module's factory; null until it is first built and again once its last reference is gone.
+// Read and written only with gPluginFactoryLock held, so that hosts may ask for the factory and
+// release it from several threads at once.
 extern IPluginFactory* gPluginFactory;
+extern std::mutex gPluginFactoryLock;
 
 } // namespace Steinberg

@@ -228,6 +228,19 @@ uint32 PLUGIN_API SingleComponentEffect::getTailSamples()
     return kNoTail;
 }
 
+uint32 PLUGIN_API SingleComponentEffect::addRef()
+{
+    return static_cast<uint32>(FUnknownPrivate::atomicAdd(refCount, 1));
+}
+
+uint32 PLUGIN_API SingleComponentEffect::release()
+{
+    const int32 left = FUnknownPrivate::atomicAdd(refCount, -1);
+    if (left == 0)
+        delete this;
+    return static_cast<uint32>(left);
+}
+
 tresult PLUGIN_API SingleComponentEffect::queryInterface(const TUID iid, void** obj)
 {
     if (FUnknownPrivate::iidEqual(iid, IComponent::iid)) {

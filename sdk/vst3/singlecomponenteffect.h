@@ -65,7 +65,11 @@ public:
 
     OBJ_METHODS(SingleComponentEffect, EditController)
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
-    REFCOUNT_METHODS(EditController)
+    // The count of the SDK object (FObject), changed atomically. Any thread: hosts release
+    // from several; a release answers the count it left, never reading it again, so that the
+    // object is touched by no one once another thread's release has deleted it.
+    uint32 PLUGIN_API addRef() SMTG_OVERRIDE;
+    uint32 PLUGIN_API release() SMTG_OVERRIDE;
 
 protected:
     BusList* getBusList(MediaType type, BusDirection dir);

@@ -17,8 +17,9 @@
 
 #include "vstgui/uidescription/uidescription.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +34,14 @@ extern const int vlkProcessorEditorHalf;
 const int vlkProcessorEditorHalf = 1;
 }
 
+namespace {
+// cairo (with its pixel library) builds process-wide state when it is loaded and never frees
+// it. Hosts load and unload plug-ins; the drawing libraries the bundle brings stay loaded for
+// the rest of the process instead of being unloaded with it, and their state with them.
+const bool gDrawingLibrariesKept =
+    dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+} // namespace
+
 namespace Steinberg {
 namespace Vst {
 namespace Vodu2VST3 {
@@ -43,7 +52,7 @@ namespace {
 
 constexpr const char* kTemplateName = "Editor";
 constexpr const char* kDescriptionFile = "Sorbel.uidesc";
-// One detector step per redraw of the editor, which redraws on its 50 ms timer.
+// Meter detectors step once per tick of the editor's 50 ms timer.
 constexpr float kMeterRate = 20.0f;
 
 const std::string* attribute(const UIAttributes& attributes, const char* name)
@@ -54,7 +63,6 @@ const std::string* attribute(const UIAttributes& attributes, const char* name)
 // A decimal integer as strtol reads it (0 without digits), limited to the range of int32.
 int32_t readInteger(const char* text)
 {
-    errno = 0;
     const long v = std::strtol(text, nullptr, 10);
     return static_cast<int32_t>(std::min<long>(std::max<long>(v, INT32_MIN), INT32_MAX));
 }

@@ -10,6 +10,7 @@
 #include "drawing.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +53,10 @@ Surface throughPng(cairo_surface_t* s)
     return Surface(cairo_image_surface_create_from_png_stream(readFromString, &reader));
 }
 
+// Pixels may differ by this much in a channel: the maths library and the drawing library's
+// code paths for the machine round a few values differently; a changed look differs by far more.
+constexpr int kTolerance = 2;
+
 bool samePixels(cairo_surface_t* a, cairo_surface_t* b)
 {
     if (cairo_surface_status(a) != CAIRO_STATUS_SUCCESS ||
@@ -63,7 +68,7 @@ bool samePixels(cairo_surface_t* a, cairo_surface_t* b)
         format != cairo_image_surface_get_format(b))
         return false;
     // Without alpha the top byte of a pixel means nothing.
-    const uint32_t mask = format == CAIRO_FORMAT_RGB24 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    const int channels = format == CAIRO_FORMAT_RGB24 ? 3 : 4;
     cairo_surface_flush(a);
     cairo_surface_flush(b);
     for (int y = 0; y < h; ++y) {
@@ -72,8 +77,11 @@ bool samePixels(cairo_surface_t* a, cairo_surface_t* b)
         const auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) +
                                                            y * cairo_image_surface_get_stride(b));
         for (int x = 0; x < w; ++x)
-            if ((ra[x] & mask) != (rb[x] & mask))
-                return false;
+            for (int c = 0; c < channels; ++c) {
+                const int pa = (ra[x] >> (8 * c)) & 0xFF, pb = (rb[x] >> (8 * c)) & 0xFF;
+                if (std::abs(pa - pb) > kTolerance)
+                    return false;
+            }
     }
     return true;
 }

@@ -19,6 +19,10 @@
 using namespace VSTGUI;
 using Steinberg::Vst::Vodu2VST3::Processor;
 
+// Cairo's text drawing keeps fontconfig's caches for the life of the process; the leak checker
+// of the sanitizer build must not count them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 int renderTemplate(const std::string& file, const char* templateName, const char* png,

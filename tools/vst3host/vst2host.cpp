@@ -24,6 +24,8 @@ intptr_t Vst2Plugin::hostCallback(vst_effect* effect, int32_t opcode, int32_t in
     Vst2Plugin* self = effect && effect->host_internal
                            ? static_cast<Vst2Plugin*>(effect->host_internal)
                            : gLoading;
+    if (opcode == kHostGetTime)
+        return self ? reinterpret_cast<intptr_t>(self->transport) : 0;
     const HostCall call{opcode, index, opt, value};
     if (self)
         self->hostCalls.push_back(call);

@@ -37,7 +37,12 @@ public:
     bool getChunk(std::vector<uint8_t>& bytes, std::string& error) const;
     bool setChunk(std::vector<uint8_t> bytes) const;
 
-    // What the effect told the host through its callback.
+    // The transport the host answers kHostGetTime with; none while null. The effect asks for it
+    // from its processing, on the audio thread.
+    Vst2TimeInfo* transport = nullptr;
+
+    // What the effect told the host through its callback (its questions for the transport
+    // are not kept).
     struct HostCall
     {
         int32_t opcode, index;

@@ -1,0 +1,574 @@
+// The host contract: call sequences that real hosts make, through the built bundle's VST 3 and
+// VST 2 entries. Each row lists the calls in order with the answers they must get, and what the
+// instance holds afterwards: its state (getState, effGetChunk), the host's view of its parameters,
+// the audio it plays. Hosts save right after a restore, re-send every parameter after one, re-send
+// unchanged values every block and choose programs from their own menus; a new host fault becomes
+// one new row.
+#include "integration_support.h"
+#include "vst2host.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "vst3/uncountedunknown.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace vlk;
+using namespace vlk::test;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 256;
+constexpr int kControls = 18;
+// Parameters by their control position; the bypass has an id and an index of its own.
+constexpr int kBypass = -1;
+constexpr ParamID kPresets = 0x70727374;
+
+enum class Signal { Silence, Guitar, Burst };
+
+// Input sample i of a signal, the same for every instance and entry.
+float inputSample(Signal signal, int64_t i)
+{
+    switch (signal) {
+    case Signal::Silence:
+        return 0.f;
+    case Signal::Guitar: {
+        // Decaying partials of a low E, plucked every half second.
+        const double t = static_cast<double>(i) / kRate;
+        const double since = std::fmod(t, 0.5);
+        double v = 0.0;
+        for (int h = 1; h <= 5; ++h)
+            v += std::sin(2.0 * M_PI * 82.41 * h * t) * std::exp(-since * 5.0 * h) / h;
+        return static_cast<float>(0.3 * v);
+    }
+    case Signal::Burst: {
+        auto x = static_cast<uint32_t>(i) * 2654435761u + 12345u;
+        x ^= x >> 15;
+        x *= 2246822519u;
+        x ^= x >> 13;
+        return static_cast<float>(x >> 8) / 8388608.f - 1.f;
+    }
+    }
+    return 0.f;
+}
+
+// One instance driven through one entry, at 48 kHz in blocks of 256, active from the start.
+class Host
+{
+public:
+    virtual ~Host() = default;
+    virtual bool restore(const std::vector<uint8_t>& state) = 0;
+    virtual std::vector<uint8_t> save() = 0;
+    // The host chooses the first factory program from its program menu.
+    virtual void chooseProgram() = 0;
+    // A host edit (a knob turn, an automation point) of a parameter's normalized value.
+    virtual void edit(int param, double normalized) = 0;
+    // The value the host shows for a parameter.
+    virtual double shown(int param) = 0;
+    // The parameter sent again with the value the host shows.
+    virtual void resend(int param) = 0;
+    virtual void resendAll() = 0;
+    virtual uint32_t tail() = 0;
+    // Through the controller's mappings; VST 3 only.
+    virtual bool hasPlainMapping() const { return false; }
+    virtual double toNormalized(int, double plain) { return plain; }
+    virtual double toPlain(int, double normalized) { return normalized; }
+
+    // One block of the signal; channel 0 of the output is recorded.
+    void play(Signal signal)
+    {
+        for (int32 k = 0; k < kBlock; ++k) {
+            inL[k] = inputSample(signal, position + k);
+            inR[k] = 0.5f * inL[k];
+        }
+        std::fill(outL.begin(), outL.end(), 99.f);
+        std::fill(outR.begin(), outR.end(), 99.f);
+        process();
+        position += kBlock;
+        recorded.insert(recorded.end(), outL.begin(), outL.end());
+    }
+    bool lastBlockIsACopy() const { return outL == inL && outR == inR; }
+
+    std::vector<float> recorded;
+
+protected:
+    virtual void process() = 0;
+    std::vector<float> inL = std::vector<float>(kBlock), inR = inL, outL = inL, outR = inL;
+    int64_t position = 0;
+};
+
+// The VST 3 entry, with a host that forwards the controller's edits to the processor with the
+// next block (the last value of a parameter wins) and that, like some hosts, holds a lock of its
+// own around a program change which restartComponent takes again.
+class Vst3Host : public Host, public IComponentHandler
+{
+public:
+    Vst3Host()
+    {
+        module = loadBundle();
+        host::ClassInfo info;
+        std::string error;
+        if (!module || !module->findClass("Vellicor", info, error))
+            return;
+        plugin = host::Plugin::create(*module, info, error);
+        EXPECT_TRUE(plugin) << error;
+        if (!plugin)
+            return;
+        plugin->controller()->setComponentHandler(this);
+        EXPECT_TRUE(plugin->start(kRate, kBlock, error)) << error;
+    }
+    ~Vst3Host() override
+    {
+        if (plugin)
+            plugin->controller()->setComponentHandler(nullptr);
+        plugin.reset();
+        module.reset();
+    }
+    bool ready() const { return plugin != nullptr; }
+
+    bool restore(const std::vector<uint8_t>& state) override
+    {
+        return plugin->setState(state) == kResultOk;
+    }
+    std::vector<uint8_t> save() override
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(plugin->getState(bytes, error)) << error;
+        return bytes;
+    }
+    void chooseProgram() override
+    {
+        plugin->inputChanges().add(kPresets, 0, 0.0);
+        inProgramChange = true;
+        EXPECT_EQ(plugin->controller()->setParamNormalized(kPresets, 0.0), kResultOk);
+        inProgramChange = false;
+    }
+    void edit(int param, double normalized) override
+    {
+        plugin->controller()->setParamNormalized(id(param), normalized);
+        plugin->inputChanges().add(id(param), 0, normalized);
+    }
+    double shown(int param) override { return plugin->controller()->getParamNormalized(id(param)); }
+    void resend(int param) override { edit(param, shown(param)); }
+    void resendAll() override
+    {
+        for (const host::ParamRow& row : plugin->parameters())
+            if (row.id != kPresets)
+                edit(row.id == 0x808 ? kBypass : static_cast<int>(row.id),
+                     plugin->controller()->getParamNormalized(row.id));
+    }
+    uint32_t tail() override { return plugin->processor()->getTailSamples(); }
+    bool hasPlainMapping() const override { return true; }
+    double toNormalized(int param, double plain) override
+    {
+        return plugin->controller()->plainParamToNormalized(id(param), plain);
+    }
+    double toPlain(int param, double normalized) override
+    {
+        return plugin->controller()->normalizedParamToPlain(id(param), normalized);
+    }
+
+    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue normalized) override
+    {
+        plugin->inputChanges().add(id, 0, normalized);
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32) override
+    {
+        // Our lock is held: this host would wait for itself forever.
+        EXPECT_FALSE(inProgramChange) << "restartComponent from inside the program change";
+        return kResultOk;
+    }
+    VLK_UNCOUNTED_UNKNOWN(IComponentHandler)
+
+protected:
+    void process() override
+    {
+        float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        EXPECT_EQ(plugin->process(in, 2, out, 2, kBlock), kResultOk);
+    }
+
+private:
+    static ParamID id(int param) { return param == kBypass ? 0x808 : static_cast<ParamID>(param); }
+    std::unique_ptr<host::Module> module;
+    std::unique_ptr<host::Plugin> plugin;
+    bool inProgramChange = false;
+};
+
+// The VST 2 entry, resumed at the start.
+class Vst2Host : public Host
+{
+public:
+    Vst2Host()
+    {
+        std::string error;
+        plugin = host::Vst2Plugin::load(VLK_BUNDLE_DIR, error);
+        EXPECT_TRUE(plugin) << error;
+        if (plugin)
+            plugin->start(static_cast<float>(kRate), kBlock);
+    }
+    bool ready() const { return plugin != nullptr; }
+
+    bool restore(const std::vector<uint8_t>& state) override { return plugin->setChunk(state); }
+    std::vector<uint8_t> save() override
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(plugin->getChunk(bytes, error)) << error;
+        return bytes;
+    }
+    void chooseProgram() override { plugin->dispatch(kEffSetProgram, 0, 0); }
+    void edit(int param, double normalized) override
+    {
+        fx()->set_parameter(fx(), index(param), static_cast<float>(normalized));
+    }
+    double shown(int param) override { return fx()->get_parameter(fx(), index(param)); }
+    void resend(int param) override { edit(param, shown(param)); }
+    void resendAll() override
+    {
+        for (uint32_t i = 0; i < static_cast<uint32_t>(fx()->num_params); ++i)
+            fx()->set_parameter(fx(), i, fx()->get_parameter(fx(), i));
+    }
+    uint32_t tail() override
+    {
+        return static_cast<uint32_t>(plugin->dispatch(kEffGetTailSize));
+    }
+
+protected:
+    void process() override
+    {
+        const float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        fx()->process_float(fx(), in, out, kBlock);
+    }
+
+private:
+    vst_effect* fx() const { return plugin->effect(); }
+    static uint32_t index(int param) { return param == kBypass ? 23u : static_cast<uint32_t>(param); }
+    std::unique_ptr<host::Vst2Plugin> plugin;
+};
+
+// A state: the defaults with some fields changed (a control position, or kBypass).
+struct Field
+{
+    int position;
+    double value;
+};
+using StateSpec = std::vector<Field>;
+
+std::vector<uint8_t> stateOf(const StateSpec& spec)
+{
+    std::vector<uint8_t> s = defaultStream();
+    for (const Field& f : spec) {
+        if (f.position == kBypass) {
+            putField<int16_t>(s, kBypassOffset, static_cast<int16_t>(f.value));
+            continue;
+        }
+        const size_t at = controlOffset(static_cast<size_t>(f.position));
+        switch (f.position) {
+        case 10:
+        case 11:
+        case 13:
+        case 15:
+            putField<int32_t>(s, at, static_cast<int32_t>(f.value));
+            break;
+        case 17:
+            putField<uint32_t>(s, at, static_cast<uint32_t>(f.value));
+            break;
+        default:
+            putField<float>(s, at, static_cast<float>(f.value));
+            break;
+        }
+    }
+    return s;
+}
+
+// A control's plain value as its state field holds it.
+double fieldValue(const std::vector<uint8_t>& state, int position)
+{
+    const size_t at = controlOffset(static_cast<size_t>(position));
+    switch (position) {
+    case 10:
+    case 11:
+    case 13:
+    case 15:
+        return fieldAt<int32_t>(state, at);
+    case 17:
+        return fieldAt<uint32_t>(state, at);
+    default:
+        return fieldAt<float>(state, at);
+    }
+}
+
+// Plain values across a control's range that the round trip must keep: the ends, the default,
+// evenly spaced values with their float neighbours; the whole numbers of int and list controls.
+std::vector<float> valuesOf(int position, float low, float high)
+{
+    const bool whole = position == 10 || position == 11 || position == 13 || position == 15 ||
+                       position == 17;
+    std::vector<float> values;
+    if (whole) {
+        for (float v = low; v <= high; v += 1.f)
+            values.push_back(v);
+        return values;
+    }
+    values = {low, high, static_cast<float>(fieldValue(defaultStream(), position))};
+    if (position == 1)
+        values.push_back(40.f); // the Gain Drive that drifted on every save in one host
+    for (int k = 1; k < 24; ++k) {
+        const float v = low + (high - low) * static_cast<float>(k) / 24.f;
+        for (float x : {v, std::nextafter(v, low), std::nextafter(v, high)})
+            values.push_back(x);
+    }
+    return values;
+}
+
+enum class Op {
+    Restore,        // the host restores `state`; the answer is success
+    RestoreOwn,     // the instance restores the state it gives (its own)
+    ExpectState,    // the saved state is `state`
+    Choose,         // the host chooses the first factory program
+    Edit,           // a host edit of `param` to `value`
+    Play,           // `blocks` blocks of `signal`, `resent` parameters sent again before each
+    ExpectCopy,     // the last block's output is its input (bypass)
+    ExpectShown,    // the host shows `value` for `param`
+    ExpectLevel,    // the last `blocks` blocks rang with an RMS above `value`
+    ExpectTwinSame, // the twin played exactly the same audio
+    ExpectRoundTrip,   // every control's values survive the host's round trips
+    ExpectTailCovers,  // the reported tail covers the ring after a burst at full reverb
+};
+
+struct Step
+{
+    Op op;
+    StateSpec state = {};
+    int param = 0;
+    double value = 0.0;
+    Signal signal = Signal::Silence;
+    int blocks = 1;
+    std::vector<int> resent = {};
+    bool twin = false; // the step drives the row's second instance
+};
+
+Step restore(StateSpec s) { return {Op::Restore, std::move(s)}; }
+Step expectState(StateSpec s) { return {Op::ExpectState, std::move(s)}; }
+Step choose() { return {Op::Choose}; }
+Step edit(int param, double v) { return {Op::Edit, {}, param, v}; }
+Step play(Signal signal, int blocks = 1, std::vector<int> resent = {})
+{
+    return {Op::Play, {}, 0, 0.0, signal, blocks, std::move(resent)};
+}
+Step expectCopy() { return {Op::ExpectCopy}; }
+Step expectShown(int param, double v) { return {Op::ExpectShown, {}, param, v}; }
+Step expectLevel(int blocks, double rms) { return {Op::ExpectLevel, {}, 0, rms, Signal::Silence, blocks}; }
+Step on(Step s)
+{
+    s.twin = true;
+    return s;
+}
+
+enum Entry { kVst3, kVst2 };
+
+struct Row
+{
+    const char* name;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const StateSpec kChanged = {{0, 3.25}, {1, 12.0}, {10, 1}, {11, 3}, {14, 0.01}, {17, 2}};
+const StateSpec kChangedBypassed = {{1, 12.0}, {10, 1}, {17, 4}, {kBypass, 1}};
+const StateSpec kFactoryBypassed = {{kBypass, 1}};
+constexpr int kResentTailBlocks = 300;
+
+const Row kRows[] = {
+    // A session saved (or an undo snapshot taken) right after a restore, before any block.
+    {"RestoreThenReadWhileActive",
+     {play(Signal::Silence), restore(kChanged), expectState(kChanged), play(Signal::Guitar),
+      expectState(kChanged)}},
+    // A restore with bypass on and a preset load before the next block: both arrive whole.
+    {"RestoreAndPresetInOneBlock",
+     {play(Signal::Silence), restore(kChangedBypassed), edit(0, 0.7), choose(),
+      play(Signal::Guitar), expectCopy(), expectState(kFactoryBypassed), expectShown(kBypass, 1.0),
+      expectShown(0, 0.1), play(Signal::Guitar), expectCopy()}},
+    // Hosts re-send every parameter after a restore, the program among them.
+    {"RestoreThenTheShownProgramAgain",
+     {play(Signal::Silence), restore(kChanged), choose(), play(Signal::Guitar),
+      expectState(kChanged)}},
+    // A knob moved, then the factory preset chosen from the host's menu: it loads, the host's
+    // view follows, and no host call is re-entered.
+    {"MovedControlThenTheProgram",
+     {play(Signal::Silence), edit(0, 0.7), edit(17, 0.8), play(Signal::Guitar), choose(),
+      expectShown(0, 0.1), expectShown(17, 0.2), play(Signal::Guitar), expectState({})}},
+    // A flat automation lane on reverb type and quality while the reverb rings out.
+    {"ResentReverbValuesKeepTheTail",
+     {edit(14, 1.0), edit(13, 0.0), edit(15, 1.0), play(Signal::Guitar, 40),
+      play(Signal::Silence, kResentTailBlocks, {13, 15}), expectLevel(kResentTailBlocks, 1e-3),
+      on(edit(14, 1.0)), on(edit(13, 0.0)), on(edit(15, 1.0)), on(play(Signal::Guitar, 40)),
+      on(play(Signal::Silence, kResentTailBlocks)), {Op::ExpectTwinSame}}},
+    // An instance and one that restored its own state sound the same on the drive channel.
+    {"FreshAndRestoredSoundTheSame",
+     {edit(10, 1.0), play(Signal::Guitar, 100), on({Op::RestoreOwn}), on(edit(10, 1.0)),
+      on(play(Signal::Guitar, 100)), {Op::ExpectTwinSame}}},
+    {"EveryControlSurvivesTheHostsRoundTrip", {{Op::ExpectRoundTrip}}},
+    {"TailCoversTheReverbDecay", {{Op::ExpectTailCovers}}},
+};
+
+double rmsOfLast(const std::vector<float>& x, size_t samples)
+{
+    double e = 0.0;
+    for (size_t i = x.size() - std::min(samples, x.size()); i < x.size(); ++i)
+        e += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(e / static_cast<double>(std::max<size_t>(samples, 1)));
+}
+
+// Restores states holding each value and re-sends every parameter as hosts do after a restore;
+// through VST 3 also plain -> normalized -> plain in the controller and the normalized value sent
+// to the processor. The plug-in must hold the value itself every time.
+void expectRoundTrip(Host& h)
+{
+    // Each control's plain range.
+    const float low[kControls] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+    const float high[kControls] = {10, 60, 2, 1, 1, 1, 1, 1, 1, 1, 1, 4, 2, 1, 0.03f, 1, 1, 5};
+    for (int k = 0; k < kControls; ++k) {
+        SCOPED_TRACE("control " + std::to_string(k));
+        for (float plain : valuesOf(k, low[k], high[k])) {
+            SCOPED_TRACE(plain);
+            ASSERT_TRUE(h.restore(stateOf({{k, plain}})));
+            h.resendAll();
+            h.play(Signal::Silence);
+            ASSERT_EQ(fieldValue(h.save(), k), plain);
+            if (!h.hasPlainMapping())
+                continue;
+            const double normalized = h.toNormalized(k, plain);
+            ASSERT_EQ(static_cast<float>(h.toPlain(k, normalized)), plain);
+            h.edit(k, normalized);
+            h.play(Signal::Silence);
+            ASSERT_EQ(fieldValue(h.save(), k), plain);
+        }
+    }
+}
+
+// A full-scale burst through the loudest drive settings with the reverb at its maximum: the
+// samples after the burst until the output last stood above -80 dBFS fit in the reported tail.
+void expectTailCovers(Host& h)
+{
+    for (auto [param, v] : {std::pair<int, double>{14, 1.0}, {15, 1.0}, {10, 1.0}, {1, 1.0}, {12, 1.0}})
+        h.edit(param, v);
+    const int burstBlocks = static_cast<int>(kRate / 2) / kBlock;
+    const int ringBlocks = static_cast<int>(kRate * 4.5) / kBlock;
+    h.play(Signal::Silence);
+    h.recorded.clear();
+    for (int b = 0; b < burstBlocks; ++b)
+        h.play(Signal::Burst);
+    for (int b = 0; b < ringBlocks; ++b)
+        h.play(Signal::Silence);
+    const size_t stop = static_cast<size_t>(burstBlocks * kBlock);
+    size_t last = stop;
+    for (size_t i = stop; i < h.recorded.size(); ++i)
+        if (std::fabs(h.recorded[i]) > 1e-4f)
+            last = i + 1;
+    const size_t ring = last - stop;
+    EXPECT_GT(ring, static_cast<size_t>(3 * kRate)) << "the reverb rang";
+    EXPECT_LE(ring, h.tail());
+}
+
+class HostContract : public ::testing::TestWithParam<std::tuple<Row, Entry>>
+{
+protected:
+    std::unique_ptr<Host> make(Entry entry)
+    {
+        if (entry == kVst3) {
+            auto h = std::make_unique<Vst3Host>();
+            return h->ready() ? std::move(h) : nullptr;
+        }
+        auto h = std::make_unique<Vst2Host>();
+        return h->ready() ? std::move(h) : nullptr;
+    }
+};
+
+TEST_P(HostContract, CallSequence)
+{
+    const Row& row = std::get<0>(GetParam());
+    const Entry entry = std::get<1>(GetParam());
+    std::unique_ptr<Host> main = make(entry);
+    std::unique_ptr<Host> twin;
+    ASSERT_TRUE(main);
+    for (size_t n = 0; n < row.steps.size(); ++n) {
+        const Step& s = row.steps[n];
+        SCOPED_TRACE("step " + std::to_string(n));
+        if (s.twin && !twin) {
+            twin = make(entry);
+            ASSERT_TRUE(twin);
+        }
+        Host& h = s.twin ? *twin : *main;
+        switch (s.op) {
+        case Op::Restore:
+            ASSERT_TRUE(h.restore(stateOf(s.state)));
+            break;
+        case Op::RestoreOwn:
+            ASSERT_TRUE(h.restore(h.save()));
+            break;
+        case Op::ExpectState:
+            EXPECT_EQ(h.save(), stateOf(s.state));
+            break;
+        case Op::Choose:
+            h.chooseProgram();
+            break;
+        case Op::Edit:
+            h.edit(s.param, s.value);
+            break;
+        case Op::Play:
+            for (int b = 0; b < s.blocks; ++b) {
+                for (int param : s.resent)
+                    h.resend(param);
+                h.play(s.signal);
+            }
+            break;
+        case Op::ExpectCopy:
+            EXPECT_TRUE(h.lastBlockIsACopy());
+            break;
+        case Op::ExpectShown:
+            EXPECT_NEAR(h.shown(s.param), s.value, 1e-6) << "parameter " << s.param;
+            break;
+        case Op::ExpectLevel:
+            EXPECT_GT(rmsOfLast(h.recorded, static_cast<size_t>(s.blocks * kBlock)), s.value);
+            break;
+        case Op::ExpectTwinSame:
+            ASSERT_TRUE(twin);
+            EXPECT_EQ(main->recorded, twin->recorded);
+            break;
+        case Op::ExpectRoundTrip:
+            expectRoundTrip(h);
+            break;
+        case Op::ExpectTailCovers:
+            expectTailCovers(h);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostContract, ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Values(kVst3, kVst2)),
+    [](const ::testing::TestParamInfo<std::tuple<Row, Entry>>& p) {
+        return std::string(std::get<0>(p.param).name) +
+               (std::get<1>(p.param) == kVst3 ? "_Vst3" : "_Vst2");
+    });
+
+} // namespace
