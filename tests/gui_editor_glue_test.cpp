@@ -483,6 +483,19 @@ TEST_F(GuiEditorWindow, ClosingMidDragEndsTheEditAndRemovingTwiceIsHarmless)
     controller->setKnobMode(Vst::kCircularMode);
 }
 
+TEST_F(GuiEditorWindow, AViewReleasedWhileAttachedLeavesNothingOnTheRunLoop)
+{
+    VST3Editor* editor = attachedEditor();
+    ASSERT_NE(editor, nullptr);
+    host.runOnce(10);
+    log.clear();
+    editor->release(); // a careless host: no removed() first
+    EXPECT_EQ(log, std::vector<std::string>{"willClose"});
+    EXPECT_EQ(host.eventHandlerCount(), 0u);
+    EXPECT_EQ(host.timerCount(), 0u);
+    EXPECT_TRUE(probe->childless(parentId));
+}
+
 TEST_F(GuiEditorWindow, AParentThatVanishesTakesTheEditorOffTheRunLoop)
 {
     VST3Editor* editor = attachedEditor();

@@ -233,12 +233,9 @@ void VST3Editor::limitSizeToTemplate(const CPoint& size)
 
 VST3Editor::~VST3Editor()
 {
+    // A host may release the view without removing it first: it closes as on removal.
+    VST3Editor::close();
     releaseParameterListeners();
-    if (frame) {
-        CFrame* f = frame;
-        frame = nullptr;
-        f->close();
-    }
     if (description)
         description->forget();
 }
