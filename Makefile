@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 
 APT_PACKAGES = cmake g++ make pkg-config clang libclang-rt-14-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    libcairo2-dev libx11-dev libexpat1-dev libsndfile1-dev libfftw3-dev \
+    libcairo2-dev libx11-dev libexpat1-dev libsndfile1-dev libfftw3-dev libzita-convolver-dev \
     juce-modules-source-data dpf-source xvfb xauth xdotool \
     libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
 

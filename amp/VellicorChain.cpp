@@ -57,6 +57,30 @@ void passThrough(float **inputs, float **outputs, unsigned channels, int frames)
     copyToSecondChannel(outputs, channels, frames);
 }
 
+// The stored responses decimated to the reverb's two rates (by R = 2 and 4, each by a fresh
+// decimator, as the reverb takes them). They depend on neither the host rate nor the instance:
+// computed once per process, by the first design step on the main thread, and only read after.
+const float *reverbResponse(int type, int r) {
+    struct Responses {
+        float half[2][kIrLength / 2];
+        float quarter[2][kIrLength / 4];
+    };
+    static Responses responses;
+    static const bool decimated = [] {
+        for (int type = 0; type < 2; ++type) {
+            for (int r : {2, 4}) {
+                Resample decimator;
+                decimator.init(false, r);
+                decimator.Apply(table(type == 0 ? sr2_full : sr3_full),
+                                r == 2 ? responses.half[type] : responses.quarter[type], kIrLength);
+            }
+        }
+        return true;
+    }();
+    (void)decimated;
+    return r == 2 ? responses.half[type] : responses.quarter[type];
+}
+
 // Copies n samples, writing 0 for any that are not finite.
 void copyFinite(const float *in, float *out, int n) {
     for (int i = 0; i < n; ++i)
@@ -98,6 +122,7 @@ bool CVellicorClean::initialize() {
 void CVellicorClean::design(int hostRate, int cabinet) {
     const int fs = designRateFor(hostRate);
     m_designRate = fs;
+    reverbResponse(0, 2); // decimated here, on the main thread, not by the first block
     m_tubeEcc.init(ECC);
     m_tubeEl.init(EL);
     m_prefilter.SosInit(kPrefilterSections, table(prefilrsos), table(prefilrg));
@@ -154,10 +179,16 @@ bool CVellicorClean::prepareForPlay() {
     // A new host rate gets its own design; the controls keep their values.
     if (factorFor(m_sampleRate) && designRateFor(m_sampleRate) != m_designRate)
         design(m_sampleRate, m_cabinet);
-    // Activation starts from silence everywhere, the reverb's tail included.
+    // Activation starts from silence everywhere, the reverb's tail included. The reverb is set
+    // up here, on the main thread, when the controls ask for another one than it holds, so that
+    // the first block does not have to.
     resetplugin();
     clearStreams();
-    clearReverb();
+    if (m_designRate != 0 && (m_revRebuild.exchange(false, std::memory_order_acq_rel) ||
+                              reverbOutOfDate()))
+        buildReverb();
+    else
+        clearReverb();
     // The delay of the rate conversion, for the host to compensate.
     m_optionFloats[0] = static_cast<float>(m_outQueued);
     return CPlugIn::prepareForPlay();
@@ -172,6 +203,12 @@ bool CVellicorClean::activate(bool active) {
         clearStreams();
     }
     return true;
+}
+
+// True when the convolution is not set up for the reverb type and quality the controls hold.
+bool CVellicorClean::reverbOutOfDate() const {
+    return !m_reverb.initialised || (m_reverbtype == 0 ? 0 : 1) != m_revType ||
+           (m_HQverb == 1 ? 2 : 4) != m_revFactor;
 }
 
 // The reverb as built, with nothing in it: no tail, no sub-block half collected.
@@ -266,11 +303,9 @@ bool CVellicorClean::userInterfaceChange(int controlId) {
 // Reverb
 // ---------------------------------------------------------------------------------------------
 
-// Decimates the chosen stored response to the reverb's rate and sets the convolution up for
-// sub-blocks of kReverbBlock / R samples. Runs on the audio thread without allocating.
+// Sets the convolution up with the chosen response at the reverb's rate, for sub-blocks of
+// kReverbBlock / R samples. Runs on the audio thread without allocating.
 void CVellicorClean::buildReverb() {
-    m_reverb.DeInit();
-    std::fill(std::begin(m_response), std::end(m_response), 0.0f);
     for (Resample *r : {&m_revDown2, &m_revUp2, &m_revDown4, &m_revUp4})
         r->reset();
     m_revDown2.init(false, 2);
@@ -281,9 +316,10 @@ void CVellicorClean::buildReverb() {
     const int r = m_HQverb == 1 ? 2 : 4;
     m_revFactor = r;
     m_revType = m_reverbtype == 0 ? 0 : 1;
-    m_irResampler.init(false, r);
-    m_irResampler.Apply(table(m_revType == 0 ? sr2_full : sr3_full), m_response, kIrLength);
-    m_reverb.Init_lc(m_response, kIrLength / r, kReverbBlock / r, kReverbPartitions);
+    // Init_lc starts the convolution afresh whatever it held; it transforms one partition of the
+    // response now and the others over its first, silent calls.
+    m_reverb.Init_lc(table(reverbResponse(m_revType, r)), kIrLength / r, kReverbBlock / r,
+                     kReverbPartitions);
 
     clearReverb();
 }
@@ -408,10 +444,7 @@ bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsi
     if (m != m_streamFactor)
         clearStreams();
 
-    const bool typeChanged = (m_reverbtype == 0 ? 0 : 1) != m_revType;
-    const bool modeChanged = (m_HQverb == 1 ? 2 : 4) != m_revFactor;
-    if (m_revRebuild.exchange(false, std::memory_order_acq_rel) || !m_reverb.initialised ||
-        typeChanged || modeChanged)
+    if (m_revRebuild.exchange(false, std::memory_order_acq_rel) || reverbOutOfDate())
         buildReverb();
 
     // Source: the host block at 44.1/48 kHz; above, whole groups of M host samples decimated

@@ -67,7 +67,6 @@ public:
     // The reverb runs on sub-blocks of this many chain-rate samples, whatever the host block
     // length: 128 samples at its own rate in the half-rate mode, 64 in the quarter-rate mode.
     static constexpr int kReverbBlock = 256;
-    static constexpr int kReverbResponse = 75000;
     // The convolution collects this many sub-blocks into one transform, which delays its output
     // by twice as many sub-blocks less one.
     static constexpr int kReverbPartitions = 8;
@@ -90,6 +89,7 @@ private:
     void clearStreams();
     void clearReverb();
     void buildReverb();
+    bool reverbOutOfDate() const;
     void addReverb(float *x, int n);
     void runReverbBlock();
     bool runChain(float *x, int n, int chainRate);
@@ -102,11 +102,10 @@ private:
     float m_presenceBuf[kMaxBlock] = {};
     float m_outStage[kMaxBlock + 8] = {};
     // Reverb: chain-rate input collected for the next sub-block, the return of the last one,
-    // the sub-block at the reverb's own rate, and the decimated impulse response.
+    // and the sub-block at the reverb's own rate.
     float m_revIn[kReverbBlock] = {};
     float m_revOut[kReverbBlock] = {};
     float m_revBlock[kReverbBlock / 2] = {};
-    float m_response[kReverbResponse] = {};
 
     hp m_cab;
     Stack m_stackClean;
@@ -115,7 +114,6 @@ private:
     tube m_tubeEl;
     RCfilt m_flavor[4]; // low-pass, low-pass, high-pass, high-pass
     Sos m_prefilter;
-    Resample m_irResampler;
     RCfilt m_inHighpass[2];
     RCfilt m_outLowpass[2];
     RCfilt m_presence[4]; // low-pass, high-pass, low-pass, high-pass

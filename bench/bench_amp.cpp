@@ -2,6 +2,8 @@
 // instance, and the worst time of a single block, a reverb rebuild included.
 #include "VellicorClean.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,37 +13,15 @@
 
 namespace {
 
-enum Row { kChannel = 10, kReverbType = 13, kReverbLevel = 14, kHQverb = 15, kLoudspeaker = 17 };
+using namespace benchsupport;
 
-std::unique_ptr<CVellicorClean> makeAmp(int rate, float reverb) {
-    auto amp = std::make_unique<CVellicorClean>();
-    amp->initialize();
-    amp->m_sampleRate = rate;
-    amp->prepareForPlay();
-    amp->setParameterValue(kChannel, 1.0f);
-    amp->setParameterValue(kLoudspeaker, 1.0f);
-    amp->setParameterValue(kReverbLevel, reverb);
-    amp->setParameterValue(kHQverb, 1.0f);
-    return amp;
-}
-
-// One second of a guitar-like signal, played in a loop.
-std::vector<float> signal(int rate) {
-    std::vector<float> x(static_cast<size_t>(rate));
-    for (size_t i = 0; i < x.size(); ++i) {
-        const double t = static_cast<double>(i) / rate;
-        x[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 110 * t) * std::exp(-4 * t) +
-                                  0.1 * std::sin(2 * M_PI * 330 * t) * std::exp(-6 * t));
-    }
-    return x;
-}
-
-// Arguments: host rate, block length, reverb level in thousandths.
+// Arguments: host rate, block length, reverb level in thousandths, half-rate (1) or quarter-rate
+// (0) reverb.
 void BM_Amp(benchmark::State &state) {
     const int rate = static_cast<int>(state.range(0));
     const int block = static_cast<int>(state.range(1));
-    auto amp = makeAmp(rate, static_cast<float>(state.range(2)) / 1000.0f);
-    const std::vector<float> in = signal(rate);
+    auto amp = makeAmp(rate, static_cast<float>(state.range(2)) / 1000.0f, state.range(3) != 0);
+    const std::vector<float> in = guitarSecond(rate);
     std::vector<float> left(static_cast<size_t>(block)), right(left);
     size_t pos = 0;
     // The first block builds the reverb; keep it out of the steady-state figure.
@@ -61,20 +41,21 @@ void BM_Amp(benchmark::State &state) {
     state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Amp)
-    ->ArgNames({"rate", "block", "reverb_milli"})
-    ->Args({48000, 256, 20})
-    ->Args({48000, 256, 0})
-    ->Args({96000, 256, 20})
-    ->Args({48000, 32, 20})
-    ->Args({48000, 1024, 20})
-    ->Args({44100, 256, 20})
-    ->Args({192000, 256, 20});
+    ->ArgNames({"rate", "block", "reverb_milli", "hq"})
+    ->Args({48000, 256, 20, 1})
+    ->Args({48000, 256, 20, 0})
+    ->Args({48000, 256, 0, 1})
+    ->Args({96000, 256, 20, 1})
+    ->Args({48000, 32, 20, 1})
+    ->Args({48000, 1024, 20, 1})
+    ->Args({44100, 256, 20, 1})
+    ->Args({192000, 256, 20, 1});
 
 // Worst single 256-sample block at 48 kHz: every iteration switches the reverb type, so the
 // block also decimates the stored response and transforms its partitions.
 void BM_AmpWorstBlockWithRebuild(benchmark::State &state) {
     auto amp = makeAmp(48000, 0.02f);
-    const std::vector<float> in = signal(48000);
+    const std::vector<float> in = guitarSecond(48000);
     std::vector<float> left(256), right(256);
     float *inputs[2] = {const_cast<float *>(in.data()), const_cast<float *>(in.data())};
     float *out[2] = {left.data(), right.data()};
@@ -95,7 +76,7 @@ BENCHMARK(BM_AmpWorstBlockWithRebuild)->Iterations(50);
 // Worst single block in steady state (no rebuild), over ten seconds of audio.
 void BM_AmpWorstBlockSteady(benchmark::State &state) {
     auto amp = makeAmp(48000, 0.02f);
-    const std::vector<float> in = signal(48000);
+    const std::vector<float> in = guitarSecond(48000);
     std::vector<float> left(256), right(256);
     float *out[2] = {left.data(), right.data()};
     double worst = 0;

@@ -10,6 +10,7 @@
 #include "fft_filt.h"
 #include "frame.h"
 
+#include "bench_support.h"
 #include "../tests/dsp_test_signals.h"
 
 #include <benchmark/benchmark.h>
@@ -21,156 +22,11 @@
 #include <memory>
 #include <vector>
 
-#ifdef VLK_HAVE_FFTW
-#include <fftw3.h>
-#endif
-
 namespace {
 
+using namespace benchsupport;
+
 const int kSizes[] = {256, 1024, 4096, 8192};
-
-// One library's transform of one size and kind, run in pairs.
-class Transform
-{
-public:
-    virtual ~Transform() = default;
-
-    void runPairs(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            pair();
-            if (++sinceRenormalised == 8) {
-                // eight pairs grew the data by gain^8, a power of 2
-                const float scale = std::ldexp(1.0f, -8 * static_cast<int>(std::log2(gain)));
-                for (int k = 0; k < floats; ++k)
-                    data[k] *= scale;
-                sinceRenormalised = 0;
-            }
-        }
-    }
-
-protected:
-    virtual void pair() = 0;
-
-    float* data = nullptr;
-    int floats = 0;
-    int gain = 1;
-
-private:
-    int sinceRenormalised = 0;
-};
-
-class OursComplex : public Transform
-{
-public:
-    explicit OursComplex(int points)
-        : a(dsptest::noise(2 * points, 1)), ip(2 + points, 0), w(points / 2 + 4, 0.0f), n(2 * points)
-    {
-        data = a.data();
-        floats = n;
-        gain = points;
-        cdft(n, 1, a.data(), ip.data(), w.data()); // builds the tables
-    }
-
-private:
-    void pair() override
-    {
-        cdft(n, 1, a.data(), ip.data(), w.data());
-        cdft(n, -1, a.data(), ip.data(), w.data());
-    }
-
-    std::vector<float> a;
-    std::vector<int> ip;
-    std::vector<float> w;
-    int n;
-};
-
-class OursReal : public Transform
-{
-public:
-    explicit OursReal(int n_) : a(dsptest::noise(n_, 2)), ip(2 + n_, 0), w(n_ / 2 + 4, 0.0f), n(n_)
-    {
-        data = a.data();
-        floats = n;
-        gain = n / 2;
-        rdft(n, 1, a.data(), ip.data(), w.data());
-    }
-
-private:
-    void pair() override
-    {
-        rdft(n, 1, a.data(), ip.data(), w.data());
-        rdft(n, -1, a.data(), ip.data(), w.data());
-    }
-
-    std::vector<float> a;
-    std::vector<int> ip;
-    std::vector<float> w;
-    int n;
-};
-
-#ifdef VLK_HAVE_FFTW
-// Complex: n points; real: n points, r2c then c2r. In place like ours (in a buffer of n + 2 floats
-// for the real transform), or out of place into a second buffer and back, FFTW's faster form.
-class Fftw : public Transform
-{
-public:
-    Fftw(int n, bool real, bool inPlace)
-    {
-        floats = real ? n + 2 : 2 * n;
-        data = fftwf_alloc_real(floats);
-        spectrum = inPlace ? data : fftwf_alloc_real(floats);
-        fftwf_complex* signal = reinterpret_cast<fftwf_complex*>(data);
-        fftwf_complex* c = reinterpret_cast<fftwf_complex*>(spectrum);
-        if (real) {
-            forward = fftwf_plan_dft_r2c_1d(n, data, c, FFTW_MEASURE);
-            backward = fftwf_plan_dft_c2r_1d(n, c, data, FFTW_MEASURE);
-        } else {
-            forward = fftwf_plan_dft_1d(n, signal, c, FFTW_FORWARD, FFTW_MEASURE);
-            backward = fftwf_plan_dft_1d(n, c, signal, FFTW_BACKWARD, FFTW_MEASURE);
-        }
-        const std::vector<float> x = dsptest::noise(floats, 3);
-        std::copy(x.begin(), x.end(), data);
-        if (real)
-            data[n] = data[n + 1] = 0.0f;
-        gain = n;
-    }
-
-    ~Fftw() override
-    {
-        fftwf_destroy_plan(forward);
-        fftwf_destroy_plan(backward);
-        if (spectrum != data)
-            fftwf_free(spectrum);
-        fftwf_free(data);
-    }
-
-private:
-    void pair() override
-    {
-        fftwf_execute(forward);
-        fftwf_execute(backward);
-    }
-
-    float* spectrum;
-    fftwf_plan forward, backward;
-};
-#endif
-
-enum Library { kOurs, kFftwInPlace, kFftwOutOfPlace };
-
-std::unique_ptr<Transform> makeTransform(Library library, bool real, int size)
-{
-#ifdef VLK_HAVE_FFTW
-    if (library != kOurs)
-        return std::make_unique<Fftw>(size, real, library == kFftwInPlace);
-#else
-    (void)library;
-#endif
-    if (real)
-        return std::make_unique<OursReal>(size);
-    return std::make_unique<OursComplex>(size);
-}
 
 // Benchmark arguments: size, real (0/1), Library.
 void transformPairs(benchmark::State& state)
@@ -238,27 +94,6 @@ void convolutionInit(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-
-// Fastest time per pair of `t` over batches of `count` pairs, one batch per call.
-class BestBatch
-{
-public:
-    BestBatch(Transform& t_, int count_) : t(t_), count(count_) {}
-
-    void run()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        t.runPairs(count);
-        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / count);
-    }
-
-    double best = 1e30;
-
-private:
-    Transform& t;
-    int count;
-};
 
 void printRatios()
 {

@@ -26,6 +26,22 @@ FUID Processor::cid(0x5A1C7E42, 0x9B3D4F60, 0xA8E21D7C, 0x3F6B0915);
 
 namespace {
 
+// The parameter of a list control. A normalized value between two entries stands for the entry
+// the plug-in rounds it to, floor(v * (entries - 1) + 0.5), where the SDK's list takes
+// floor(v * entries): so the editor's selector and its text, the host's display and the sound
+// name the same entry wherever a drag or an automation curve leaves the value.
+class ListParameter : public StringListParameter
+{
+public:
+    using StringListParameter::StringListParameter;
+    ParamValue toPlain(ParamValue normalized) const SMTG_OVERRIDE
+    {
+        if (info.stepCount <= 0 || !(normalized > 0.0))
+            return 0;
+        return std::floor(std::min(normalized, 1.0) * info.stepCount + 0.5);
+    }
+};
+
 // Framework texts become UTF-16 one byte to one character, cut to what the target holds.
 void toTChar(const char* text, String128 out)
 {
@@ -350,7 +366,7 @@ void Processor::addControlParameter(int32 position, CUICtrl* ctrl)
         return;
 
     if (ctrl->valueType == kValueUnsigned) {
-        auto* list = new StringListParameter(
+        auto* list = new ListParameter(
             title, id, nullptr, ParameterInfo::kCanAutomate | ParameterInfo::kIsList, 0);
         for (int k = 0;; ++k) {
             char* entry = getEnumString(ctrl->enumList, k);

@@ -243,8 +243,9 @@ TEST(FFTFiltAccuracy, LongRandomResponseMatchesDirectConvolution)
     }
 }
 
-// Every accumulator entry in use is a fixed point of the flush after every call, which is what
-// makes flushing only the entries a call touched the same as flushing them all. Contributions
+// Every accumulator entry (the ones in use wherever they sit in the buffer, and the ones left
+// behind) is a fixed point of the flush after every call, which is what makes flushing only the
+// entries a call touched the same as flushing them all. Contributions
 // below the flush threshold never reach the output.
 TEST(FFTFiltFlush, AccumulatorStaysFlushed)
 {
@@ -255,7 +256,7 @@ TEST(FFTFiltFlush, AccumulatorStaysFlushed)
     auto filter = std::make_unique<FFTFilt>();
     filter->Init_lc(ir.data(), irLen, a, 8);
     ASSERT_EQ(1, filter->initialised);
-    const int used = irLen + 2 * filter->fftSize;
+    const int used = FFTFilt::kAccumFloats;
     const std::vector<float> in = dsptest::noise(a * 150, 10);
     std::vector<float> out = in;
     for (int call = 0; call < 150; ++call) {
@@ -307,6 +308,28 @@ TEST(FFTFiltLifecycle, RestartBehavesLikeAFreshObject)
     auto never = std::make_unique<FFTFilt>();
     never->reset();
     EXPECT_EQ(0, never->initialised);
+}
+
+// The partition spectra are built over the first calls, but from a copy: the caller's response
+// may change or go away as soon as Init_lc returns.
+TEST(FFTFiltLifecycle, ResponseIsReadOnlyDuringSetUp)
+{
+    const int a = 64, irLen = 20000;
+    const std::vector<float> ir = dsptest::noise(irLen, 18);
+    const std::vector<float> in = dsptest::noise(a * 60, 19);
+    auto kept = std::make_unique<FFTFilt>();
+    kept->Init_lc(const_cast<float*>(ir.data()), irLen, a, 8);
+    auto changed = std::make_unique<FFTFilt>();
+    std::vector<float> scratch = ir;
+    changed->Init_lc(scratch.data(), irLen, a, 8);
+    std::fill(scratch.begin(), scratch.end(), 1e30f);
+    const std::vector<float> expected = run(*kept, in, a);
+    const std::vector<float> out = run(*changed, in, a);
+    EXPECT_EQ(0, std::memcmp(out.data(), expected.data(), in.size() * sizeof(float)));
+    double energy = 0.0;
+    for (float v : out)
+        energy += static_cast<double>(v) * v;
+    EXPECT_GT(energy, 1.0);
 }
 
 TEST(FFTFiltLifecycle, ApplyBeforeSetUpLeavesTheFrameUnchanged)

@@ -175,6 +175,25 @@ TEST(IIR, AnySplitOfAStreamMatchesOneLongBlock)
     }
 }
 
+// The four-coefficient form (the tone stack's) and the general one agree: the same filter with a
+// fifth pair of zero coefficients gives the same bits on noise, over any split.
+TEST(IIR, FourCoefficientsMatchTheGeneralLoop)
+{
+    float b5[5] = {kB[0], kB[1], kB[2], kB[3], 0.0f};
+    float a5[5] = {kA[0], kA[1], kA[2], kA[3], 0.0f};
+    IIR four(kB, kA, 4), five(b5, a5, 5);
+    const std::vector<float> input = noise(3000, 12);
+    size_t pos = 0;
+    for (int block : {1, 2, 3, 4, 5, 600, 7, 1500, 800}) {
+        std::vector<float> x(input.begin() + pos, input.begin() + pos + block), y = x;
+        pos += block;
+        four.IIRApply(x.data(), block);
+        five.IIRApply(y.data(), block);
+        for (int i = 0; i < block; ++i)
+            ASSERT_SAME_FLOAT(y[i], x[i]) << "block " << block << " sample " << i;
+    }
+}
+
 TEST(IIR, ShortBlocksMoveTheHistory)
 {
     IIR f(kB, kA, 4);

@@ -265,6 +265,21 @@ void renderConvolution(rendertest::HashList& hashes)
                        std::to_string(c.lc),
                    out);
     }
+    // Long streams: the accumulator's bookkeeping goes through thousands of calls.
+    for (const ConvCase& c : {ConvCase{37500, 64, 8}, ConvCase{1000, 64, 1}}) {
+        std::vector<float> ir = noise(c.taps, 10);
+        for (int i = 0; i < c.taps; ++i)
+            ir[i] *= std::exp(-6.0f * static_cast<float>(i) / static_cast<float>(c.taps));
+        auto filter = std::make_unique<FFTFilt>();
+        filter->Init_lc(ir.data(), c.taps, c.a, c.lc);
+        ASSERT_TRUE(filter->initialised);
+        std::vector<float> out = noise(400000, 11);
+        for (size_t pos = 0; pos + static_cast<size_t>(c.a) <= out.size(); pos += c.a)
+            filter->Apply(Frame(c.a, out.data() + pos, 0));
+        hashes.add("fftfilt-" + std::to_string(c.taps) + "-" + std::to_string(c.a) + "-lc" +
+                       std::to_string(c.lc) + "-long",
+                   out);
+    }
 }
 
 TEST(DspRender, OutputBitsMatchTheCommittedHashes)

@@ -60,3 +60,7 @@ void dfst(int n, float* a, float* t, int* ip, float* w);
 void bitrv2conjOnly(int n, float* a, int* ip);
 void multiplySpectra(const float* h, const float* x, float* product, int points);
 void invcdftAccumulate(int n, float* a, const float* w, float* acc, float scale);
+// invcdftAccumulate of the product of h and x (multiplySpectra of n / 2 points), formed in a piece
+// by piece as the butterflies reach it, while the piece is still in the cache.
+void invcdftProductAccumulate(int n, const float* h, const float* x, float* a, const float* w,
+                              float* acc, float scale);

@@ -35,6 +35,7 @@ FFTFilt::~FFTFilt()
 void FFTFilt::DeInit()
 {
     std::fill(accum, accum + kAccumFloats, 0.0f);
+    accumBase = 0;
     initialised = 0;
 }
 
@@ -48,6 +49,8 @@ void FFTFilt::reset()
     std::fill(blockBuf, blockBuf + superLen, 0.0f);
     std::fill(outBuf, outBuf + superLen, 0.0f);
     std::fill(inSpectrum, inSpectrum + 2 * fftSize, 0.0f);
+    silentInput = true;
+    accumBase = 0;
     std::fill(accum, accum + irLen + 2 * fftSize, 0.0f);
 }
 
@@ -114,27 +117,50 @@ void FFTFilt::Init_lc(float* ir_, int irLen_, int a, int lc_)
     groupParts = static_cast<int>((irLen / partLen + 1) / lc);
     scale = static_cast<float>(1.0 / fftSize);
 
-    std::fill(ip, ip + n2, 0);
-    std::fill(w, w + n2, 0.0f);
+    // Each partition's samples wait in its own spectrum's place; the first is transformed now
+    // (building the tables unless they already hold this size), the others by the first lc calls
+    // (see Apply).
     for (int i = 0; i < parts; ++i) {
         const int start = i * partLen;
-        loadReal(work, ir + start, std::min(partLen, irLen - start), fftSize);
-        cdft(n2, 1, work, ip, w);
-        bitrv2conjOnly(n2, work, ip);
-        std::memcpy(irSpectra + static_cast<size_t>(n2) * i, work, sizeof(float) * n2);
+        const int count = std::min(partLen, irLen - start);
+        float* spectrum = irSpectra + static_cast<size_t>(n2) * i;
+        std::copy(ir + start, ir + start + count, spectrum);
+        std::fill(spectrum + count, spectrum + partLen, 0.0f);
     }
+    if (ip[0] != n2 >> 2) {
+        std::fill(ip, ip + n2, 0);
+        std::fill(w, w + n2, 0.0f);
+    }
+    spectraReady = 0;
+    buildSpectra(lc == 1 ? parts : 1);
 
     std::fill(inSpectrum, inSpectrum + n2, 0.0f);
+    silentInput = true;
+    accumBase = 0;
     std::fill(accum, accum + irLen + n2, 0.0f);
     initialised = 1;
+}
+
+// Transforms the next `count` partitions (or the rest) from their samples into their spectra.
+void FFTFilt::buildSpectra(int count)
+{
+    const int n2 = 2 * fftSize;
+    const int end = std::min(partitionCount(), spectraReady + count);
+    for (; spectraReady < end; ++spectraReady) {
+        float* spectrum = irSpectra + static_cast<size_t>(n2) * spectraReady;
+        loadReal(work, spectrum, partLen, fftSize);
+        cdft(n2, 1, work, ip, w);
+        bitrv2conjOnly(n2, work, ip);
+        std::memcpy(spectrum, work, sizeof(float) * n2);
+    }
 }
 
 void FFTFilt::convolvePartitions(int first, int last, int o)
 {
     const int n2 = 2 * fftSize;
     for (int i = first; i <= last; ++i, o += partLen) {
-        multiplySpectra(irSpectra + static_cast<size_t>(n2) * i, inSpectrum, product, fftSize);
-        invcdftAccumulate(n2, product, w, accum + o, scale);
+        invcdftProductAccumulate(n2, irSpectra + static_cast<size_t>(n2) * i, inSpectrum, product,
+                                 w, window() + o, scale);
     }
 }
 
@@ -143,6 +169,7 @@ void FFTFilt::transformInput(const float* x, int count)
     loadReal(inSpectrum, x, count, fftSize);
     cdft_f(2 * fftSize, inSpectrum, ip, w);
     bitrv2conjOnly(2 * fftSize, inSpectrum, ip);
+    silentInput = false;
 }
 
 // The accumulator entries outside the range a call touched hold values that are already flushed,
@@ -173,15 +200,24 @@ void FFTFilt::Apply(Frame f)
 
     const int first = g * groupParts;
     const int last = g == slots - 1 ? partitionCount() - 1 : (g + 1) * groupParts - 1;
-    convolvePartitions(first, last, first * partLen);
-    int touchedBegin = first * partLen;
-    int touchedEnd = last * partLen + fftSize;
+    int touchedBegin = 0, touchedEnd = 0;
+    if (silentInput) {
+        // Until the first block after a start is complete the input spectrum is all zeros and
+        // the partitions would add nothing to the accumulator (it holds +0 everywhere, and
+        // +0 + -0 is +0): these calls build the remaining partition spectra instead, a share
+        // each, so that all are ready when the first block's products begin.
+        buildSpectra((partitionCount() + slots - 1) / slots);
+    } else {
+        buildSpectra(last + 1 - spectraReady);
+        convolvePartitions(first, last, first * partLen);
+        touchedBegin = first * partLen;
+        touchedEnd = last * partLen + fftSize;
+    }
 
     if (g == slots - 1) {
-        std::copy(accum, accum + L, blockBuf);
+        std::copy(window(), window() + L, blockBuf);
         std::copy(blockBuf, blockBuf + L, outBuf);
-        std::memmove(accum, accum + L, sizeof(float) * irLen);
-        std::fill(accum + irLen, accum + irLen + 2 * fftSize, 0.0f);
+        advanceWindow(L);
         outIndex = 0;
         touchedBegin = std::max(0, touchedBegin - L);
         touchedEnd = std::max(0, touchedEnd - L);
@@ -193,11 +229,26 @@ void FFTFilt::Apply(Frame f)
     }
 
     if (touchedEnd > touchedBegin)
-        UNDENORMALISE_VEC(accum + touchedBegin, touchedEnd - touchedBegin);
+        UNDENORMALISE_VEC(window() + touchedBegin, touchedEnd - touchedBegin);
 
     const float* out = outBuf + static_cast<size_t>(outIndex) * a;
     std::copy(out, out + count, x);
     outIndex += 1;
+}
+
+// The window moves on by `by` samples: its first `by` entries leave it, its entries from irLen on
+// become 0, exactly as if the accumulator were shifted down. It slides along the buffer and is
+// moved back to the buffer's start only when it would run past the end.
+void FFTFilt::advanceWindow(int by)
+{
+    const int used = irLen + 2 * fftSize;
+    if (accumBase + by + used <= kAccumFloats) {
+        accumBase += by;
+    } else {
+        std::memmove(accum, window() + by, sizeof(float) * irLen);
+        accumBase = 0;
+    }
+    std::fill(window() + irLen, window() + used, 0.0f);
 }
 
 void FFTFilt::applyWithoutSpreading(float* x, int count)
@@ -207,10 +258,9 @@ void FFTFilt::applyWithoutSpreading(float* x, int count)
     transformInput(x, count);
     const int last = partitionCount() - 1;
     convolvePartitions(0, last, 0);
-    std::copy(accum, accum + count, x);
-    std::memmove(accum, accum + a, sizeof(float) * irLen);
-    std::fill(accum + irLen, accum + irLen + 2 * fftSize, 0.0f);
+    std::copy(window(), window() + count, x);
+    advanceWindow(a);
     const int touchedEnd = last * partLen + fftSize - a;
     if (touchedEnd > 0)
-        UNDENORMALISE_VEC(accum, touchedEnd);
+        UNDENORMALISE_VEC(window(), touchedEnd);
 }

@@ -142,10 +142,45 @@ void IIR::IIRreset()
     }
 }
 
+// Four coefficients per side (the tone stack's third order): the history in registers, the same
+// sums in the same order as the general loop below.
+void IIR::applyFour(float* x, int count)
+{
+    const float b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3];
+    const float a1 = a[1], a2 = a[2], a3 = a[3];
+    float x1 = memX[3], x2 = memX[2], x3 = memX[1], x4 = memX[0]; // x[t - j]
+    float y1 = memY[3], y2 = memY[2], y3 = memY[1], y4 = memY[0];
+    for (int t = 0; t < count; ++t) {
+        const float in = x[t];
+        float acc = b0 * in;
+        acc = (b1 * x1 - a1 * y1) + acc;
+        acc = (b2 * x2 - a2 * y2) + acc;
+        acc = (b3 * x3 - a3 * y3) + acc;
+        x[t] = acc;
+        x4 = x3;
+        x3 = x2;
+        x2 = x1;
+        x1 = in;
+        y4 = y3;
+        y3 = y2;
+        y2 = y1;
+        y1 = acc;
+    }
+    const float lastX[4] = {x4, x3, x2, x1}, lastY[4] = {y4, y3, y2, y1};
+    for (int k = 0; k < 4; ++k) {
+        memX[k] = undenormalise(lastX[k]);
+        memY[k] = undenormalise(lastY[k]);
+    }
+}
+
 void IIR::IIRApply(float* x, int count)
 {
     if (count <= 0)
         return;
+    if (filterLength == 4) {
+        applyFour(x, count);
+        return;
+    }
     // Working sequences: the n samples before the chunk, then the chunk. Blocks of any length
     // run in chunks; the tail of one chunk becomes the head of the next unflushed, so only the
     // history stored at the end of the block is flushed.
@@ -563,10 +598,123 @@ void shiftHistory(float* history, int len, const float* in, int n)
 
 void Resample::skip(const float* in, int n)
 {
+    if (factor <= 0 || n <= 0)
+        return;
     shiftHistory(state, up ? order / factor : order, in, n);
 }
 
-// Both kernels compute four outputs side by side wherever the taps lie inside the block: each
+namespace {
+
+constexpr int kMaxVectorFactor = 4;
+
+// Each tap in all four lanes, for the vector kernels below.
+struct BroadcastTaps {
+    alignas(16) float v[81][4];
+
+    BroadcastTaps(const float* h, int N)
+    {
+        for (int j = 0; j <= N; ++j)
+            for (int lane = 0; lane < 4; ++lane)
+                v[j][lane] = h[j];
+    }
+
+    __m128 operator[](int j) const { return _mm_load_ps(v[j]); }
+};
+
+// Decimator outputs k0, k0 + 1, ... (at most `count`, all with every tap inside the block:
+// k0 M >= N), four consecutive outputs per vector and four vectors a step; returns how many were
+// done (a multiple of 4). The block is first split into its M phases (phase r holds in[i M + r]),
+// so that each tap's samples for four consecutive outputs lie side by side. Each output still sums
+// h[j] x[k M - j] from 0 in increasing j.
+int decimateSideBySide(const float* in, float* out, const float* h, int N, int M, int k0,
+                       int count)
+{
+    constexpr int kChunk = 256; // outputs per split
+    const BroadcastTaps taps(h, N);
+    float phase[kMaxVectorFactor][kChunk + 81];
+    const int span = N / M + 1;
+    int done = 0;
+    while (count - done >= 4) {
+        const int c = k0 + done;
+        const int cnt = std::min(kChunk, count - done) & ~3;
+        // phase u % M at (k - c) + u / M holds in[(k - c) M + u + base], base = c M - N
+        const float* base = in + c * M - N;
+        for (int r = 0; r < M; ++r)
+            for (int i = 0; i < cnt + span && i * M + r <= (cnt - 1) * M + N; ++i)
+                phase[r][i] = base[i * M + r];
+        auto tapAt = [&](int u, int offset) {
+            return _mm_loadu_ps(phase[u % M] + u / M + offset);
+        };
+        int i = 0;
+        for (; i + 16 <= cnt; i += 16) {
+            __m128 acc0 = _mm_setzero_ps(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+            for (int j = 0; j <= N; ++j) {
+                const __m128 hj = taps[j];
+                acc0 = _mm_add_ps(acc0, _mm_mul_ps(hj, tapAt(N - j, i)));
+                acc1 = _mm_add_ps(acc1, _mm_mul_ps(hj, tapAt(N - j, i + 4)));
+                acc2 = _mm_add_ps(acc2, _mm_mul_ps(hj, tapAt(N - j, i + 8)));
+                acc3 = _mm_add_ps(acc3, _mm_mul_ps(hj, tapAt(N - j, i + 12)));
+            }
+            _mm_storeu_ps(out + c + i, acc0);
+            _mm_storeu_ps(out + c + i + 4, acc1);
+            _mm_storeu_ps(out + c + i + 8, acc2);
+            _mm_storeu_ps(out + c + i + 12, acc3);
+        }
+        for (; i < cnt; i += 4) {
+            __m128 acc = _mm_setzero_ps();
+            for (int j = 0; j <= N; ++j)
+                acc = _mm_add_ps(acc, _mm_mul_ps(taps[j], tapAt(N - j, i)));
+            _mm_storeu_ps(out + c + i, acc);
+        }
+        done += cnt;
+    }
+    return done;
+}
+
+// Interpolator outputs of the input positions s = first, first + 1, ... while s + 4 <= n (every
+// tap inside the block: first >= N / M): for each phase phi, the outputs s M - phi of four
+// consecutive positions as one vector, h[N - phi - q M] v[s + q] summed from 0 in increasing q,
+// then put in their places. Returns the first position not done.
+int interpolateSideBySide(const float* in, float* out, const float* h, int N, int M, int first,
+                          int n)
+{
+    const int L = N / M;
+    const BroadcastTaps taps(h, N);
+    int s = first;
+    for (; s + 4 <= n; s += 4) {
+        const float* x = in + (s - L);
+        __m128 phase[kMaxVectorFactor];
+        for (int phi = 0; phi < M; ++phi) {
+            __m128 acc = _mm_setzero_ps();
+            for (int q = 0; phi + q * M <= N; ++q)
+                acc = _mm_add_ps(acc, _mm_mul_ps(taps[N - phi - q * M], _mm_loadu_ps(x + q)));
+            phase[phi] = acc;
+        }
+        // output (s + i) M - phi is lane i of phase phi
+        if (M == 2) {
+            _mm_storeu_ps(out + 2 * s - 1, _mm_unpacklo_ps(phase[1], phase[0]));
+            _mm_storeu_ps(out + 2 * s + 3, _mm_unpackhi_ps(phase[1], phase[0]));
+        } else if (M == 4) {
+            _MM_TRANSPOSE4_PS(phase[3], phase[2], phase[1], phase[0]);
+            _mm_storeu_ps(out + 4 * s - 3, phase[3]);
+            _mm_storeu_ps(out + 4 * s + 1, phase[2]);
+            _mm_storeu_ps(out + 4 * s + 5, phase[1]);
+            _mm_storeu_ps(out + 4 * s + 9, phase[0]);
+        } else {
+            for (int phi = 0; phi < M; ++phi) {
+                alignas(16) float lanes[4];
+                _mm_store_ps(lanes, phase[phi]);
+                for (int i = 0; i < 4; ++i)
+                    out[(s + i) * M - phi] = lanes[i];
+            }
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+// Both kernels compute several outputs side by side wherever the taps lie inside the block: each
 // output still sums its products from 0 in increasing tap order, so the results are those of
 // the one-output loop.
 void Resample::fir_down(float* in, float* out, float* state_, const float* h_, int N, int n,
@@ -588,24 +736,23 @@ void Resample::fir_down(float* in, float* out, float* state_, const float* h_, i
         return acc;
     };
     int k = 0, pos = 0;
+    if (!mthBand && M <= kMaxVectorFactor && n > 0) {
+        // The outputs whose taps reach into the history, from the history and the block's first
+        // samples laid out in one row.
+        float row[2 * kMaxOrder];
+        std::copy(state_, state_ + N, row);
+        std::copy(in, in + std::min(n, N), row + N);
+        const int count = std::min((N - 1) / M + 1, (n - 1) / M + 1);
+        const int done = decimateSideBySide(row + N, out, h_, N, M, 0, count);
+        k += done;
+        pos += done * M;
+    }
     for (; pos < n && pos < N; pos += M, ++k)
         out[k] = one(pos);
-    if (!mthBand) {
-        for (; pos + 3 * M < n; pos += 4 * M, k += 4) {
-            const float* x = in + pos;
-            float acc0 = 0.0f, acc1 = 0.0f, acc2 = 0.0f, acc3 = 0.0f;
-            for (int j = 0; j <= N; ++j) {
-                const float hj = h_[j];
-                acc0 += hj * x[-j];
-                acc1 += hj * x[M - j];
-                acc2 += hj * x[2 * M - j];
-                acc3 += hj * x[3 * M - j];
-            }
-            out[k] = acc0;
-            out[k + 1] = acc1;
-            out[k + 2] = acc2;
-            out[k + 3] = acc3;
-        }
+    if (!mthBand && M <= kMaxVectorFactor && pos < n) {
+        const int done = decimateSideBySide(in, out, h_, N, M, k, (n - 1 - pos) / M + 1);
+        k += done;
+        pos += done * M;
     }
     for (; pos < n; pos += M, ++k)
         out[k] = one(pos);
@@ -641,27 +788,22 @@ void Resample::fir_up(float* in, float* out, float* state_, const float* h_, int
     }
     // Outputs whose sums reach into the history (s < L), then four input positions s at a time
     // with every phase, then the rest.
-    const int head = std::min(total, (L - 1) * M + 1);
+    int head = std::min(total, (L - 1) * M + 1);
+    int s = L;
+    if (M <= kMaxVectorFactor && n >= L + 4) {
+        // Positions 1 .. L (whose sums reach into the history, and the first of the block) from
+        // the history and the block's first samples laid out in one row; position 0 has only its
+        // first output.
+        float row[2 * kMaxOrder + 4];
+        std::copy(state_, state_ + L, row);
+        std::copy(in, in + L + 4, row + L);
+        s = interpolateSideBySide(row + L, out, h_, N, M, 1, L + 4);
+        head = 1;
+    }
     for (int t = 0; t < head; ++t)
         out[t] = one(t);
-    int s = L;
-    for (; s + 4 <= n; s += 4) {
-        for (int phi = 0; phi < M; ++phi) {
-            float acc0 = 0.0f, acc1 = 0.0f, acc2 = 0.0f, acc3 = 0.0f;
-            const float* x = in + (s - L);
-            for (int q = 0; phi + q * M <= N; ++q) {
-                const float hq = h_[N - phi - q * M];
-                acc0 += hq * x[q];
-                acc1 += hq * x[q + 1];
-                acc2 += hq * x[q + 2];
-                acc3 += hq * x[q + 3];
-            }
-            out[s * M - phi] = acc0;
-            out[(s + 1) * M - phi] = acc1;
-            out[(s + 2) * M - phi] = acc2;
-            out[(s + 3) * M - phi] = acc3;
-        }
-    }
+    if (M <= kMaxVectorFactor)
+        s = interpolateSideBySide(in, out, h_, N, M, s, n);
     for (int t = std::max(head, (s - 1) * M + 1); t < total; ++t)
         out[t] = one(t);
     shiftHistory(state_, L, in, n);

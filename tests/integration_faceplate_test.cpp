@@ -1,10 +1,13 @@
 // The amplifier's editor: the built bundle makes it and builds the faceplate from its own
 // resources; the same code, linked in, shows every parameter on its control and lets the mouse
-// edit each one, the edit reaching the host as beginEdit / performEdit / endEdit.
+// edit each one, the edit reaching the host as beginEdit / performEdit / endEdit; the cabinet
+// selector and its read-out name the cabinet the amplifier plays.
+#include "binding_host_fakes.h"
 #include "editor_support.h"
 #include "integration_support.h"
 
 #include "VSTProcessor.h"
+#include "VellicorClean.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "vst3/runloop.h"
@@ -14,6 +17,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -107,14 +111,15 @@ TEST(BundleEditor, TheBundleBuildsItsFaceplateFromItsOwnResources)
 namespace {
 
 // The bundle's code, linked into the test, with the bundle's resources: the editor a host
-// opens, built offscreen.
+// opens, built offscreen, and the amplifier behind it.
 class FaceplateEditor : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         setResourcePath(kResources);
-        processor = new Processor();
+        amp = new CVellicorClean();
+        processor = new Processor(amp);
         ASSERT_EQ(processor->initialize(nullptr), kResultOk);
         processor->setComponentHandler(&handler);
         view = processor->createView(ViewType::kEditor);
@@ -191,7 +196,19 @@ protected:
         return handler.calls;
     }
 
+    // Hands the host's last edit of a parameter to the amplifier, as the host's next process
+    // call does.
+    void deliver(ParamID id, ParamValue value)
+    {
+        vlk::test::Changes changes;
+        changes.queues.emplace_back(id, std::vector<std::pair<int32, double>>{{0, value}});
+        ProcessData data{};
+        data.inputParameterChanges = &changes;
+        ASSERT_EQ(processor->process(data), kResultOk);
+    }
+
     vlk::test::RecordingHandler handler;
+    CVellicorClean* amp = nullptr; // owned by the processor
     Processor* processor = nullptr;
     IPlugView* view = nullptr;
     VST3Editor* editor = nullptr;
@@ -282,4 +299,25 @@ TEST_F(FaceplateEditor, TheFactoryButtonLoadsTheFactoryPreset)
     EXPECT_EQ(std::string(readout(0)->getText()), "1.00");
     EXPECT_EQ(std::string(readout(17)->getText()), "Cab1");
     EXPECT_FLOAT_EQ(editable(0)->getValueNormalized(), 0.1f);
+}
+
+TEST_F(FaceplateEditor, TheCabinetSelectorPointsAtTheCabinetTheAmplifierPlays)
+{
+    // Drags of different lengths leave the host's value between the list's steps; the knob, its
+    // read-out and the amplifier agree on the cabinet wherever it lands.
+    const char* names[] = {"NoCab", "Cab1", "Cab2", "Cab3", "Cab4", "Cab5"};
+    CControl* selector = editable(17);
+    ASSERT_NE(selector, nullptr);
+    for (double up : {10.0, 20.0, 33.0, 50.0, 66.0, 96.0, 130.0, 160.0, -40.0}) {
+        SCOPED_TRACE(up);
+        drag(selector, up);
+        deliver(17, processor->getParamNormalized(17));
+        const int shown = static_cast<int>(std::lround(selector->getValue()));
+        ASSERT_GE(shown, 0);
+        ASSERT_LE(shown, 5);
+        EXPECT_EQ(selector->getValue(), static_cast<float>(shown)); // a whole position
+        EXPECT_EQ(std::string(readout(17)->getText()), names[shown]);
+        EXPECT_EQ(amp->m_uMyHp, static_cast<unsigned>(shown));
+        drag(selector, -up); // back towards where it was
+    }
 }
