@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@
 #include <unistd.h>
 #include <zita-convolver.h>
 #endif
+
+// The butterflies in use: 1 SSE2, 2 AVX where the processor has it (fft.cpp).
+extern int vlk_fft_kernels;
 
 namespace {
 
@@ -359,7 +363,11 @@ void worstBlock()
 
 int main()
 {
-    std::printf("Speed targets (one core; SSE2 baseline, AVX where the processor has it)\n");
+    // VLK_FFT_KERNELS=1 measures the SSE2 forms alone, as on a processor without AVX.
+    if (const char* kernels = std::getenv("VLK_FFT_KERNELS"))
+        vlk_fft_kernels = std::min(vlk_fft_kernels, std::atoi(kernels));
+    std::printf("Speed targets (one core; SSE2 baseline%s)\n",
+                vlk_fft_kernels >= 2 ? ", AVX where the processor has it" : " only");
     realTime();
     fftAgainstFftw();
     convolutionAgainstZita();

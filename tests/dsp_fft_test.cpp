@@ -362,12 +362,14 @@ TEST(FftSteps, PermutedBackwardTransformAccumulatesWhatInvcdftGives)
         invcdft(n, a.data(), t.ip.data(), t.w.data());
         for (int k = 0; k < n / 2; ++k)
             expected[k] += a[2 * k] * scale;
-        // The same through the product form: x as the product of itself and a unit spectrum.
-        std::vector<float> unit(n, 0.0f);
-        for (int k = 0; k < n / 2; ++k)
-            unit[2 * k] = 1.0f;
+        // The product form: h times the permuted x, against the product formed first.
+        const std::vector<float> h = dsptest::noise(n, 63 + n);
         std::vector<float> permuted = x;
         bitrv2conjOnly(n, permuted.data(), t.ip.data());
+        std::vector<float> expectedProduct = start, formed(n);
+        vlk_fft_kernels = 0;
+        multiplySpectra(h.data(), permuted.data(), formed.data(), n / 2);
+        invcdftAccumulate(n, formed.data(), t.w.data(), expectedProduct.data(), scale);
         for (int level = 0; level <= best; ++level) {
             vlk_fft_kernels = level;
             std::vector<float> b = x, acc = start;
@@ -376,9 +378,10 @@ TEST(FftSteps, PermutedBackwardTransformAccumulatesWhatInvcdftGives)
             EXPECT_EQ(0, std::memcmp(expected.data(), acc.data(), acc.size() * sizeof(float)))
                 << "n " << n << " kernels " << level;
             std::vector<float> work(n, 0.0f), accProduct = start;
-            invcdftProductAccumulate(n, unit.data(), permuted.data(), work.data(), t.w.data(),
+            invcdftProductAccumulate(n, h.data(), permuted.data(), work.data(), t.w.data(),
                                      accProduct.data(), scale);
-            EXPECT_EQ(0, std::memcmp(expected.data(), accProduct.data(), acc.size() * sizeof(float)))
+            EXPECT_EQ(0, std::memcmp(expectedProduct.data(), accProduct.data(),
+                                     acc.size() * sizeof(float)))
                 << "product form, n " << n << " kernels " << level;
         }
         vlk_fft_kernels = best;

@@ -211,6 +211,11 @@ TEST(Resample, SkipMovesTheHistoryAsApplyDoes)
             }
         }
     }
+    // Before a successful init there is nothing to move.
+    Resample never;
+    EXPECT_FALSE(never.init(true, 0));
+    never.skip(input.data(), 64);
+    EXPECT_EQ(0, never.factor);
 }
 
 TEST(Resample, TwoBlocksOf64EqualOneOf128UpToTheFlush)

@@ -553,25 +553,74 @@ inline narrow::VecTwiddles groupTwiddleVectors(__m128 w1, __m128 w2, __m128 w3)
 // The first stage (groups of one point per leg) over [begin, end), begin >= 16: each step of 16
 // floats holds the two groups of one table position; their points are regrouped so that each
 // leg vector holds that leg of both groups.
+// One step of firstStageVec: the 16 floats at p = a + j, returned in their natural order (the
+// vectors that belong at p, p + 4, p + 8 and p + 12). With h and x given, they are first formed
+// as their product (see multiplyPoints) instead of being read from p.
+__attribute__((always_inline)) inline void firstStageVecStep(const float* p, const float* w, int j,
+                                                        __m128 (&y)[4], const float* h = nullptr,
+                                                        const float* x = nullptr)
+{
+    __m128 w1, w2, w3;
+    twiddlePair(w, j >> 3, w1, w2, w3);
+    const narrow::VecTwiddles t = laneTwiddles(w1, w2, w3);
+    auto in = [&](int k) {
+        if (!h)
+            return _mm_loadu_ps(p + k);
+        const __m128 hv = _mm_loadu_ps(h + j + k);
+        return cmul(_mm_loadu_ps(x + j + k), narrow::pointRe(hv), narrow::pointIm(hv));
+    };
+    const __m128 v0 = in(0), v1 = in(4), v2 = in(8), v3 = in(12);
+    const __m128 pa = _mm_movelh_ps(v0, v2), pb = _mm_movehl_ps(v2, v0);
+    const __m128 pc = _mm_movelh_ps(v1, v3), pd = _mm_movehl_ps(v3, v1);
+    const narrow::Legs legs = {_mm_add_ps(pa, pb), _mm_sub_ps(pa, pb), _mm_add_ps(pc, pd),
+                               _mm_sub_ps(pc, pd)};
+    __m128 o0, o1, o2, o3;
+    narrow::butterfly(legs, t, o0, o1, o2, o3);
+    y[0] = _mm_movelh_ps(o0, o1);
+    y[1] = _mm_movelh_ps(o2, o3);
+    y[2] = _mm_movehl_ps(o1, o0);
+    y[3] = _mm_movehl_ps(o3, o2);
+}
+
 void firstStageVec(float* a, const float* w, int begin, int end)
 {
     for (int j = begin; j < end; j += 16) {
-        __m128 w1, w2, w3;
-        twiddlePair(w, j >> 3, w1, w2, w3);
-        const narrow::VecTwiddles t = laneTwiddles(w1, w2, w3);
-        float* p = a + j;
-        const __m128 v0 = _mm_loadu_ps(p), v1 = _mm_loadu_ps(p + 4);
-        const __m128 v2 = _mm_loadu_ps(p + 8), v3 = _mm_loadu_ps(p + 12);
-        const __m128 pa = _mm_movelh_ps(v0, v2), pb = _mm_movehl_ps(v2, v0);
-        const __m128 pc = _mm_movelh_ps(v1, v3), pd = _mm_movehl_ps(v3, v1);
-        const narrow::Legs x = {_mm_add_ps(pa, pb), _mm_sub_ps(pa, pb), _mm_add_ps(pc, pd),
-                                _mm_sub_ps(pc, pd)};
-        __m128 o0, o1, o2, o3;
-        narrow::butterfly(x, t, o0, o1, o2, o3);
-        _mm_storeu_ps(p, _mm_movelh_ps(o0, o1));
-        _mm_storeu_ps(p + 4, _mm_movelh_ps(o2, o3));
-        _mm_storeu_ps(p + 8, _mm_movehl_ps(o1, o0));
-        _mm_storeu_ps(p + 12, _mm_movehl_ps(o3, o2));
+        __m128 y[4];
+        firstStageVecStep(a + j, w, j, y);
+        for (int leg = 0; leg < 4; ++leg)
+            _mm_storeu_ps(a + j + 4 * leg, y[leg]);
+    }
+}
+
+// The first two stages as one (see wide::firstTwoStages) with the SSE2 butterflies: the two
+// steps of the first stage over 32 floats leave them as the legs of one group of the second.
+void firstTwoStagesVec(float* a, const float* w, int begin, int end, const float* h = nullptr,
+                       const float* x = nullptr)
+{
+    for (int k = begin; k < end; k += 64) {
+        __m128 p1, p2, p3;
+        twiddlePair(w, k / 32, p1, p2, p3);
+        const narrow::VecTwiddles t[2] = {groupTwiddleVectors<0>(p1, p2, p3),
+                                          groupTwiddleVectors<1>(p1, p2, p3)};
+        for (int half = 0; half < 2; ++half) {
+            const int base = k + 32 * half;
+            __m128 lo[4], hi[4]; // floats [0, 16) and [16, 32)
+            firstStageVecStep(a + base, w, base, lo, h, x);
+            firstStageVecStep(a + base + 16, w, base + 16, hi, h, x);
+            // legs of the second stage's group: floats [0, 8), [8, 16), [16, 24), [24, 32)
+            for (int it = 0; it < 2; ++it) {
+                const narrow::Legs legs = {
+                    _mm_add_ps(lo[it], lo[2 + it]), _mm_sub_ps(lo[it], lo[2 + it]),
+                    _mm_add_ps(hi[it], hi[2 + it]), _mm_sub_ps(hi[it], hi[2 + it])};
+                __m128 o0, o1, o2, o3;
+                narrow::butterfly(legs, t[half], o0, o1, o2, o3);
+                float* p = a + base + 4 * it;
+                _mm_storeu_ps(p, o0);
+                _mm_storeu_ps(p + 8, o1);
+                _mm_storeu_ps(p + 16, o2);
+                _mm_storeu_ps(p + 24, o3);
+            }
+        }
     }
 }
 
@@ -685,8 +734,11 @@ inline V widen(__m128 v)
 // One step of the first stage (see firstStageVec) for two table positions, one in each 128-bit
 // half: the 32 floats at p = a + j, returned in their natural order (the vectors that belong at
 // p, p + 8, p + 16 and p + 24).
+// With h and x given, the 32 floats are first formed as their product (see multiplyPoints) instead
+// of being read from p.
 __attribute__((always_inline)) inline void firstStageStep(const float* p, const float* w, int j,
-                                                     V (&y)[4])
+                                                     V (&y)[4], const float* h = nullptr,
+                                                     const float* x = nullptr)
 {
     const V neg2 = _mm256_set_ps(0.0f, -0.0f, 0.0f, 0.0f, 0.0f, -0.0f, 0.0f, 0.0f);
     // twiddles as in twiddlePair, for positions k1 (low half) and k1 + 2 (high half)
@@ -700,18 +752,24 @@ __attribute__((always_inline)) inline void firstStageStep(const float* p, const 
     const V prod = mul(add(dup, dup), swapReIm(w1));
     const V w3 = add(bitXor(w1, negIm()), bitXor(prod, negRe()));
 
-    const V ya = load(p), yb = load(p + 8), yc = load(p + 16), yd = load(p + 24);
+    auto in = [&](int k) {
+        if (!h)
+            return load(p + k);
+        const V hv = load(h + j + k);
+        return cmul(load(x + j + k), pointRe(hv), pointIm(hv));
+    };
+    const V ya = in(0), yb = in(8), yc = in(16), yd = in(24);
     const V v0 = _mm256_permute2f128_ps(ya, yc, 0x20), v1 = _mm256_permute2f128_ps(ya, yc, 0x31);
     const V v2 = _mm256_permute2f128_ps(yb, yd, 0x20), v3 = _mm256_permute2f128_ps(yb, yd, 0x31);
     const V pa = _mm256_shuffle_ps(v0, v2, _MM_SHUFFLE(1, 0, 1, 0));
     const V pb = _mm256_shuffle_ps(v0, v2, _MM_SHUFFLE(3, 2, 3, 2));
     const V pc = _mm256_shuffle_ps(v1, v3, _MM_SHUFFLE(1, 0, 1, 0));
     const V pd = _mm256_shuffle_ps(v1, v3, _MM_SHUFFLE(3, 2, 3, 2));
-    const Legs x = {add(pa, pb), sub(pa, pb), add(pc, pd), sub(pc, pd)};
+    const Legs legs = {add(pa, pb), sub(pa, pb), add(pc, pd), sub(pc, pd)};
     V o0, o1, o2, o3;
     const VecTwiddles t = {pointRe(w1), pointIm(w1), pointRe(w2),
                            pointIm(w2), pointRe(w3), pointIm(w3)};
-    butterfly(x, t, o0, o1, o2, o3);
+    butterfly(legs, t, o0, o1, o2, o3);
     const V out0 = _mm256_shuffle_ps(o0, o1, _MM_SHUFFLE(1, 0, 1, 0));
     const V out1 = _mm256_shuffle_ps(o2, o3, _MM_SHUFFLE(1, 0, 1, 0));
     const V out2 = _mm256_shuffle_ps(o0, o1, _MM_SHUFFLE(3, 2, 3, 2));
@@ -739,8 +797,10 @@ int firstStage(float* a, const float* w, int begin, int end)
 // The first two stages (spans 2 and 8) over [begin, end), a positive multiple of 64 floats and a
 // span of such: the 32 floats of each step of the first stage are one group of the second, its
 // four legs already in registers. The second stage's two groups of a table position take their
-// twiddles as in middleStage.
-void firstTwoStages(float* a, const float* w, int begin, int end)
+// twiddles as in middleStage. With h and x given, a starts as their product (see
+// firstStageStep).
+void firstTwoStages(float* a, const float* w, int begin, int end, const float* h = nullptr,
+                    const float* x = nullptr)
 {
     for (int k = begin; k < end; k += 64) {
         __m128 p1, p2, p3;
@@ -750,13 +810,14 @@ void firstTwoStages(float* a, const float* w, int begin, int end)
                                    spreadIm<1>(w2), spreadRe<0>(w3), spreadIm<1>(w3)},
                                   {spreadRe<2>(w1), spreadIm<3>(w1), spreadRe<2>(w2),
                                    spreadIm<3>(w2), spreadRe<2>(w3), spreadIm<3>(w3)}};
-        for (int h = 0; h < 2; ++h) {
-            float* p = a + k + 32 * h;
+        for (int half = 0; half < 2; ++half) {
+            float* p = a + k + 32 * half;
             V y[4];
-            firstStageStep(p, w, k + 32 * h, y);
-            const Legs x = {add(y[0], y[1]), sub(y[0], y[1]), add(y[2], y[3]), sub(y[2], y[3])};
+            firstStageStep(p, w, k + 32 * half, y, h, x);
+            const Legs legs = {add(y[0], y[1]), sub(y[0], y[1]), add(y[2], y[3]),
+                               sub(y[2], y[3])};
             V o0, o1, o2, o3;
-            butterfly(x, t[h], o0, o1, o2, o3);
+            butterfly(legs, t[half], o0, o1, o2, o3);
             store(p, o0);
             store(p + 8, o1);
             store(p + 16, o2);
@@ -781,6 +842,29 @@ void middleStage(int l, float* a, const float* w, int begin, int end)
         groupTwiddle(a, k + m, l,
                      {spreadRe<2>(w1), spreadIm<3>(w1), spreadRe<2>(w2), spreadIm<3>(w2),
                       spreadRe<2>(w3), spreadIm<3>(w3)});
+    }
+}
+
+// Second group of a stage (see groupEighthVec), four points a vector: the shuffles act on each
+// 128-bit half as the SSE2 ones do on their vector.
+void groupEighth(float* a, int j0, int l, float c)
+{
+    const V cv = set1(c);
+    for (int j = j0; j < j0 + l; j += kFloats) {
+        float* p = a + j;
+        const Legs x = loadLegs(p, l);
+        store(p, add(x.x0, x.x2));
+        const V d02 = sub(x.x0, x.x2), d20 = sub(x.x2, x.x0);
+        const V mix = _mm256_shuffle_ps(d20, d02, _MM_SHUFFLE(2, 0, 3, 1));
+        store(p + 2 * l, _mm256_shuffle_ps(mix, mix, _MM_SHUFFLE(3, 1, 2, 0)));
+        const V u = add(x.x1, bitXor(swapReIm(x.x3), negRe()));
+        const V ur = _mm256_permute_ps(u, _MM_SHUFFLE(2, 2, 0, 0));
+        const V ui = _mm256_permute_ps(u, _MM_SHUFFLE(3, 3, 1, 1));
+        store(p + l, mul(cv, add(ur, bitXor(ui, negRe()))));
+        const V v = add(swapReIm(x.x3), bitXor(x.x1, negIm()));
+        const V vr = _mm256_permute_ps(v, _MM_SHUFFLE(2, 2, 0, 0));
+        const V vi = _mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 1, 1));
+        store(p + 3 * l, mul(cv, add(vi, bitXor(vr, negRe()))));
     }
 }
 
@@ -834,7 +918,9 @@ void stage(int l, float* a, const float* w, int begin, int end)
             narrow::groupUnit(a, 0, l);
         else
             groupUnit(a, 0, l);
-        if (kernels >= 1)
+        if (kernels == 2)
+            wide::groupEighth(a, m, l, w[2]);
+        else if (kernels == 1)
             groupEighthVec(a, m, l, w[2]);
         else
             groupEighth(a, m, l, w[2]);
@@ -894,7 +980,7 @@ const int kDepthFirstFloats = 4096;
 // last one. Each stage only combines values inside its own blocks of 8l floats, so the stages
 // that fit in kDepthFirstFloats run piece by piece, all of them on one piece before the next.
 // With h and x given, each piece first becomes the product of their pieces (see
-// multiplySpectra), just before its stages run on it.
+// multiplySpectra), just before its stages run on it (with AVX, as the first stage reads it).
 int cftStages(int n, float* a, const float* w, const float* h = nullptr, const float* x = nullptr)
 {
     if (n <= 8) {
@@ -906,22 +992,27 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
     const int piece = n < kDepthFirstFloats ? n : kDepthFirstFloats;
     while ((lEnd << 2) < n && 8 * lEnd <= piece)
         lEnd <<= 2;
-    // With AVX the first two stages run as one, but for the first 64 floats (their groups with
-    // the unit and eighth twiddles).
-    const bool fuseFirstTwo = vlk_fft_kernels >= 2 && lEnd > 8;
+    // With vectors the first two stages run as one, but for the first 64 floats (their groups
+    // with the unit and eighth twiddles).
+    const bool fuseFirstTwo = vlk_fft_kernels >= 1 && lEnd > 8;
     for (int start = 0; start < n; start += piece) {
-        if (h)
-            multiplySpectra(h + start, x + start, a + start, piece / 2);
         int l = 2;
         if (fuseFirstTwo) {
             int from = start;
             if (start == 0) {
+                if (h)
+                    multiplySpectra(h, x, a, 32);
                 runStage(2, a, w, 0, 64);
                 runStage(8, a, w, 0, 64);
                 from = 64;
             }
-            wide::firstTwoStages(a, w, from, start + piece);
+            if (vlk_fft_kernels >= 2)
+                wide::firstTwoStages(a, w, from, start + piece, h, x);
+            else
+                firstTwoStagesVec(a, w, from, start + piece, h, x);
             l = 32;
+        } else if (h) {
+            multiplySpectra(h + start, x + start, a + start, piece / 2);
         }
         for (; l < lEnd; l <<= 2)
             runStage(l, a, w, start, start + piece);

@@ -598,6 +598,8 @@ void shiftHistory(float* history, int len, const float* in, int n)
 
 void Resample::skip(const float* in, int n)
 {
+    if (factor <= 0 || n <= 0)
+        return;
     shiftHistory(state, up ? order / factor : order, in, n);
 }
 

@@ -132,7 +132,7 @@ public:
     // to out; the two buffers must not overlap. Does nothing before a successful init.
     void Apply(float* in, float* out, int n);
     // Takes n input samples into the history exactly as Apply does, without computing any output:
-    // for a caller that would discard the output.
+    // for a caller that would discard the output. Does nothing before a successful init.
     void skip(const float* in, int n);
 
     void fir_up(float* in, float* out, float* state, const float* h, int N, int n, int M);
