@@ -868,6 +868,179 @@ void groupEighth(float* a, int j0, int l, float c)
     }
 }
 
+// The first two stages straight from the data in its natural order: the bit reversal and the
+// butterflies of spans 2 and 8 (floats) in one pass, for 256 points or more.
+//
+// A point index of b bits splits into hi (4 bits), mid (b - 8 bits) and lo (4 bits), and the
+// reversal maps (hi, mid, lo) to (rev lo, rev mid, rev hi). The 16 points of one block of the
+// second stage, (hi', mid', 0..15) in reversed order, are the 16 rows hi of column lo = rev hi'
+// of the tile mid = rev mid' in natural order. So four adjacent columns, read as one vector per
+// row, hold four blocks in their lanes: every butterfly of both stages runs lane by lane on
+// whole rows, each lane with its own block's twiddles, and only the outputs are transposed.
+// Tile mid is read only for the blocks of tile rev mid and vice versa; the first tile of each
+// pair goes through a buffer so that the second can still read it.
+
+// 4 x 4 transpose of points: point q of r[k] becomes point k of r[q].
+inline void transposePoints(V& r0, V& r1, V& r2, V& r3)
+{
+    const V t0 = _mm256_permute2f128_ps(r0, r2, 0x20), t1 = _mm256_permute2f128_ps(r1, r3, 0x20);
+    const V t2 = _mm256_permute2f128_ps(r0, r2, 0x31), t3 = _mm256_permute2f128_ps(r1, r3, 0x31);
+    r0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    r1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    r2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    r3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// The points at floats i0 .. i3 of p, one a lane.
+inline V gatherPoints(const float* p, int i0, int i1, int i2, int i3)
+{
+    const double* d = reinterpret_cast<const double*>(p);
+    const __m128d lo = _mm_loadh_pd(_mm_load_sd(d + i0 / 2), d + i1 / 2);
+    const __m128d hi = _mm_loadh_pd(_mm_load_sd(d + i2 / 2), d + i3 / 2);
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(lo)), _mm_castpd_ps(hi), 1);
+}
+
+// The twiddles of group G of a stage (see groupTwiddles), one group a lane: w1 is each lane's
+// w[2G ..], pair its w[G ..] for even G and w[G - 1 ..] for odd G, which turns w2 by a quarter.
+template <bool Odd>
+inline VecTwiddles laneTwiddles(V w1, V pair)
+{
+    const V re = pointRe(pair);
+    const V im = _mm256_permute_ps(pair, _MM_SHUFFLE(3, 3, 1, 1));
+    V w2r, w2i, twice;
+    if (Odd) {
+        w2r = bitXor(im, set1(-0.0f));
+        w2i = bitXor(re, negRe());
+        twice = add(re, re);
+    } else {
+        w2r = re;
+        w2i = bitXor(im, negRe());
+        twice = add(im, im);
+    }
+    const V prod = mul(twice, swapReIm(w1));
+    const V w3 = add(bitXor(w1, negIm()), bitXor(prod, negRe()));
+    return {pointRe(w1), pointIm(w1), w2r, w2i, pointRe(w3), pointIm(w3)};
+}
+
+inline VecTwiddles laneTwiddles(bool odd, V w1, V pair)
+{
+    return odd ? laneTwiddles<true>(w1, pair) : laneTwiddles<false>(w1, pair);
+}
+
+// Reverses the low `bits` bits of x.
+inline int reverseBits(int x, int bits)
+{
+    int r = 0;
+    for (int b = 0; b < bits; ++b, x >>= 1)
+        r = (r << 1) | (x & 1);
+    return r;
+}
+
+// Reverses the two bits of x.
+constexpr int rev2(int x)
+{
+    return ((x & 1) << 1) | (x >> 1);
+}
+
+// The 16 blocks of tile midOut of the reversed order, from tile midIn = rev midOut of the
+// natural order. Block hi' goes to out + 2 hi' rowStride (rowStride in points).
+template <bool Conjugate>
+void tileFirstTwoStages(const float* a, const float* w, int mids, int midIn, int midOut,
+                        float* out, int rowStride)
+{
+    const int rowFloats = 32 * mids; // floats per row of the natural order
+    for (int u = 0; u < 4; ++u) {
+        const float* p = a + 32 * midIn + 8 * u;
+        V in[16];
+        #pragma GCC unroll 16
+        for (int r = 0; r < 16; ++r) {
+            in[r] = load(p + r * rowFloats);
+            if (Conjugate)
+                in[r] = bitXor(in[r], negIm());
+        }
+        int hi[4], blk[4];
+        #pragma GCC unroll 16
+        for (int q = 0; q < 4; ++q) {
+            hi[q] = 4 * rev2(q) + rev2(u);
+            blk[q] = hi[q] * mids + midOut;
+        }
+        // first stage: group 4 blk + s of each block
+        V w1[4];
+        #pragma GCC unroll 16
+        for (int q = 0; q < 4; ++q)
+            w1[q] = load(w + 8 * blk[q]);
+        transposePoints(w1[0], w1[1], w1[2], w1[3]);
+        const V pairs02 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(w + 4 * blk[0])),
+                                              _mm_loadu_ps(w + 4 * blk[2]), 1);
+        const V pairs13 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(w + 4 * blk[1])),
+                                              _mm_loadu_ps(w + 4 * blk[3]), 1);
+        const V pairLo = _mm256_shuffle_ps(pairs02, pairs13, _MM_SHUFFLE(1, 0, 1, 0));
+        const V pairHi = _mm256_shuffle_ps(pairs02, pairs13, _MM_SHUFFLE(3, 2, 3, 2));
+        V s1[4][4];
+        #pragma GCC unroll 16
+        for (int s = 0; s < 4; ++s) {
+            const VecTwiddles t = laneTwiddles(s & 1, w1[s], s < 2 ? pairLo : pairHi);
+            const int r = rev2(s);
+            const V A = in[r], B = in[r + 8], C = in[r + 4], D = in[r + 12];
+            butterfly({add(A, B), sub(A, B), add(C, D), sub(C, D)}, t, s1[s][0], s1[s][1],
+                      s1[s][2], s1[s][3]);
+        }
+        // second stage: group blk of each block, all of one parity
+        const int even[4] = {blk[0] & ~1, blk[1] & ~1, blk[2] & ~1, blk[3] & ~1};
+        const VecTwiddles t2 = laneTwiddles(
+            blk[0] & 1, gatherPoints(w, 2 * blk[0], 2 * blk[1], 2 * blk[2], 2 * blk[3]),
+            gatherPoints(w, even[0], even[1], even[2], even[3]));
+        V y[4][4]; // [leg][butterfly]
+        #pragma GCC unroll 16
+        for (int j = 0; j < 4; ++j)
+            butterfly({add(s1[0][j], s1[1][j]), sub(s1[0][j], s1[1][j]), add(s1[2][j], s1[3][j]),
+                       sub(s1[2][j], s1[3][j])},
+                      t2, y[0][j], y[1][j], y[2][j], y[3][j]);
+        #pragma GCC unroll 16
+        for (int leg = 0; leg < 4; ++leg) {
+            transposePoints(y[leg][0], y[leg][1], y[leg][2], y[leg][3]);
+            #pragma GCC unroll 16
+            for (int q = 0; q < 4; ++q)
+                store(out + 2 * hi[q] * rowStride + 8 * leg, y[leg][q]);
+        }
+    }
+}
+
+// Bit reversal (with conjugation when asked) and the first two stages, n >= 512. The first 64
+// floats, whose groups take the unit and eighth twiddles, are permuted only and left to the
+// stages' own kernels; the caller goes on with span 32.
+template <bool Conjugate>
+void bitReverseFirstTwoStages(int n, float* a, const float* w)
+{
+    const int points = n >> 1;
+    int bits = 0;
+    while ((1 << bits) < points)
+        ++bits;
+    const int midBits = bits - 8;
+    const int mids = 1 << midBits;
+    // the points that go to the first 32 places
+    double head[32];
+    const double* d = reinterpret_cast<const double*>(a);
+    for (int p = 0; p < 32; ++p)
+        head[p] = d[(4 * rev2(p & 3) + rev2(p >> 2 & 3)) << (bits - 4) | (p >> 4) << (bits - 5)];
+    alignas(32) float buffer[512];
+    for (int m1 = 0; m1 < mids; ++m1) {
+        const int m2 = reverseBits(m1, midBits);
+        if (m2 < m1)
+            continue;
+        tileFirstTwoStages<Conjugate>(a, w, mids, m2, m1, buffer, 16);
+        if (m2 != m1)
+            tileFirstTwoStages<Conjugate>(a, w, mids, m1, m2, a + 32 * m2, 16 * mids);
+        for (int row = 0; row < 16; ++row)
+            for (int k = 0; k < 32; k += kFloats)
+                store(a + 32 * (row * mids + m1) + k, load(buffer + 32 * row + k));
+    }
+    std::memcpy(a, head, sizeof head);
+    if (Conjugate) {
+        for (int k = 1; k < 64; k += 2)
+            a[k] = -a[k];
+    }
+}
 } // namespace wide
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -981,7 +1154,9 @@ const int kDepthFirstFloats = 4096;
 // that fit in kDepthFirstFloats run piece by piece, all of them on one piece before the next.
 // With h and x given, each piece first becomes the product of their pieces (see
 // multiplySpectra), just before its stages run on it (with AVX, as the first stage reads it).
-int cftStages(int n, float* a, const float* w, const float* h = nullptr, const float* x = nullptr)
+// With first = 32 the first two stages have run already (see wide::bitReverseFirstTwoStages).
+int cftStages(int n, float* a, const float* w, const float* h = nullptr, const float* x = nullptr,
+              int first = 2)
 {
     if (n <= 8) {
         if (h)
@@ -996,8 +1171,13 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
     // with the unit and eighth twiddles).
     const bool fuseFirstTwo = vlk_fft_kernels >= 1 && lEnd > 8;
     for (int start = 0; start < n; start += piece) {
-        int l = 2;
-        if (fuseFirstTwo) {
+        int l = first;
+        if (first > 2) {
+            if (start == 0) {
+                runStage(2, a, w, 0, 64);
+                runStage(8, a, w, 0, 64);
+            }
+        } else if (fuseFirstTwo) {
             int from = start;
             if (start == 0) {
                 if (h)
@@ -1023,10 +1203,10 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
     return l;
 }
 
-// Forward butterflies on bit-reversed data.
-void cftfsub(int n, float* a, const float* w)
+// Forward butterflies on bit-reversed data, from span `first` (see cftStages).
+void cftfsub(int n, float* a, const float* w, int first = 2)
 {
-    const int l = cftStages(n, a, w);
+    const int l = cftStages(n, a, w, nullptr, nullptr, first);
     const int kernels = kernelsFor(l);
     if ((l << 2) == n) {
         if (kernels == 2)
@@ -1045,9 +1225,9 @@ void cftfsub(int n, float* a, const float* w)
 }
 
 // Backward butterflies on conjugated bit-reversed data; the last stage conjugates the result.
-void cftbsub(int n, float* a, const float* w)
+void cftbsub(int n, float* a, const float* w, int first = 2)
 {
-    const int l = cftStages(n, a, w);
+    const int l = cftStages(n, a, w, nullptr, nullptr, first);
     const int kernels = kernelsFor(l);
     if ((l << 2) == n) {
         if (kernels == 2)
@@ -1063,6 +1243,37 @@ void cftbsub(int n, float* a, const float* w)
     } else {
         lastRadix2Backward(a, l);
     }
+}
+
+// The bit-reversed permutation (with conjugation when asked), then the forward or the backward
+// butterflies. With AVX and 256 points or more, the permutation runs as one pass with the first
+// two stages.
+template <bool Conjugate, bool Backward>
+void permuteAndTransform(int n, float* a, int* ip, const float* w)
+{
+    int first = 2;
+    if (vlk_fft_kernels >= 2 && n >= 512) {
+        wide::bitReverseFirstTwoStages<Conjugate>(n, a, w);
+        first = 32;
+    } else if (Conjugate) {
+        bitrv2conj(n, ip + 2, a);
+    } else {
+        bitrv2(n, ip + 2, a);
+    }
+    if (Backward)
+        cftbsub(n, a, w, first);
+    else
+        cftfsub(n, a, w, first);
+}
+
+void permuteForward(int n, float* a, int* ip, const float* w)
+{
+    permuteAndTransform<false, false>(n, a, ip, w);
+}
+
+void permuteBackward(int n, float* a, int* ip, const float* w)
+{
+    permuteAndTransform<true, true>(n, a, ip, w);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1187,8 +1398,7 @@ void prepareTables(int n, int wtShift, int ctShift, int* ip, float* w, int& nw, 
 void realForwardCore(int n, float* a, int* ip, const float* w, int nw, int nc)
 {
     if (n > 4) {
-        bitrv2(n, ip + 2, a);
-        cftfsub(n, a, w);
+        permuteForward(n, a, ip, w);
         rftfsub(n, a, nc, w + nw);
     } else if (n == 4) {
         cftfsub(n, a, w);
@@ -1199,8 +1409,7 @@ void realBackwardCore(int n, float* a, int* ip, const float* w, int nw, int nc)
 {
     if (n > 4) {
         rftbsub(n, a, nc, w + nw);
-        bitrv2(n, ip + 2, a);
-        cftbsub(n, a, w);
+        permuteAndTransform<false, true>(n, a, ip, w);
     } else if (n == 4) {
         cftfsub(n, a, w);
     }
@@ -1217,13 +1426,10 @@ void cdft(int n, int isgn, float* a, int* ip, float* w)
     if (n > (ip[0] << 2))
         makewt(n >> 2, ip, w);
     if (n > 4) {
-        if (isgn >= 0) {
-            bitrv2(n, ip + 2, a);
-            cftfsub(n, a, w);
-        } else {
-            bitrv2conj(n, ip + 2, a);
-            cftbsub(n, a, w);
-        }
+        if (isgn >= 0)
+            permuteForward(n, a, ip, w);
+        else
+            permuteBackward(n, a, ip, w);
     } else if (n == 4) {
         cftfsub(n, a, w);
     }
@@ -1231,14 +1437,12 @@ void cdft(int n, int isgn, float* a, int* ip, float* w)
 
 void cdft_f(int n, float* a, int* ip, float* w)
 {
-    bitrv2(n, ip + 2, a);
-    cftfsub(n, a, w);
+    permuteForward(n, a, ip, w);
 }
 
 void invcdft(int n, float* a, int* ip, float* w)
 {
-    bitrv2conj(n, ip + 2, a);
-    cftbsub(n, a, w);
+    permuteBackward(n, a, ip, w);
 }
 
 void multiplySpectra(const float* h, const float* x, float* product, int points)
