@@ -15,6 +15,7 @@
 #include "fft.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -892,7 +893,8 @@ inline void transposePoints(V& r0, V& r1, V& r2, V& r3)
 }
 
 // The points at floats i0 .. i3 of p, one a lane.
-inline V gatherPoints(const float* p, int i0, int i1, int i2, int i3)
+inline V gatherPoints(const float* p, std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t i2,
+                      std::ptrdiff_t i3)
 {
     const double* d = reinterpret_cast<const double*>(p);
     const __m128d lo = _mm_loadh_pd(_mm_load_sd(d + i0 / 2), d + i1 / 2);
@@ -942,73 +944,225 @@ constexpr int rev2(int x)
     return ((x & 1) << 1) | (x >> 1);
 }
 
-// The 16 blocks of tile midOut of the reversed order, from tile midIn = rev midOut of the
-// natural order. Block hi' goes to out + 2 hi' rowStride (rowStride in points).
-template <bool Conjugate>
-void tileFirstTwoStages(const float* a, const float* w, int mids, int midIn, int midOut,
-                        float* out, int rowStride)
+// A complex value in each lane, real and imaginary parts in vectors of their own.
+struct Split {
+    V re, im;
+};
+
+// The leg sums and differences of a radix-4 butterfly in split form (see loadLegs).
+struct SplitLegs {
+    V x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i;
+};
+
+inline SplitLegs splitLegs(const Split& a, const Split& b, const Split& c, const Split& d)
 {
-    const int rowFloats = 32 * mids; // floats per row of the natural order
-    for (int u = 0; u < 4; ++u) {
-        const float* p = a + 32 * midIn + 8 * u;
-        V in[16];
-        #pragma GCC unroll 16
-        for (int r = 0; r < 16; ++r) {
-            in[r] = load(p + r * rowFloats);
-            if (Conjugate)
-                in[r] = bitXor(in[r], negIm());
-        }
-        int hi[4], blk[4];
-        #pragma GCC unroll 16
-        for (int q = 0; q < 4; ++q) {
-            hi[q] = 4 * rev2(q) + rev2(u);
-            blk[q] = hi[q] * mids + midOut;
-        }
-        // first stage: group 4 blk + s of each block
-        V w1[4];
-        #pragma GCC unroll 16
-        for (int q = 0; q < 4; ++q)
-            w1[q] = load(w + 8 * blk[q]);
-        transposePoints(w1[0], w1[1], w1[2], w1[3]);
-        const V pairs02 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(w + 4 * blk[0])),
-                                              _mm_loadu_ps(w + 4 * blk[2]), 1);
-        const V pairs13 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(w + 4 * blk[1])),
-                                              _mm_loadu_ps(w + 4 * blk[3]), 1);
-        const V pairLo = _mm256_shuffle_ps(pairs02, pairs13, _MM_SHUFFLE(1, 0, 1, 0));
-        const V pairHi = _mm256_shuffle_ps(pairs02, pairs13, _MM_SHUFFLE(3, 2, 3, 2));
-        V s1[4][4];
-        #pragma GCC unroll 16
-        for (int s = 0; s < 4; ++s) {
-            const VecTwiddles t = laneTwiddles(s & 1, w1[s], s < 2 ? pairLo : pairHi);
-            const int r = rev2(s);
-            const V A = in[r], B = in[r + 8], C = in[r + 4], D = in[r + 12];
-            butterfly({add(A, B), sub(A, B), add(C, D), sub(C, D)}, t, s1[s][0], s1[s][1],
-                      s1[s][2], s1[s][3]);
-        }
-        // second stage: group blk of each block, all of one parity
-        const int even[4] = {blk[0] & ~1, blk[1] & ~1, blk[2] & ~1, blk[3] & ~1};
-        const VecTwiddles t2 = laneTwiddles(
-            blk[0] & 1, gatherPoints(w, 2 * blk[0], 2 * blk[1], 2 * blk[2], 2 * blk[3]),
-            gatherPoints(w, even[0], even[1], even[2], even[3]));
-        V y[4][4]; // [leg][butterfly]
-        #pragma GCC unroll 16
-        for (int j = 0; j < 4; ++j)
-            butterfly({add(s1[0][j], s1[1][j]), sub(s1[0][j], s1[1][j]), add(s1[2][j], s1[3][j]),
-                       sub(s1[2][j], s1[3][j])},
-                      t2, y[0][j], y[1][j], y[2][j], y[3][j]);
-        #pragma GCC unroll 16
+    return {add(a.re, b.re), add(a.im, b.im), sub(a.re, b.re), sub(a.im, b.im),
+            add(c.re, d.re), add(c.im, d.im), sub(c.re, d.re), sub(c.im, d.im)};
+}
+
+// The butterflies of groupTwiddle, groupUnit and groupEighth in split form, each lane with its
+// own twiddles (wr, wi) in groupTwiddle's.
+inline void splitButterfly(const SplitLegs& x, const Split (&t)[3], Split (&o)[4])
+{
+    auto product = [](V xr, V xi, const Split& w) {
+        return Split{sub(mul(w.re, xr), mul(w.im, xi)), add(mul(w.re, xi), mul(w.im, xr))};
+    };
+    o[0] = {add(x.x0r, x.x2r), add(x.x0i, x.x2i)};
+    o[2] = product(sub(x.x0r, x.x2r), sub(x.x0i, x.x2i), t[1]);
+    o[1] = product(sub(x.x1r, x.x3i), add(x.x1i, x.x3r), t[0]);
+    o[3] = product(add(x.x1r, x.x3i), sub(x.x1i, x.x3r), t[2]);
+}
+
+inline void splitButterflyUnit(const SplitLegs& x, Split (&o)[4])
+{
+    o[0] = {add(x.x0r, x.x2r), add(x.x0i, x.x2i)};
+    o[2] = {sub(x.x0r, x.x2r), sub(x.x0i, x.x2i)};
+    o[1] = {sub(x.x1r, x.x3i), add(x.x1i, x.x3r)};
+    o[3] = {add(x.x1r, x.x3i), sub(x.x1i, x.x3r)};
+}
+
+inline void splitButterflyEighth(const SplitLegs& x, V c, Split (&o)[4])
+{
+    o[0] = {add(x.x0r, x.x2r), add(x.x0i, x.x2i)};
+    o[2] = {sub(x.x2i, x.x0i), sub(x.x0r, x.x2r)};
+    const V ur = sub(x.x1r, x.x3i), ui = add(x.x1i, x.x3r);
+    o[1] = {mul(c, sub(ur, ui)), mul(c, add(ur, ui))};
+    const V vr = add(x.x3i, x.x1r), vi = sub(x.x3r, x.x1i);
+    o[3] = {mul(c, sub(vi, vr)), mul(c, add(vi, vr))};
+}
+
+// Lane 0 of o taken from special.
+inline void blendFirstLane(Split (&o)[4], const Split (&special)[4])
+{
+    for (int leg = 0; leg < 4; ++leg)
+        o[leg] = {_mm256_blend_ps(o[leg].re, special[leg].re, 1),
+                  _mm256_blend_ps(o[leg].im, special[leg].im, 1)};
+}
+
+// w1, w2 and w3 of groups G (see groupTwiddles) from each lane's w1 = w[2G ..] and pair p =
+// w[G ..] for even G or w[G - 1 ..] for odd G.
+inline void splitTwiddles(bool odd, const Split& w1, const Split& p, Split (&t)[3])
+{
+    const V twice = odd ? add(p.re, p.re) : add(p.im, p.im);
+    t[0] = w1;
+    t[1] = odd ? Split{bitXor(p.im, set1(-0.0f)), p.re} : p;
+    t[2] = {sub(w1.re, mul(twice, w1.im)), sub(mul(twice, w1.re), w1.im)};
+}
+
+// Transposes the 8 x 8 floats r[0..7]: float j of r[k] becomes float k of r[j].
+inline void transposeFloats(V (&r)[8])
+{
+    V t[8], u[8];
+    #pragma GCC unroll 8
+    for (int k = 0; k < 8; k += 2) {
+        t[k] = _mm256_unpacklo_ps(r[k], r[k + 1]);
+        t[k + 1] = _mm256_unpackhi_ps(r[k], r[k + 1]);
+    }
+    #pragma GCC unroll 8
+    for (int k = 0; k < 8; k += 4) {
+        u[k] = _mm256_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    #pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k) {
+        r[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+        r[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+    }
+}
+
+// Half of the 16 blocks of tile midOut of the reversed order, from columns 8 half .. 8 half + 7
+// of tile midIn = rev midOut of the natural order; block hi' goes to out + 2 hi' rowStride
+// (rowStride in points). In split form: the real parts of the eight points of a row in one
+// vector, lane k holding column kColumn[k]. With Head, the block in lane 0 is block 0 or 1,
+// whose groups take the unit and eighth twiddles.
+template <bool Conjugate, bool Head, int Half>
+void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_t midIn,
+              std::ptrdiff_t midOut, float* out, std::ptrdiff_t rowStride)
+{
+    // lane k holds column kColumn[k], and column c is in lane kColumn[c]
+    static constexpr int kColumn[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    const std::ptrdiff_t rowFloats = 32 * mids; // floats per row of the natural order
+    std::ptrdiff_t hi[8], blk[8];
+    #pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        const int lo = 8 * Half + kColumn[k];
+        hi[k] = 4 * rev2(lo & 3) + rev2(lo >> 2);
+        blk[k] = hi[k] * mids + midOut;
+    }
+    // first stage: group 4 blk + s of each lane's block
+    V w1[8];
+    #pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k)
+        w1[k] = load(w + 8 * blk[k]);
+    transposeFloats(w1);
+    V pairs[4];
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+        pairs[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(w + 4 * blk[k])),
+                                        _mm_loadu_ps(w + 4 * blk[k + 4]), 1);
+    const V p01 = _mm256_unpacklo_ps(pairs[0], pairs[1]);
+    const V p23 = _mm256_unpacklo_ps(pairs[2], pairs[3]);
+    const V q01 = _mm256_unpackhi_ps(pairs[0], pairs[1]);
+    const V q23 = _mm256_unpackhi_ps(pairs[2], pairs[3]);
+    const Split pairLo = {_mm256_shuffle_ps(p01, p23, _MM_SHUFFLE(1, 0, 1, 0)),
+                          _mm256_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 2, 3, 2))};
+    const Split pairHi = {_mm256_shuffle_ps(q01, q23, _MM_SHUFFLE(1, 0, 1, 0)),
+                          _mm256_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 2, 3, 2))};
+    const float* p = a + 32 * midIn + 16 * Half;
+    const bool block0 = Head && blk[0] == 0;
+    Split s1[4][4]; // [group][leg]
+    #pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s) {
+        Split t[3];
+        splitTwiddles(s & 1, {w1[2 * s], w1[2 * s + 1]}, s < 2 ? pairLo : pairHi, t);
+        Split x[4];
+        #pragma GCC unroll 4
         for (int leg = 0; leg < 4; ++leg) {
-            transposePoints(y[leg][0], y[leg][1], y[leg][2], y[leg][3]);
-            #pragma GCC unroll 16
-            for (int q = 0; q < 4; ++q)
-                store(out + 2 * hi[q] * rowStride + 8 * leg, y[leg][q]);
+            const float* row = p + (4 * rev2(leg) + rev2(s)) * rowFloats;
+            const V v0 = load(row), v1 = load(row + 8);
+            x[leg].re = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+            x[leg].im = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+            if (Conjugate)
+                x[leg].im = bitXor(x[leg].im, set1(-0.0f));
+        }
+        const SplitLegs legs = splitLegs(x[0], x[1], x[2], x[3]);
+        splitButterfly(legs, t, s1[s]);
+        if (block0 && s < 2) {
+            Split special[4];
+            if (s == 0)
+                splitButterflyUnit(legs, special);
+            else
+                splitButterflyEighth(legs, set1(w[2]), special);
+            blendFirstLane(s1[s], special);
+        }
+    }
+    // second stage: group blk of each lane's block, all of one parity
+    auto gather = [&](const std::ptrdiff_t (&at)[8]) {
+        const V g0 = gatherPoints(w, at[0], at[1], at[4], at[5]);
+        const V g1 = gatherPoints(w, at[2], at[3], at[6], at[7]);
+        return Split{_mm256_shuffle_ps(g0, g1, _MM_SHUFFLE(2, 0, 2, 0)),
+                     _mm256_shuffle_ps(g0, g1, _MM_SHUFFLE(3, 1, 3, 1))};
+    };
+    std::ptrdiff_t w1At[8], pairAt[8];
+    #pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        w1At[k] = 2 * blk[k];
+        pairAt[k] = blk[k] & ~1;
+    }
+    Split t2[3];
+    splitTwiddles(blk[0] & 1, gather(w1At), gather(pairAt), t2);
+    Split y[4][4]; // [butterfly][leg]
+    #pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        const SplitLegs legs = splitLegs(s1[0][j], s1[1][j], s1[2][j], s1[3][j]);
+        splitButterfly(legs, t2, y[j]);
+        if (Head && blk[0] < 2) {
+            Split special[4];
+            if (blk[0] == 0)
+                splitButterflyUnit(legs, special);
+            else
+                splitButterflyEighth(legs, set1(w[2]), special);
+            blendFirstLane(y[j], special);
+        }
+    }
+    // points t = 4 leg + j, interleaved again: columns 0-3 of this half, then 4-7
+    #pragma GCC unroll 4
+    for (int leg = 0; leg < 4; ++leg) {
+        V lo[4], hi4[4];
+        #pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            lo[j] = _mm256_unpacklo_ps(y[j][leg].re, y[j][leg].im);
+            hi4[j] = _mm256_unpackhi_ps(y[j][leg].re, y[j][leg].im);
+        }
+        transposePoints(lo[0], lo[1], lo[2], lo[3]);
+        transposePoints(hi4[0], hi4[1], hi4[2], hi4[3]);
+        #pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            store(out + 2 * hi[kColumn[c]] * rowStride + 8 * leg, lo[c]);
+            store(out + 2 * hi[kColumn[c + 4]] * rowStride + 8 * leg, hi4[c]);
         }
     }
 }
 
-// Bit reversal (with conjugation when asked) and the first two stages, n >= 512. The first 64
-// floats, whose groups take the unit and eighth twiddles, are permuted only and left to the
-// stages' own kernels; the caller goes on with span 32.
+// The half of the blocks of tile midOut (see tileHalf) whose lane 0 holds block 0 or 1 takes the
+// head form.
+template <bool Conjugate, int Half>
+void tileHalf(const float* a, const float* w, int mids, int midIn, int midOut, float* out,
+              int rowStride)
+{
+    // lane 0 holds column 8 Half, block (rev 8 Half) mids + midOut
+    if (Half * mids + midOut < 2)
+        tileHalf<Conjugate, true, Half>(a, w, mids, midIn, midOut, out, rowStride);
+    else
+        tileHalf<Conjugate, false, Half>(a, w, mids, midIn, midOut, out, rowStride);
+}
+
+// Bit reversal (with conjugation when asked) and the first two stages, n >= 512; the caller
+// goes on with span 32. The blocks of a tile that is its own partner are read from columns 0-7
+// for the even rows and from columns 8-15 for the odd ones, so only the even rows need the
+// buffer.
 template <bool Conjugate>
 void bitReverseFirstTwoStages(int n, float* a, const float* w)
 {
@@ -1018,29 +1172,26 @@ void bitReverseFirstTwoStages(int n, float* a, const float* w)
         ++bits;
     const int midBits = bits - 8;
     const int mids = 1 << midBits;
-    // the points that go to the first 32 places
-    double head[32];
-    const double* d = reinterpret_cast<const double*>(a);
-    for (int p = 0; p < 32; ++p)
-        head[p] = d[(4 * rev2(p & 3) + rev2(p >> 2 & 3)) << (bits - 4) | (p >> 4) << (bits - 5)];
+    const int rowStride = 16 * mids;
     alignas(32) float buffer[512];
     for (int m1 = 0; m1 < mids; ++m1) {
         const int m2 = reverseBits(m1, midBits);
         if (m2 < m1)
             continue;
-        tileFirstTwoStages<Conjugate>(a, w, mids, m2, m1, buffer, 16);
-        if (m2 != m1)
-            tileFirstTwoStages<Conjugate>(a, w, mids, m1, m2, a + 32 * m2, 16 * mids);
-        for (int row = 0; row < 16; ++row)
+        tileHalf<Conjugate, 0>(a, w, mids, m2, m1, buffer, 16);
+        if (m2 == m1) {
+            tileHalf<Conjugate, 1>(a, w, mids, m1, m1, a + 32 * m1, rowStride);
+        } else {
+            tileHalf<Conjugate, 1>(a, w, mids, m2, m1, buffer, 16);
+            tileHalf<Conjugate, 0>(a, w, mids, m1, m2, a + 32 * m2, rowStride);
+            tileHalf<Conjugate, 1>(a, w, mids, m1, m2, a + 32 * m2, rowStride);
+        }
+        for (int row = 0; row < 16; row += m2 == m1 ? 2 : 1)
             for (int k = 0; k < 32; k += kFloats)
                 store(a + 32 * (row * mids + m1) + k, load(buffer + 32 * row + k));
     }
-    std::memcpy(a, head, sizeof head);
-    if (Conjugate) {
-        for (int k = 1; k < 64; k += 2)
-            a[k] = -a[k];
-    }
 }
+
 } // namespace wide
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -1172,12 +1323,7 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
     const bool fuseFirstTwo = vlk_fft_kernels >= 1 && lEnd > 8;
     for (int start = 0; start < n; start += piece) {
         int l = first;
-        if (first > 2) {
-            if (start == 0) {
-                runStage(2, a, w, 0, 64);
-                runStage(8, a, w, 0, 64);
-            }
-        } else if (fuseFirstTwo) {
+        if (first == 2 && fuseFirstTwo) {
             int from = start;
             if (start == 0) {
                 if (h)
@@ -1191,7 +1337,7 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
             else
                 firstTwoStagesVec(a, w, from, start + piece, h, x);
             l = 32;
-        } else if (h) {
+        } else if (first == 2 && h) {
             multiplySpectra(h + start, x + start, a + start, piece / 2);
         }
         for (; l < lEnd; l <<= 2)
