@@ -10,7 +10,8 @@ CMAKE_ARGS ?=
 APT_PACKAGES = cmake g++ make pkg-config clang libclang-rt-14-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
     libcairo2-dev libx11-dev libexpat1-dev libsndfile1-dev libfftw3-dev libzita-convolver-dev \
-    juce-modules-source-data dpf-source xvfb xauth xdotool
+    juce-modules-source-data dpf-source xvfb xauth xdotool \
+    libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
 
 .PHONY: all deps configure build demo test test-release test-asan test-tsan test-fuzz bench install clean
 
@@ -41,7 +42,8 @@ test-release: build
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DSANITIZE=address,undefined $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --output-on-failure -j $(JOBS) -LE nosan
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	    xvfb-run -a ctest --output-on-failure -j $(JOBS) -LE nosan
 
 # Data-race checks: only the suites labelled `tsan` run here.
 test-tsan: deps

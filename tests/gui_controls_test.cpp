@@ -498,3 +498,72 @@ TEST(GuiKnob, CircularModeFollowsTheAngleAndControlClickResets)
     frame->onMouseDown(any, CButtonState(kLButton | kControl));
     EXPECT_EQ(knob->getValue(), knob->getDefaultValue());
 }
+
+TEST(GuiTextEdit, TheCaretMovesAndEditsByCharacter)
+{
+    struct Case {
+        const char* name;
+        std::vector<VstKeyCode> keys;
+        const char* text;
+        size_t caret;
+    };
+    const auto virt = [](uint8_t v) {
+        VstKeyCode k;
+        k.virt = v;
+        return k;
+    };
+    const auto chr = [](int32_t c) {
+        VstKeyCode k;
+        k.character = c;
+        return k;
+    };
+    // The edit starts as "a\xC3\xA9z" (a, e acute, z) with the caret at the end.
+    const std::vector<Case> cases = {
+        {"typing appends", {chr('1')}, "a\xC3\xA9z1", 5},
+        {"left then type inserts", {virt(VKEY_LEFT), chr('-')}, "a\xC3\xA9-z", 4},
+        {"backspace takes a whole character", {virt(VKEY_LEFT), virt(VKEY_BACK)}, "az", 1},
+        {"home then delete", {virt(VKEY_HOME), virt(VKEY_DELETE)}, "\xC3\xA9z", 0},
+        {"right at the end stays", {virt(VKEY_RIGHT)}, "a\xC3\xA9z", 4},
+        {"end after home", {virt(VKEY_HOME), virt(VKEY_END), chr(0x20AC)}, "a\xC3\xA9z\xE2\x82\xAC", 7},
+        {"left at the start stays", {virt(VKEY_HOME), virt(VKEY_LEFT), virt(VKEY_BACK)}, "a\xC3\xA9z", 0},
+        {"control characters are not typed", {chr(0x07)}, "a\xC3\xA9z", 4},
+    };
+    for (const Case& c : cases) {
+        auto frame = owned(new CFrame(CRect(0, 0, 200, 200), nullptr));
+        auto* edit = new CTextEdit(CRect(0, 0, 100, 20), nullptr, 4, "a\xC3\xA9z");
+        frame->addView(edit);
+        CPoint p(5, 5);
+        frame->onMouseDown(p, CButtonState(kLButton));
+        EXPECT_TRUE(edit->wantsKeyboardInput()) << c.name;
+        for (VstKeyCode k : c.keys)
+            frame->onKeyDown(k);
+        EXPECT_STREQ(edit->getEditText(), c.text) << c.name;
+        EXPECT_EQ(edit->getCaretPosition(), c.caret) << c.name;
+        // Drawing while editing shows the caret without touching the text.
+        CCairoDrawContext context(200, 200);
+        frame->drawFrame(&context);
+        EXPECT_STREQ(edit->getText(), "a\xC3\xA9z") << c.name;
+    }
+}
+
+TEST(GuiKnob, AWheelNotchIsOneFramedEdit)
+{
+    Recorder rec;
+    EditorLog editor;
+    auto frame = owned(new CFrame(CRect(0, 0, 100, 100), &editor));
+    auto* knob = new CKnob(CRect(10, 10, 50, 50), &rec, 2, nullptr, nullptr);
+    knob->setValue(0.5f);
+    frame->addView(knob);
+    CPoint over(30, 30);
+    EXPECT_TRUE(frame->onWheel(over, kMouseWheelAxisY, 1.f, CButtonState()));
+    EXPECT_FLOAT_EQ(knob->getValue(), 0.6f);
+    EXPECT_TRUE(frame->onWheel(over, kMouseWheelAxisY, -2.f, CButtonState(kShift)));
+    EXPECT_FLOAT_EQ(knob->getValue(), 0.58f);
+    const std::vector<std::string> want = {"begin 2", "value 2 " + val(0.6f), "end 2",
+                                           "begin 2", "value 2 " + val(0.58f), "end 2"};
+    EXPECT_EQ(rec.calls, want);
+    EXPECT_EQ(editor.calls.size(), 4u);
+    // Nowhere near a control: nobody takes the wheel.
+    CPoint away(80, 80);
+    EXPECT_FALSE(frame->onWheel(away, kMouseWheelAxisY, 1.f, CButtonState()));
+}

@@ -2,9 +2,13 @@
 // delegate's hooks, the pad controller and the timer on the host's run loop.
 #if VLK_HAVE_GUI_VST3
 
+#include "gui_x11_support.h"
+
 #include "vstgui/plugin-bindings/vst3editor.h"
 #include "vstgui/plugin-bindings/vst3padcontroller.h"
 #include "vstgui/vstgui.h"
+
+#include "vst3/runloop.h"
 
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -13,6 +17,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,8 +88,17 @@ public:
         logLine("resize " + std::to_string(r->getWidth()) + "x" + std::to_string(r->getHeight()));
         return view->onSize(r);
     }
-    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override { return kResultOk; }
-    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kResultOk; }
+    int events = 0;
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override
+    {
+        ++events;
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override
+    {
+        --events;
+        return kResultOk;
+    }
     tresult PLUGIN_API registerTimer(Linux::ITimerHandler* h, Linux::TimerInterval ms) override
     {
         timer = h;
@@ -170,6 +185,10 @@ protected:
 
 TEST_F(GuiEditorGlue, AttachBuildsTheTemplateAndRunsTheTimerOnTheRunLoop)
 {
+    vlktest::PrivateXServer server;
+    ASSERT_TRUE(server.ok());
+    vlktest::XProbe probe;
+    void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(probe.createWindow(0, 0, 400, 240)));
     auto* editor = new VST3Editor(controller, "Editor", "example.uidesc");
     editor->setIdleRate(50);
     ViewRect size;
@@ -179,9 +198,10 @@ TEST_F(GuiEditorGlue, AttachBuildsTheTemplateAndRunsTheTimerOnTheRunLoop)
     EXPECT_EQ(editor->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
     EXPECT_EQ(editor->isPlatformTypeSupported("HWND"), kResultFalse);
     editor->setFrame(&hostFrame);
-    ASSERT_EQ(editor->attached(reinterpret_cast<void*>(0x1234), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    ASSERT_EQ(editor->attached(parent, kPlatformTypeX11EmbedWindowID), kResultTrue);
     ASSERT_NE(editor->getFrame(), nullptr);
-    EXPECT_EQ(editor->getFrame()->getPlatformParent(), reinterpret_cast<void*>(0x1234));
+    EXPECT_EQ(editor->getFrame()->getPlatformParent(), parent);
+    EXPECT_EQ(hostFrame.events, 1);
     EXPECT_EQ(hostFrame.interval, 50u);
     ASSERT_NE(hostFrame.timer, nullptr);
     editor->setIdleRate(20); // while attached: registered again at the new period
@@ -213,6 +233,7 @@ TEST_F(GuiEditorGlue, AttachBuildsTheTemplateAndRunsTheTimerOnTheRunLoop)
     log.clear();
     EXPECT_EQ(editor->removed(), kResultOk);
     EXPECT_EQ(hostFrame.timer, nullptr);
+    EXPECT_EQ(hostFrame.events, 0);
     EXPECT_EQ(editor->getFrame(), nullptr);
     EXPECT_EQ(log, std::vector<std::string>{"willClose"});
     editor->release();
@@ -354,6 +375,207 @@ TEST_F(GuiEditorGlue, TextEditsAreParsedByTheController)
     editor->release();
 }
 
+// The editor attached to a real window in a private X server, on the host's poll run loop.
+class GuiEditorWindow : public GuiEditorGlue {
+protected:
+    void SetUp() override
+    {
+        GuiEditorGlue::SetUp();
+        ASSERT_TRUE(server.ok());
+        probe = std::make_unique<vlktest::XProbe>();
+        parentId = probe->createWindow(0, 0, 500, 300);
+        parent = reinterpret_cast<void*>(static_cast<uintptr_t>(parentId));
+    }
+    void TearDown() override
+    {
+        probe.reset();
+        GuiEditorGlue::TearDown();
+    }
+    VST3Editor* attachedEditor(const char* file = "example.uidesc")
+    {
+        auto* editor = new VST3Editor(controller, "Editor", file);
+        editor->setIdleRate(50);
+        editor->setFrame(&host);
+        if (editor->attached(parent, kPlatformTypeX11EmbedWindowID) != kResultTrue) {
+            editor->release();
+            return nullptr;
+        }
+        return editor;
+    }
+    bool pumpUntil(const std::function<bool()>& done)
+    {
+        return vlktest::waitFor(done, 5, [this] { host.runOnce(10); });
+    }
+    bool logged(const std::string& line) const
+    {
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+
+    vlktest::PrivateXServer server;
+    std::unique_ptr<vlktest::XProbe> probe;
+    xcb_window_t parentId = 0;
+    void* parent = nullptr;
+    PollPlugFrame host;
+};
+
+// A host window frame without a run loop.
+class FrameWithoutRunLoop : public IPlugFrame {
+public:
+    tresult PLUGIN_API resizeView(IPlugView*, ViewRect*) override { return kResultTrue; }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        QUERY_INTERFACE(iid, obj, FUnknown::iid, IPlugFrame)
+        QUERY_INTERFACE(iid, obj, IPlugFrame::iid, IPlugFrame)
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+TEST_F(GuiEditorWindow, WithoutARunLoopAttachingFailsAndLeavesNothing)
+{
+    const int descriptors = vlktest::openDescriptorCount();
+    FrameWithoutRunLoop bare;
+    auto* editor = new VST3Editor(controller, "Editor", "example.uidesc");
+    EXPECT_EQ(editor->attached(parent, kPlatformTypeX11EmbedWindowID), kResultFalse);
+    editor->setFrame(&bare);
+    EXPECT_EQ(editor->attached(parent, kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ(editor->getFrame(), nullptr);
+    EXPECT_TRUE(log.empty()); // the editor never opened
+    EXPECT_TRUE(probe->childless(parentId));
+    EXPECT_EQ(vlktest::openDescriptorCount(), descriptors);
+    // The same view attaches once the frame has a run loop.
+    editor->setFrame(&host);
+    EXPECT_EQ(editor->attached(parent, kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ(probe->children(parentId).size(), 1u);
+    editor->removed();
+    editor->release();
+}
+
+TEST_F(GuiEditorWindow, ClosingMidDragEndsTheEditAndRemovingTwiceIsHarmless)
+{
+    controller->setKnobMode(Vst::kLinearMode);
+    VST3Editor* editor = attachedEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(host.eventHandlerCount(), 1u);
+    EXPECT_GE(host.timerCount(), 1u); // the editor's timer, and the window's call for a redraw
+    host.runOnce(10);
+    log.clear();
+    // The gain knob (centre 50, 70): press and drag up, and close the editor meanwhile.
+    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", "50", "70", "mousedown", "1"}));
+    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", "50", "50"}));
+    ASSERT_TRUE(pumpUntil([&] { return log.size() >= 2; }));
+    EXPECT_EQ(log[0], "begin 0");
+    EXPECT_EQ(log[1].rfind("perform 0 0.600", 0), 0u);
+    log.clear();
+    EXPECT_EQ(editor->removed(), kResultOk);
+    const std::vector<std::string> closed = {"willClose", "end 0"};
+    EXPECT_EQ(log, closed);
+    EXPECT_EQ(host.eventHandlerCount(), 0u);
+    EXPECT_EQ(host.timerCount(), 0u);
+    EXPECT_TRUE(probe->childless(parentId));
+    log.clear();
+    EXPECT_EQ(editor->removed(), kResultOk);
+    EXPECT_TRUE(log.empty());
+    ASSERT_TRUE(vlktest::xdotool({"mouseup", "1"}));
+    editor->release();
+    controller->setKnobMode(Vst::kCircularMode);
+}
+
+TEST_F(GuiEditorWindow, AViewReleasedWhileAttachedLeavesNothingOnTheRunLoop)
+{
+    VST3Editor* editor = attachedEditor();
+    ASSERT_NE(editor, nullptr);
+    host.runOnce(10);
+    log.clear();
+    editor->release(); // a careless host: no removed() first
+    EXPECT_EQ(log, std::vector<std::string>{"willClose"});
+    EXPECT_EQ(host.eventHandlerCount(), 0u);
+    EXPECT_EQ(host.timerCount(), 0u);
+    EXPECT_TRUE(probe->childless(parentId));
+}
+
+TEST_F(GuiEditorWindow, AParentThatVanishesTakesTheEditorOffTheRunLoop)
+{
+    VST3Editor* editor = attachedEditor();
+    ASSERT_NE(editor, nullptr);
+    host.runOnce(10);
+    probe->destroy(parentId);
+    EXPECT_TRUE(pumpUntil([&] { return host.eventHandlerCount() == 0 && host.timerCount() == 0; }));
+    // The host then removes and releases the view as usual.
+    log.clear();
+    EXPECT_EQ(editor->removed(), kResultOk);
+    EXPECT_EQ(log, std::vector<std::string>{"willClose"});
+    editor->release();
+}
+
+TEST_F(GuiEditorWindow, HundredOpenCloseCyclesLeakNoWindowsTimersOrHandlers)
+{
+    VST3Editor* first = attachedEditor();
+    ASSERT_NE(first, nullptr);
+    host.runOnce(0);
+    first->removed();
+    first->release();
+    const int descriptors = vlktest::openDescriptorCount();
+    for (int i = 0; i < 100; ++i) {
+        VST3Editor* editor = attachedEditor();
+        ASSERT_NE(editor, nullptr) << "cycle " << i;
+        host.runOnce(0);
+        // Every other cycle the same view is attached a second time, as hosts do.
+        if (i % 2) {
+            editor->removed();
+            ASSERT_EQ(editor->attached(parent, kPlatformTypeX11EmbedWindowID), kResultTrue);
+        }
+        editor->removed();
+        editor->release();
+    }
+    EXPECT_EQ(host.eventHandlerCount(), 0u);
+    EXPECT_EQ(host.timerCount(), 0u);
+    EXPECT_TRUE(probe->childless(parentId));
+    EXPECT_EQ(vlktest::openDescriptorCount(), descriptors);
+}
+
+TEST_F(GuiEditorWindow, ResizesWithinTheTemplatesRange)
+{
+    const std::string text =
+        "<vstgui-ui-description version=\"1\">"
+        "<template name=\"Wide\" size=\"300, 200\" minSize=\"200, 100\" maxSize=\"600, 400\" "
+        "background-color=\"#203040ff\"/>"
+        "<template name=\"Fixed\" size=\"300, 200\"/></vstgui-ui-description>";
+    auto description = VSTGUI::owned(new UIDescription(CResourceDescription("x")));
+    ASSERT_TRUE(description->parseText(text.data(), text.size()));
+
+    auto* fixed = new VST3Editor(description, controller, "Fixed");
+    EXPECT_EQ(fixed->canResize(), kResultFalse);
+    ViewRect asked(0, 0, 500, 50);
+    EXPECT_EQ(fixed->checkSizeConstraint(&asked), kResultTrue);
+    EXPECT_EQ(asked.getWidth(), 300);
+    EXPECT_EQ(asked.getHeight(), 200);
+    fixed->release();
+
+    auto* editor = new VST3Editor(description, controller, "Wide");
+    editor->setFrame(&host);
+    ASSERT_EQ(editor->attached(parent, kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ(editor->canResize(), kResultTrue);
+    ViewRect tooBig(0, 0, 1000, 50);
+    EXPECT_EQ(editor->checkSizeConstraint(&tooBig), kResultTrue);
+    EXPECT_EQ(tooBig.getWidth(), 600);
+    EXPECT_EQ(tooBig.getHeight(), 100);
+    ViewRect larger(0, 0, 450, 350);
+    EXPECT_EQ(editor->onSize(&larger), kResultTrue);
+    EXPECT_EQ(editor->getFrame()->getViewSize(), CRect(0, 0, 450, 350));
+    EXPECT_EQ(editor->getFrame()->getView(0)->getViewSize(), CRect(0, 0, 450, 350));
+    ViewRect size;
+    editor->getSize(&size);
+    EXPECT_EQ(size.getWidth(), 450);
+    const xcb_window_t child = editor->getFrame()->getPlatformFrame()->getWindowId();
+    int w = 0, h = 0;
+    EXPECT_TRUE(pumpUntil([&] { return probe->size(child, w, h) && w == 450 && h == 350; }));
+    editor->removed();
+    editor->release();
+}
+
 TEST_F(GuiEditorGlue, AnUnreadableDescriptionGivesNoEditor)
 {
     auto* editor = new VST3Editor(controller, "Editor", "missing.uidesc");
@@ -363,16 +585,6 @@ TEST_F(GuiEditorGlue, AnUnreadableDescriptionGivesNoEditor)
     auto* noTemplate = new VST3Editor(controller, "Nothing", "example.uidesc");
     EXPECT_FALSE(noTemplate->open(nullptr));
     noTemplate->release();
-}
-
-TEST(GuiFileSelector, AnswersNothingWithoutADialog)
-{
-    auto selector = VSTGUI::owned(CNewFileSelector::create(nullptr, CNewFileSelector::kSelectFile));
-    if (access("/usr/bin/zenity", X_OK) != 0 && access("/usr/bin/kdialog", X_OK) != 0) {
-        EXPECT_FALSE(selector->runModal());
-    }
-    EXPECT_EQ(selector->getSelectedFile(0), nullptr);
-    EXPECT_EQ(selector->getNumSelectedFiles(), 0u);
 }
 
 #endif

@@ -6,6 +6,7 @@
 #if VLK_HAVE_GUI_VST3
 #include "vstgui/plugin-bindings/vst3editor.h"
 #include "vstgui/plugin-bindings/vst3padcontroller.h"
+#include "vst3/runloop.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -269,7 +270,9 @@ TEST(GuiSurface, EditorClassesDeriveAsTheEditorDoes)
     editor->release();
 
     auto* own = new OwnView(controller);
-    EXPECT_EQ(own->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultTrue);
+    Steinberg::PollPlugFrame host;
+    own->setFrame(&host);
+    EXPECT_EQ(own->attached(reinterpret_cast<void*>(0x1234), kPlatformTypeX11EmbedWindowID), kResultTrue);
     ViewRect r;
     own->getSize(&r);
     EXPECT_EQ(r.getWidth(), 640);

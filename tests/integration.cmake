@@ -39,7 +39,12 @@ endif()
 # One suite compares the bundle with the product object run directly.
 target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_amp)
 
-# The faceplate suite also builds the bundle's editor in-process, with the bundle's resources.
+# The editor window suite drives vst3host --editor and compares with uirender's offscreen picture.
+if(TARGET uirender)
+    add_dependencies(${VLK_TEST_TARGET} uirender)
+endif()
+# The faceplate suite also builds the bundle's editor in-process, with the bundle's resources;
+# its host window is made with Xlib.
 if(TARGET vlk_editor)
-    target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_editor)
+    target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_editor PkgConfig::X11)
 endif()

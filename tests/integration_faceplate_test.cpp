@@ -10,6 +10,7 @@
 #include "VellicorClean.h"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "vst3/runloop.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 #include "vstgui/vstgui.h"
 
@@ -51,9 +52,12 @@ public:
     HostWindow()
     {
         display = XOpenDisplay(nullptr);
-        if (display)
+        if (display) {
             window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kEditorWidth,
                                          kEditorHeight, 0, 0, 0);
+            // The editor's own connection looks the window up on the server.
+            XSync(display, False);
+        }
     }
     ~HostWindow()
     {
@@ -93,11 +97,14 @@ TEST(BundleEditor, TheBundleBuildsItsFaceplateFromItsOwnResources)
     EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
 
     // Attaching builds the views; it fails when the description, its template or its views
-    // cannot be made from the bundle's resources.
+    // cannot be made from the bundle's resources. The host's frame offers its run loop.
     HostWindow window;
     ASSERT_TRUE(window.valid()) << "the editor tests run in an X server (xvfb-run)";
+    PollPlugFrame host;
+    view->setFrame(&host);
     EXPECT_EQ(view->attached(window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
     EXPECT_EQ(view->removed(), kResultOk);
+    view->setFrame(nullptr);
     view->release();
 }
 

@@ -88,7 +88,7 @@ TEST(Vst2Entry, DescribesTheEffect)
     EXPECT_EQ(fx->unique_id, 'v' << 24 | 'l' << 16 | 'k' << 8 | 'r');
     EXPECT_EQ(fx->num_inputs, 2);
     EXPECT_EQ(fx->num_outputs, 2);
-    EXPECT_EQ(fx->flags & kEffFlagHasEditor, 0);
+    EXPECT_NE(fx->flags & kEffFlagHasEditor, 0);
     EXPECT_NE(fx->flags & kEffFlagCanReplacing, 0);
     EXPECT_NE(fx->flags & kEffFlagProgramChunks, 0);
     EXPECT_EQ(fx->version, 1110);
@@ -98,10 +98,16 @@ TEST(Vst2Entry, DescribesTheEffect)
     EXPECT_EQ(p->dispatch(kEffGetVendorVersion), 1110);
     char what[] = "plugAsChannelInsert";
     EXPECT_EQ(p->dispatch(kEffCanDo, 0, 0, what), 1);
-    void* rect = what;
-    EXPECT_EQ(p->dispatch(kEffEditGetRect, 0, 0, &rect), 0);
-    EXPECT_EQ(rect, nullptr);
+    // The editor's size before it opens; without a window to open in, it does not.
+    vst_rect* rect = nullptr;
+    EXPECT_EQ(p->dispatch(kEffEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_GT(rect->right - rect->left, 0);
+    EXPECT_GT(rect->bottom - rect->top, 0);
     EXPECT_EQ(p->dispatch(kEffEditOpen), 0);
+    EXPECT_EQ(p->dispatch(kEffEditGetRect, 0, 0, nullptr), 0);
+    p->dispatch(kEffEditClose);
+    p->dispatch(kEffEditClose);
 
     // The same parameters as the VST 3 entry, in its order, without the program list's.
     Vst3Instance vst3;

@@ -21,8 +21,10 @@ mkdir -p "$FUZZ_BUILD"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-GUI_CFLAGS="-Isdk/vstgui/include -DVLK_FUZZ_RESOURCES=\"$PWD/tests/data/gui\" $(pkg-config --cflags cairo x11 expat)"
-GUI_LIBS="$(pkg-config --libs cairo x11 expat) -ldl"
+# The GUI layer's packages, its X11 window's (XCB, cairo's XCB surface, xkbcommon) included.
+GUI_PACKAGES="cairo cairo-xcb xcb xkbcommon xkbcommon-x11 expat"
+GUI_CFLAGS="-Isdk/vstgui/include -DVLK_FUZZ_RESOURCES=\"$PWD/tests/data/gui\" $(pkg-config --cflags $GUI_PACKAGES)"
+GUI_LIBS="$(pkg-config --libs $GUI_PACKAGES) -ldl"
 
 # name | reader sources | corpus folder | extra compile flags | extra libraries
 TARGETS=(

@@ -28,6 +28,7 @@ enum Vst2HostOpcode : int32_t {
     kHostVersion = 1,        // answers the host's VST version, 0 for none
     kHostGetTime = 7,        // value: the Vst2TimeFlags asked for; answers a Vst2TimeInfo* or 0
     kHostIoChanged = 13,     // the effect's delay or channel counts changed
+    kHostSizeWindow = 15,    // index: width, value: height of the editor; 1 when done
     kHostUpdateDisplay = 42, // parameter values or names changed
     kHostBeginEdit = 43,     // index: parameter
     kHostEndEdit = 44,       // index: parameter

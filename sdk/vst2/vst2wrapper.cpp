@@ -1,4 +1,5 @@
 #include "vst2/vst2wrapper.h"
+#include "vst2/vst2editor.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -170,6 +171,12 @@ bool Vst2Wrapper::setUp(IPluginFactory* f, const TUID classId, int32 uniqueId)
     effect.num_inputs = inputChannels;
     effect.num_outputs = outputChannels;
     effect.flags = kEffFlagCanReplacing | kEffFlagProgramChunks;
+    if (Vst2Editor::isOffered(controller)) {
+        effect.flags |= kEffFlagHasEditor;
+        editor = std::make_unique<Vst2Editor>(controller, [this](int32 width, int32 height) {
+            return callHost(kHostSizeWindow, width, height) != 0;
+        });
+    }
     effect.delay = static_cast<int32_t>(processor->getLatencySamples());
     effect.unique_id = uniqueId;
     effect.version = version;
@@ -241,6 +248,8 @@ int32 Vst2Wrapper::controllerSlot(int16 channel, int16 controller) const
 
 Vst2Wrapper::~Vst2Wrapper()
 {
+    // A host that closes the effect with its editor open: the editor goes first.
+    editor.reset();
     if (initialized)
         suspend();
     if (controller)
@@ -472,15 +481,24 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
             suspend();
         return 0;
     case kEffEditGetRect:
-        // No editor: the host gets no rectangle.
-        if (ptr)
-            *static_cast<void**>(ptr) = nullptr;
+        // Without an editor the host gets no rectangle.
+        if (!ptr)
+            return 0;
+        if (editor && editor->getRect(static_cast<vst_rect**>(ptr)))
+            return 1;
+        *static_cast<void**>(ptr) = nullptr;
         return 0;
     case kEffEditOpen:
+        // ptr: the host's X11 window.
+        return editor && editor->open(ptr) ? 1 : 0;
     case kEffEditClose:
+        if (editor)
+            editor->close();
         return 0;
     case kEffEditIdle:
         syncController();
+        if (editor)
+            editor->idle();
         return 0;
     case kEffGetChunk:
         return getChunk(static_cast<void**>(ptr));

@@ -26,6 +26,7 @@ namespace Steinberg {
 class MemoryStream;
 namespace Vst {
 
+class Vst2Editor;
 class HostApplication;
 
 class Vst2Wrapper final : public AudioEffect, public IComponentHandler
@@ -127,6 +128,8 @@ private:
     std::atomic<bool> active{false}; // resumed; read by the audio thread
     std::vector<float> accumulate; // the deprecated adding process's own output
     std::unique_ptr<MemoryStream> chunk;
+    // The class's editor, when it has one (the has-editor flag); null otherwise.
+    std::unique_ptr<Vst2Editor> editor;
 };
 
 } // namespace Vst

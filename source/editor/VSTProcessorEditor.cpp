@@ -12,6 +12,7 @@
 #include "TextLabelEditSb.h"
 #include "VST3EditorSb.h"
 #include "VuMeterSb.h"
+#include "WaveFileChooser.h"
 #include "XYPadSb.h"
 
 #include "vstgui/uidescription/uidescription.h"
@@ -323,6 +324,8 @@ IPlugView* PLUGIN_API Processor::createView(FIDString name)
     if (!m_plugIn || !name || std::strcmp(name, ViewType::kEditor) != 0 || !m_plugIn->m_hasEditor)
         return nullptr;
     return orNull([this]() -> IPlugView* {
+        // With an editor, the WAV reader can ask the user for a file.
+        installWaveFileChooser();
         // The plug-in reads only the message and the answer of this block.
         VSTGUI_VIEW_INFO query{};
         query.message = VIEW_MSG_QUERY_OWN_GUI;

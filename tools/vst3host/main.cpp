@@ -1,5 +1,6 @@
-// vst3host: loads a VST 3 bundle, lists what it offers, renders an audio file through it and
-// saves or restores its state. Exits non-zero with a message on any failure.
+// vst3host: loads a VST 3 bundle, lists what it offers, renders an audio file through it, saves
+// or restores its state and opens its editor. Exits non-zero with a message on any failure.
+#include "editorhost.h"
 #include "hostlib.h"
 #include "vst2host.h"
 
@@ -39,7 +40,14 @@ struct Options
     bool list = false;
     double rate = 0.0;
     long block = 512;
+    EditorOptions editor;
 };
+
+void printUsage(FILE* to)
+{
+    std::fputs(kUsage, to);
+    std::fputs(kEditorUsage, to);
+}
 
 int fail(const std::string& message)
 {
@@ -60,6 +68,11 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error)
             return true;
         };
         std::string v;
+        bool editorOption = false;
+        if (!parseEditorOption(argc, argv, i, o.editor, editorOption, error))
+            return false;
+        if (editorOption)
+            continue;
         if (a == "--list") {
             o.list = true;
         } else if (a == "--class") {
@@ -116,6 +129,10 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error)
         error = "--in and --out go together";
         return false;
     }
+    if (!o.editor.open && (!o.editor.screenshot.empty() || o.editor.ticks || o.editor.seconds)) {
+        error = "--screenshot, --ticks and --seconds go with --editor";
+        return false;
+    }
     return true;
 }
 
@@ -164,10 +181,10 @@ int main(int argc, char** argv)
     std::string error;
     if (!parseArgs(argc, argv, o, error)) {
         if (error.empty()) {
-            std::fputs(kUsage, stdout);
+            printUsage(stdout);
             return 0;
         }
-        std::fputs(kUsage, stderr);
+        printUsage(stderr);
         return fail(error);
     }
 
@@ -210,6 +227,8 @@ int main(int argc, char** argv)
     if (o.inPath.empty() && !settings.empty() &&
         !applySettings(*plugin, o.rate > 0.0 ? o.rate : 44100.0, static_cast<int32>(o.block),
                        settings, error))
+        return fail(error);
+    if (o.editor.open && !runEditor(*plugin, "vst3host: " + info.name, o.editor, error))
         return fail(error);
     if (!o.saveState.empty()) {
         std::vector<uint8_t> bytes;

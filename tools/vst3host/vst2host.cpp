@@ -19,16 +19,19 @@ thread_local Vst2Plugin* gLoading = nullptr;
 } // namespace
 
 intptr_t Vst2Plugin::hostCallback(vst_effect* effect, int32_t opcode, int32_t index,
-                                  intptr_t /*value*/, void* /*ptr*/, float opt)
+                                  intptr_t value, void* /*ptr*/, float opt)
 {
     Vst2Plugin* self = effect && effect->host_internal
                            ? static_cast<Vst2Plugin*>(effect->host_internal)
                            : gLoading;
     if (opcode == kHostGetTime)
         return self ? reinterpret_cast<intptr_t>(self->transport) : 0;
+    const HostCall call{opcode, index, opt, value};
     if (self)
-        self->hostCalls.push_back({opcode, index, opt});
-    return opcode == kHostVersion ? 2400 : 0;
+        self->hostCalls.push_back(call);
+    if (opcode == kHostVersion)
+        return 2400;
+    return self && self->hostHook ? self->hostHook(call) : 0;
 }
 
 std::unique_ptr<Vst2Plugin> Vst2Plugin::load(const std::string& path, std::string& error)

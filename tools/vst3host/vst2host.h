@@ -6,6 +6,7 @@
 #include "vst2/audioeffect.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +47,11 @@ public:
     {
         int32_t opcode, index;
         float opt;
+        intptr_t value = 0;
     };
     std::vector<HostCall> hostCalls;
+    // Answers the calls the recording does not (the editor mode's edits and window sizes).
+    std::function<intptr_t(const HostCall&)> hostHook;
 
 private:
     Vst2Plugin() = default;

@@ -1,4 +1,5 @@
 // `vst3host --vst2 ...`: the same jobs as the VST 3 mode through a module's VST 2 entry.
+#include "editorhost.h"
 #include "hostlib.h"
 #include "vst2host.h"
 
@@ -55,13 +56,21 @@ int vst2Main(int argc, char** argv)
     bool listing = false;
     double rate = 0.0;
     double block = 512;
+    EditorOptions editor;
+    std::string error;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
+        bool editorOption = false;
+        if (!parseEditorOption(argc, argv, i, editor, editorOption, error))
+            return fail(error);
+        if (editorOption)
+            continue;
         if (a == "--list") {
             listing = true;
         } else if (a == "-h" || a == "--help") {
             std::fputs(kVst2Usage, stdout);
+            std::fputs(kEditorUsage, stdout);
             return 0;
         } else if (a == "--in" || a == "--out" || a == "--load-state" || a == "--save-state" ||
                    a == "--set" || a == "--rate" || a == "--block") {
@@ -87,6 +96,7 @@ int vst2Main(int argc, char** argv)
             }
         } else if (!a.empty() && a[0] == '-') {
             std::fputs(kVst2Usage, stderr);
+            std::fputs(kEditorUsage, stderr);
             return fail("unknown option " + a);
         } else if (module.empty()) {
             module = a;
@@ -98,8 +108,9 @@ int vst2Main(int argc, char** argv)
         return fail("no module given");
     if (inPath.empty() != outPath.empty())
         return fail("--in and --out go together");
+    if (!editor.open && (!editor.screenshot.empty() || editor.ticks || editor.seconds))
+        return fail("--screenshot, --ticks and --seconds go with --editor");
 
-    std::string error;
     std::unique_ptr<Vst2Plugin> plugin = Vst2Plugin::load(module, error);
     if (!plugin)
         return fail(error);
@@ -133,6 +144,9 @@ int vst2Main(int argc, char** argv)
         applySettingsVst2(*plugin, rate > 0.0 ? static_cast<float>(rate) : 44100.f,
                           static_cast<int32_t>(block), settings);
     }
+    if (editor.open && !runEditorVst2(*plugin, "vst3host --vst2: " + plugin->text(kEffGetEffectName),
+                                      editor, error))
+        return fail(error);
     if (!saveState.empty()) {
         std::vector<uint8_t> bytes;
         if (!plugin->getChunk(bytes, error) || !writeFile(saveState, bytes, error))

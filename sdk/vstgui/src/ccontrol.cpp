@@ -94,6 +94,46 @@ void CControl::endEdit()
         listener->controlEndEdit(this);
 }
 
+void CControl::endAllEdits()
+{
+    if (editing == 0)
+        return;
+    remember();
+    editing = 1;
+    endEdit();
+    forget();
+}
+
+CMouseEventResult CControl::onMouseCancel()
+{
+    endAllEdits();
+    return kMouseEventHandled;
+}
+
+bool CControl::removed(CView* parent)
+{
+    // Still attached: the frame and its editor are reachable for the end of the edit.
+    endAllEdits();
+    return CView::removed(parent);
+}
+
+bool CControl::wheelEdit(float distance, const CButtonState& buttons)
+{
+    if (!getMouseEnabled() || !std::isfinite(distance))
+        return false;
+    const float step = (buttons & kShift) ? wheelInc * 0.1f : wheelInc;
+    remember();
+    beginEdit();
+    setValueNormalized(getValueNormalized() + distance * step);
+    if (isDirty()) {
+        valueChanged();
+        invalid();
+    }
+    endEdit();
+    forget();
+    return true;
+}
+
 void CControl::valueChanged()
 {
     if (listener)

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -20,19 +22,51 @@ UTF8StringPtr CNewFileSelector::getSelectedFile(uint32_t index) const
     return index < result.size() ? result[index].c_str() : nullptr;
 }
 
+void CNewFileSelector::addFileExtension(const CFileExtension& extension)
+{
+    // Only plain extensions: the dialog programs read the filter text themselves.
+    if (extension.extension.empty() ||
+        extension.extension.find_first_of(" |*/\\") != std::string::npos)
+        return;
+    extensions.push_back(extension);
+}
+
 namespace {
 
-// Runs a dialog tool with fixed arguments (no shell) and reads at most kMaxAnswer bytes of its
-// answer; true when it exited with 0.
-bool runTool(const std::vector<std::string>& args, std::string& answer)
+// The dialog program of that name in one of the PATH's absolute folders; empty when none.
+std::string findProgram(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        // Relative entries would make the program depend on the host's working folder.
+        if (!folder.empty() && folder[0] == '/') {
+            const std::string candidate = folder + "/" + name;
+            if (access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs the program with fixed arguments (no shell) and reads at most kMaxAnswer bytes of its
+// answer; its exit status, or -1 when it did not run, ended by a signal or answered too much.
+int runProgram(const std::vector<std::string>& args, std::string& answer)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return false;
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -43,8 +77,9 @@ bool runTool(const std::vector<std::string>& args, std::string& answer)
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);
-        return false;
+        return -1;
     }
+    bool tooLong = false;
     char buffer[512];
     for (;;) {
         const ssize_t n = read(fds[0], buffer, sizeof(buffer));
@@ -52,16 +87,16 @@ bool runTool(const std::vector<std::string>& args, std::string& answer)
             continue;
         if (n <= 0)
             break;
-        if (answer.size() < CNewFileSelector::kMaxAnswer)
+        if (answer.size() + static_cast<size_t>(n) > CNewFileSelector::kMaxAnswer)
+            tooLong = true;
+        else
             answer.append(buffer, static_cast<size_t>(n));
     }
     close(fds[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (answer.size() > CNewFileSelector::kMaxAnswer)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return !tooLong && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -69,9 +104,11 @@ bool runTool(const std::vector<std::string>& args, std::string& answer)
 bool CNewFileSelector::runModal()
 {
     result.clear();
+    lastError.clear();
     std::vector<std::string> args;
-    if (access("/usr/bin/zenity", X_OK) == 0) {
-        args = {"/usr/bin/zenity", "--file-selection"};
+    std::string program = findProgram("zenity");
+    if (!program.empty()) {
+        args = {program, "--file-selection"};
         if (style == kSelectSaveFile)
             args.push_back("--save");
         else if (style == kSelectDirectory)
@@ -80,27 +117,65 @@ bool CNewFileSelector::runModal()
             args.push_back("--title=" + title);
         if (!initialDir.empty())
             args.push_back("--filename=" + initialDir + "/");
-    } else if (access("/usr/bin/kdialog", X_OK) == 0) {
-        args = {"/usr/bin/kdialog",
+        if (!extensions.empty()) {
+            std::string filter = extensions.front().description + " |";
+            for (const CFileExtension& e : extensions)
+                filter += " *." + e.extension;
+            args.push_back("--file-filter=" + filter);
+        }
+    } else if (!(program = findProgram("kdialog")).empty()) {
+        args = {program,
                 style == kSelectSaveFile ? "--getsavefilename"
                                          : (style == kSelectDirectory ? "--getexistingdirectory"
                                                                       : "--getopenfilename"),
-                initialDir.empty() ? "." : initialDir};
+                // A folder named like an option would be read as one.
+                initialDir.empty() || initialDir[0] == '-' ? "." : initialDir};
+        if (!extensions.empty() && style != kSelectDirectory) {
+            std::string filter;
+            for (const CFileExtension& e : extensions)
+                filter += (filter.empty() ? "*." : " *.") + e.extension;
+            args.push_back(filter + "|" + extensions.front().description);
+        }
         if (!title.empty()) {
             args.push_back("--title");
             args.push_back(title);
         }
     } else {
+        lastError = "no file dialog program found: install zenity or kdialog";
         return false;
     }
     std::string answer;
-    if (!runTool(args, answer))
+    const int status = runProgram(args, answer);
+    // Both programs answer a cancelled dialog with status 1; that is no failure.
+    if (status != 0) {
+        if (status != 1)
+            lastError = "the file dialog program " + program + " failed";
         return false;
+    }
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
         answer.pop_back();
-    if (answer.empty() || answer[0] != '/' || answer.find('\n') != std::string::npos)
+    if (answer.empty() || answer[0] != '/' || answer.find('\n') != std::string::npos ||
+        answer.find('\0') != std::string::npos) {
+        lastError = "the file dialog program gave no usable path";
         return false;
+    }
     result.push_back(answer);
+    return true;
+}
+
+bool chooseFileToOpen(std::string& path, UTF8StringPtr title,
+                      const std::vector<CFileExtension>& extensions)
+{
+    auto selector = owned(CNewFileSelector::create(nullptr, CNewFileSelector::kSelectFile));
+    selector->setTitle(title);
+    for (const CFileExtension& e : extensions)
+        selector->addFileExtension(e);
+    if (!selector->runModal()) {
+        if (!selector->getLastError().empty())
+            std::fprintf(stderr, "file selector: %s\n", selector->getLastError().c_str());
+        return false;
+    }
+    path = selector->getSelectedFile(0);
     return true;
 }
 

@@ -1,4 +1,8 @@
 #include "vstgui/lib/cframe.h"
+#include "vstgui/lib/ccontrol.h"
+#include "vstgui/lib/platform/x11platform.h"
+
+#include <cstdint>
 
 namespace VSTGUI {
 
@@ -9,14 +13,38 @@ CFrame::CFrame(const CRect& r, VSTGUIEditorInterface* ed) : CViewContainer(r), e
 
 CFrame::~CFrame()
 {
+    dropPlatformFrame();
     focusView = nullptr;
+    mouseOverView = nullptr;
     removeAll(true);
 }
 
-bool CFrame::open(void* parent, PlatformType /*platformType*/)
+void CFrame::dropPlatformFrame()
+{
+    if (IPlatformFrame* p = platformFrame) {
+        platformFrame = nullptr;
+        p->close();
+        p->forget();
+    }
+}
+
+bool CFrame::open(void* parent, PlatformType platformType, IPlatformFrameConfig* config)
 {
     if (openFlag)
         return false;
+    if (parent) {
+        // A parent window: the frame shows in a window of its own there, or does not open.
+        auto* x11 = dynamic_cast<X11::FrameConfig*>(config);
+        if ((platformType != kX11EmbedWindowID && platformType != kDefaultNative) || !x11 ||
+            !x11->runLoop)
+            return false;
+        const auto id = reinterpret_cast<uintptr_t>(parent);
+        if (id == 0 || id > UINT32_MAX)
+            return false;
+        platformFrame = X11::createX11Frame(this, static_cast<uint32_t>(id), x11->runLoop);
+        if (!platformFrame)
+            return false;
+    }
     platformParent = parent;
     openFlag = true;
     invalid();
@@ -25,10 +53,25 @@ bool CFrame::open(void* parent, PlatformType /*platformType*/)
 
 void CFrame::close()
 {
+    // Still whole: the gesture's end reaches the control's listener and the editor.
+    onMouseCancel();
+    dropPlatformFrame();
     focusView = nullptr;
+    mouseOverView = nullptr;
     removeAll(true);
     openFlag = false;
     platformParent = nullptr;
+    forget();
+}
+
+void CFrame::onPlatformWindowLost()
+{
+    remember();
+    onMouseCancel();
+    dropPlatformFrame();
+    mouseOverView = nullptr;
+    if (editor)
+        editor->onFrameWindowLost();
     forget();
 }
 
@@ -40,6 +83,8 @@ bool CFrame::setSize(CCoord width, CCoord height)
     r.setWidth(width);
     r.setHeight(height);
     setViewSize(r, false);
+    if (platformFrame)
+        platformFrame->setSize(CRect(0, 0, width, height));
     invalid();
     return true;
 }
@@ -51,7 +96,11 @@ void CFrame::invalidRect(const CRect& rect)
     CRect r(rect);
     r.normalize();
     r.bound(CRect(0, 0, getWidth(), getHeight()));
+    if (r.isEmpty())
+        return;
     invalidArea.unite(r);
+    if (platformFrame)
+        platformFrame->invalidate();
 }
 
 CRect CFrame::takeInvalidRect()
@@ -91,7 +140,72 @@ CMouseEventResult CFrame::onMouseUp(CPoint& where, const CButtonState& buttons)
 
 CMouseEventResult CFrame::onMouseMoved(CPoint& where, const CButtonState& buttons)
 {
-    return CViewContainer::onMouseMoved(where, buttons);
+    if (mouseDownView)
+        return CViewContainer::onMouseMoved(where, buttons);
+    if (buttons.getButtonState() == 0) {
+        CView* over = getViewAt(where, true);
+        setMouseOverView(over && over->getMouseEnabled() ? over : nullptr, where, buttons);
+    }
+    return kMouseEventNotHandled;
+}
+
+CMouseEventResult CFrame::onMouseExited(CPoint& where, const CButtonState& buttons)
+{
+    setMouseOverView(nullptr, where, buttons);
+    return kMouseEventHandled;
+}
+
+void CFrame::setMouseOverView(CView* view, CPoint where, const CButtonState& buttons)
+{
+    if (view == mouseOverView)
+        return;
+    // The views get the point in their parents' coordinates.
+    if (CView* old = mouseOverView) {
+        mouseOverView = nullptr;
+        CPoint p(where);
+        old->frameToLocal(p);
+        old->remember();
+        old->onMouseExited(p, buttons);
+        old->forget();
+    }
+    mouseOverView = view;
+    if (view) {
+        CPoint p(where);
+        view->frameToLocal(p);
+        view->remember();
+        view->onMouseEntered(p, buttons);
+        view->forget();
+    }
+}
+
+bool CFrame::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                     const CButtonState& buttons)
+{
+    remember();
+    const bool handled = CViewContainer::onWheel(where, axis, distance, buttons);
+    forget();
+    return handled;
+}
+
+CMouseEventResult CFrame::onMouseCancel()
+{
+    CView* captured = mouseDownView;
+    // The leaf of the capture chain, so that a control inside containers ends its edit.
+    while (auto* container = dynamic_cast<CViewContainer*>(captured)) {
+        if (!container->getMouseDownView())
+            break;
+        captured = container->getMouseDownView();
+    }
+    if (!captured)
+        return kMouseEventNotHandled;
+    captured->remember();
+    const CMouseEventResult result = CViewContainer::onMouseCancel();
+    // Whatever the gesture's view did with the cancel, the control at its end edits no more.
+    if (auto* control = dynamic_cast<CControl*>(captured))
+        while (control->isEditing())
+            control->endEdit();
+    captured->forget();
+    return result;
 }
 
 int32_t CFrame::onKeyDown(VstKeyCode& keyCode)
@@ -115,12 +229,19 @@ void CFrame::setFocusView(CView* view)
         old->looseFocus();
     if (focusView == view && view)
         view->takeFocus();
+    if (platformFrame)
+        platformFrame->setKeyboardFocus(focusView && focusView->wantsKeyboardInput());
 }
 
 void CFrame::onViewRemoved(CView* view)
 {
-    if (focusView == view)
+    if (focusView == view) {
         focusView = nullptr;
+        if (platformFrame)
+            platformFrame->setKeyboardFocus(false);
+    }
+    if (mouseOverView == view)
+        mouseOverView = nullptr;
 }
 
 int32_t CFrame::getKnobMode() const
@@ -143,13 +264,26 @@ void CFrame::endEdit(int32_t index)
 
 void CFrame::drawFrame(CDrawContext* context)
 {
+    drawFrame(context, CRect(0, 0, getWidth(), getHeight()));
+}
+
+void CFrame::drawFrame(CDrawContext* context, const CRect& updateRect)
+{
     if (!context)
         return;
     // The frame's children live in frame coordinates; the frame itself sits at (0, 0).
     const CRect whole(0, 0, getWidth(), getHeight());
+    CRect r(updateRect);
+    r.normalize();
+    r.bound(whole);
+    if (r.isEmpty())
+        return;
     const CRect saved = size;
     size = whole;
-    drawRect(context, whole);
+    context->saveGlobalState();
+    context->setClipRect(r);
+    drawRect(context, r);
+    context->restoreGlobalState();
     size = saved;
 }
 

@@ -166,6 +166,12 @@ CMouseEventResult CKnob::onMouseUp(CPoint& /*where*/, const CButtonState& /*butt
     return kMouseEventHandled;
 }
 
+bool CKnob::onWheel(const CPoint& /*where*/, const CMouseWheelAxis& /*axis*/,
+                    const float& distance, const CButtonState& buttons)
+{
+    return wheelEdit(distance, buttons);
+}
+
 // ---------------------------------------------------------------------------------------------
 CAnimKnob::CAnimKnob(const CRect& r, IControlListener* l, int32_t t, int32_t sub, CCoord height,
                      CBitmap* bg, const CPoint& off)

@@ -1,6 +1,8 @@
 #include "vstgui/lib/cparamdisplay.h"
 #include "vstgui/lib/cframe.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -194,6 +196,7 @@ CMouseEventResult CTextEdit::onMouseDown(CPoint& /*where*/, const CButtonState& 
 void CTextEdit::takeFocus()
 {
     editText = text;
+    caret = editText.size();
     editingText = true;
     invalid();
 }
@@ -217,52 +220,109 @@ void CTextEdit::commit()
     forget();
 }
 
+namespace {
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Byte positions of the UTF-8 characters before and after position `at`.
+size_t previousCharacter(const std::string& s, size_t at)
+{
+    if (at == 0)
+        return 0;
+    --at;
+    while (at > 0 && isContinuationByte(s[at]))
+        --at;
+    return at;
+}
+
+size_t nextCharacter(const std::string& s, size_t at)
+{
+    if (at >= s.size())
+        return s.size();
+    ++at;
+    while (at < s.size() && isContinuationByte(s[at]))
+        ++at;
+    return at;
+}
+
+// A code point as UTF-8; empty for surrogates and values beyond Unicode.
+std::string utf8Of(uint32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        if (c >= 0xD800 && c < 0xE000)
+            return out;
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x110000) {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    return out;
+}
+
+} // namespace
+
 int32_t CTextEdit::onKeyDown(VstKeyCode& key)
 {
     if (!editingText)
         return -1;
-    if (key.virt == VKEY_RETURN || key.virt == VKEY_ENTER) {
+    caret = std::min(caret, editText.size());
+    switch (key.virt) {
+    case VKEY_RETURN:
+    case VKEY_ENTER:
         if (CFrame* frame = getFrame(); frame && frame->getFocusView() == this)
             frame->setFocusView(nullptr);
         else
             commit();
         return 1;
-    }
-    if (key.virt == VKEY_ESCAPE) {
+    case VKEY_ESCAPE:
         editingText = false;
         if (CFrame* frame = getFrame(); frame && frame->getFocusView() == this)
             frame->setFocusView(nullptr);
         invalid();
         return 1;
+    case VKEY_BACK: {
+        const size_t from = previousCharacter(editText, caret);
+        editText.erase(from, caret - from);
+        caret = from;
+        break;
     }
-    if (key.virt == VKEY_BACK) {
-        while (!editText.empty() && (static_cast<unsigned char>(editText.back()) & 0xC0) == 0x80)
-            editText.pop_back();
-        if (!editText.empty())
-            editText.pop_back();
-        invalid();
-        return 1;
+    case VKEY_DELETE:
+        editText.erase(caret, nextCharacter(editText, caret) - caret);
+        break;
+    case VKEY_LEFT:
+        caret = previousCharacter(editText, caret);
+        break;
+    case VKEY_RIGHT:
+        caret = nextCharacter(editText, caret);
+        break;
+    case VKEY_HOME:
+        caret = 0;
+        break;
+    case VKEY_END:
+        caret = editText.size();
+        break;
+    case 0: {
+        if (key.character < 0x20 || key.character == 0x7f)
+            return -1;
+        const std::string c = utf8Of(static_cast<uint32_t>(key.character));
+        if (editText.size() + c.size() > kMaxTextLength)
+            return 1;
+        editText.insert(caret, c);
+        caret += c.size();
+        break;
     }
-    if (key.virt != 0 || key.character < 0x20 || key.character == 0x7f)
+    default:
         return -1;
-    if (editText.size() + 4 > kMaxTextLength)
-        return 1;
-    // Append the character as UTF-8.
-    const uint32_t c = static_cast<uint32_t>(key.character);
-    if (c < 0x80) {
-        editText.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        editText.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        editText.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        editText.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        editText.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        editText.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x110000) {
-        editText.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        editText.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        editText.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        editText.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
     invalid();
     return 1;
@@ -275,8 +335,26 @@ void CTextEdit::draw(CDrawContext* context)
         return;
     }
     drawBack(context);
-    const std::string shown = editText + "|";
-    drawPlatformText(context, shown.c_str());
+    drawPlatformText(context, editText.c_str());
+    // The caret: a line where the text before it ends, placed as the text is aligned.
+    CRect r(size);
+    r.inset(textInset.x, textInset.y);
+    context->setFont(fontID);
+    const CCoord whole = context->getStringWidth(editText.c_str());
+    const CCoord before = context->getStringWidth(editText.substr(0, caret).c_str());
+    CCoord x = r.left;
+    if (horiTxtAlign == kCenterText)
+        x = r.left + (r.getWidth() - whole) / 2;
+    else if (horiTxtAlign == kRightText)
+        x = r.right - whole;
+    x = std::floor(x + before) + 0.5;
+    const CCoord height = fontID ? fontID->getSize() : 12;
+    const CCoord middle = r.top + r.getHeight() / 2;
+    context->setDrawMode(kAntiAliasing);
+    context->setLineWidth(1);
+    context->setLineStyle(kLineSolid);
+    context->setFrameColor(fontColor);
+    context->drawLine(CPoint(x, middle - height / 2), CPoint(x, middle + height / 2));
     setDirty(false);
 }
 

@@ -240,6 +240,12 @@ CMouseEventResult CSlider::onMouseUp(CPoint& /*where*/, const CButtonState& /*bu
     return kMouseEventHandled;
 }
 
+bool CSlider::onWheel(const CPoint& /*where*/, const CMouseWheelAxis& /*axis*/,
+                      const float& distance, const CButtonState& buttons)
+{
+    return wheelEdit(distance, buttons);
+}
+
 CVerticalSlider::CVerticalSlider(const CRect& r, IControlListener* l, int32_t t, int32_t iMinPos,
                                  int32_t iMaxPos, CBitmap* handle, CBitmap* bg, const CPoint& off,
                                  const int32_t st)

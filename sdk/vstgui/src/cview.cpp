@@ -61,6 +61,10 @@ CMouseEventResult CView::onMouseDown(CPoint&, const CButtonState&) { return kMou
 CMouseEventResult CView::onMouseUp(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
 CMouseEventResult CView::onMouseMoved(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
 int32_t CView::onKeyDown(VstKeyCode&) { return -1; }
+bool CView::onWheel(const CPoint&, const CMouseWheelAxis&, const float&, const CButtonState&) { return false; }
+CMouseEventResult CView::onMouseEntered(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
+CMouseEventResult CView::onMouseExited(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
+CMouseEventResult CView::onMouseCancel() { return kMouseEventNotImplemented; }
 
 bool CView::hitTest(const CPoint& where, const CButtonState&) { return mouseableArea.pointInside(where); }
 
@@ -284,23 +288,39 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
     setDirty(false);
 }
 
+namespace {
+
+// Offers a mouse event to the children under a point (container coordinates) that take the
+// mouse, topmost first, until one handles it (`offer` answers true).
+template <class Offer>
+void offerToChildrenUnder(const std::vector<CView*>& children, const CPoint& local,
+                          const CButtonState& buttons, Offer offer)
+{
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        CView* v = *it;
+        if (v->isVisible() && v->getMouseEnabled() && v->hitTest(local, buttons) && offer(v))
+            return;
+    }
+}
+
+} // namespace
+
 CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
     CPoint local(where);
     local.offset(-size.left, -size.top);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        CView* v = *it;
-        if (!v->isVisible() || !v->getMouseEnabled() || !v->hitTest(local, buttons))
-            continue;
+    CMouseEventResult result = kMouseEventNotHandled;
+    offerToChildrenUnder(children, local, buttons, [&](CView* v) {
         CPoint p(local);
-        const CMouseEventResult result = v->onMouseDown(p, buttons);
-        if (result == kMouseEventNotImplemented || result == kMouseEventNotHandled)
-            continue;
-        if (result == kMouseEventHandled)
+        const CMouseEventResult r = v->onMouseDown(p, buttons);
+        if (r == kMouseEventNotImplemented || r == kMouseEventNotHandled)
+            return false;
+        if (r == kMouseEventHandled)
             mouseDownView = v;
-        return result;
-    }
-    return kMouseEventNotHandled;
+        result = r;
+        return true;
+    });
+    return result;
 }
 
 CMouseEventResult CViewContainer::onMouseMoved(CPoint& where, const CButtonState& buttons)
@@ -330,6 +350,33 @@ CMouseEventResult CViewContainer::onMouseUp(CPoint& where, const CButtonState& b
 }
 
 void CViewContainer::clearMouseDownView() { mouseDownView = nullptr; }
+
+bool CViewContainer::onWheel(const CPoint& where, const CMouseWheelAxis& axis,
+                             const float& distance, const CButtonState& buttons)
+{
+    CPoint local(where);
+    local.offset(-size.left, -size.top);
+    bool handled = false;
+    offerToChildrenUnder(children, local, buttons, [&](CView* v) {
+        v->remember();
+        handled = v->onWheel(local, axis, distance, buttons);
+        v->forget();
+        return handled;
+    });
+    return handled;
+}
+
+CMouseEventResult CViewContainer::onMouseCancel()
+{
+    CView* v = mouseDownView;
+    if (!v)
+        return kMouseEventNotHandled;
+    mouseDownView = nullptr;
+    v->remember();
+    const CMouseEventResult result = v->onMouseCancel();
+    v->forget();
+    return result;
+}
 
 void CViewContainer::invalidRect(const CRect& rect)
 {

@@ -18,11 +18,26 @@ CVSTGUITimer::CVSTGUITimer(const CallbackFunc& cb, uint32_t period, bool doStart
         start();
 }
 
+CVSTGUITimer::~CVSTGUITimer() { unregister(); }
+
+void CVSTGUITimer::unregister()
+{
+    if (runLoop) {
+        SharedPointer<X11::IRunLoop> loop = runLoop;
+        runLoop = nullptr;
+        loop->unregisterTimer(this);
+    }
+}
+
 bool CVSTGUITimer::start()
 {
     if (running)
         return false;
     running = true;
+    if (X11::IRunLoop* loop = X11::RunLoop::get()) {
+        if (loop->registerTimer(fireTime, this))
+            runLoop = loop;
+    }
     return true;
 }
 
@@ -31,12 +46,19 @@ bool CVSTGUITimer::stop()
     if (!running)
         return false;
     running = false;
+    unregister();
     return true;
 }
 
 bool CVSTGUITimer::setFireTime(uint32_t newFireTime)
 {
     fireTime = newFireTime ? newFireTime : 1;
+    if (runLoop) {
+        SharedPointer<X11::IRunLoop> loop = runLoop;
+        loop->unregisterTimer(this);
+        if (!loop->registerTimer(fireTime, this))
+            runLoop = nullptr;
+    }
     return true;
 }
 

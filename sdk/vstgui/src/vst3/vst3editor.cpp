@@ -208,17 +208,34 @@ void VST3Editor::init()
             rect.right = rect.left + static_cast<Steinberg::int32>(std::max(0., std::min(size.x, UIDescription::kMaxCoordinate)));
             rect.bottom = rect.top + static_cast<Steinberg::int32>(std::max(0., std::min(size.y, UIDescription::kMaxCoordinate)));
         }
+        limitSizeToTemplate(CPoint(rect.getWidth(), rect.getHeight()));
+    }
+}
+
+void VST3Editor::limitSizeToTemplate(const CPoint& size)
+{
+    // A template with a size range makes the editor resizable within it; otherwise it keeps
+    // the template's size whatever the host asks for.
+    const UIAttributes* attributes =
+        description ? description->getViewAttributes(templateName.c_str()) : nullptr;
+    CPoint minimum, maximum;
+    if (attributes && attributes->getPointAttribute("minSize", minimum) &&
+        attributes->getPointAttribute("maxSize", maximum)) {
+        const auto bounded = [](const CPoint& p) {
+            return CPoint(std::min(p.x, UIDescription::kMaxCoordinate),
+                          std::min(p.y, UIDescription::kMaxCoordinate));
+        };
+        setSizeConstraints(bounded(minimum), bounded(maximum));
+    } else {
+        setSizeConstraints(size, size);
     }
 }
 
 VST3Editor::~VST3Editor()
 {
+    // A host may release the view without removing it first: it closes as on removal.
+    VST3Editor::close();
     releaseParameterListeners();
-    if (frame) {
-        CFrame* f = frame;
-        frame = nullptr;
-        f->close();
-    }
     if (description)
         description->forget();
 }
@@ -251,6 +268,7 @@ bool VST3Editor::buildView()
     r.moveTo(0, 0);
     view->setViewSize(r, false);
     frame->setSize(r.getWidth(), r.getHeight());
+    limitSizeToTemplate(r.getSize());
     frame->addView(view);
     frame->invalid();
     // A rebuilt view may have another size: the host resizes its window to it.
@@ -269,8 +287,7 @@ bool PLUGIN_API VST3Editor::open(void* parent, const PlatformType& platformType)
     if (frame || !description || !description->getViewAttributes(templateName.c_str()))
         return false;
     frame = new CFrame(CRect(0, 0, rect.getWidth(), rect.getHeight()), this);
-    frame->open(parent, platformType);
-    if (!buildView()) {
+    if (!openFrame(frame, parent, platformType) || !buildView()) {
         CFrame* f = frame;
         frame = nullptr;
         f->close();
@@ -317,6 +334,13 @@ CMessageResult VST3Editor::notify(CBaseObject* sender, IdStringPtr message)
 }
 
 bool VST3Editor::beforeSizeChange(const CRect& /*newSize*/, const CRect& /*oldSize*/) { return true; }
+
+void VST3Editor::frameResized(const CRect& newSize)
+{
+    // The template's view fills the frame.
+    if (CView* view = frame ? frame->getView(0) : nullptr)
+        view->setViewSize(newSize);
+}
 
 void VST3Editor::valueChanged(CControl* control)
 {

@@ -1,66 +1,13 @@
 #include "vstgui/plugin-bindings/vstguieditor.h"
+#include "vstgui/plugin-bindings/hostrunloop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Steinberg {
 namespace Vst {
-
-// Ticks the editor timer from the host's run loop.
-class VSTGUIEditor::RunLoopTimer : public Linux::ITimerHandler {
-public:
-    explicit RunLoopTimer(VSTGUI::CVSTGUITimer* t) : timer(t) {}
-
-    void PLUGIN_API onTimer() override
-    {
-        if (timer)
-            timer->fire();
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid) ||
-            FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-            addRef();
-            *obj = static_cast<Linux::ITimerHandler*>(this);
-            return kResultTrue;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-    uint32 PLUGIN_API release() override
-    {
-        const uint32 left = --refCount;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-    // Registers with the run loop (again, when already registered) at the timer's period.
-    void registerWith(Linux::IRunLoop* loop)
-    {
-        unregister();
-        runLoop = loop;
-        if (runLoop && timer)
-            runLoop->registerTimer(this, timer->getFireTime());
-    }
-    void unregister()
-    {
-        if (runLoop)
-            runLoop->unregisterTimer(this);
-        runLoop = nullptr;
-    }
-    bool isRegistered() const { return runLoop != nullptr; }
-    // The host may hold this handler longer than the editor lives.
-    void detach() { timer = nullptr; }
-
-private:
-    virtual ~RunLoopTimer() = default;
-    IPtr<Linux::IRunLoop> runLoop;
-    VSTGUI::CVSTGUITimer* timer;
-    uint32 refCount = 1;
-};
 
 VSTGUIEditor::VSTGUIEditor(void* controller, ViewRect* size)
     : EditorView(static_cast<EditController*>(controller), size)
@@ -70,27 +17,37 @@ VSTGUIEditor::VSTGUIEditor(void* controller, ViewRect* size)
 
 VSTGUIEditor::~VSTGUIEditor()
 {
-    if (runLoopTimer) {
-        runLoopTimer->unregister();
-        runLoopTimer->detach();
-        runLoopTimer->release();
-    }
     timer->stop();
     timer->forget();
+    releaseRunLoop();
+}
+
+void VSTGUIEditor::releaseRunLoop()
+{
+    if (!runLoop)
+        return;
+    VSTGUI::X11::HostRunLoop* loop = runLoop;
+    runLoop = nullptr;
+    VSTGUI::X11::RunLoop::exit(loop);
+    loop->shutdown();
+    loop->forget();
 }
 
 void VSTGUIEditor::setIdleRate(int32 millisec)
 {
     timer->setFireTime(millisec > 0 ? static_cast<VSTGUI::uint32_t>(millisec) : 1);
-    if (runLoopTimer && runLoopTimer->isRegistered()) {
-        IPtr<Linux::IRunLoop> loop;
-        if (plugFrame)
-            loop = FUnknownPtr<Linux::IRunLoop>(plugFrame);
-        runLoopTimer->registerWith(loop);
-    }
 }
 
 int32 VSTGUIEditor::getIdleRate() const { return static_cast<int32>(timer->getFireTime()); }
+
+void VSTGUIEditor::setSizeConstraints(const VSTGUI::CPoint& minimum, const VSTGUI::CPoint& maximum)
+{
+    minSize = VSTGUI::CPoint(std::max(1., minimum.x), std::max(1., minimum.y));
+    maxSize = VSTGUI::CPoint(std::max(minSize.x, maximum.x), std::max(minSize.y, maximum.y));
+    constrained = true;
+}
+
+bool VSTGUIEditor::isResizable() const { return constrained && minSize != maxSize; }
 
 void VSTGUIEditor::beginEdit(VSTGUI::int32_t index)
 {
@@ -116,6 +73,12 @@ VSTGUI::int32_t VSTGUIEditor::getKnobMode() const
     }
 }
 
+void VSTGUIEditor::onFrameWindowLost()
+{
+    timer->stop();
+    releaseRunLoop();
+}
+
 VSTGUI::CMessageResult VSTGUIEditor::notify(VSTGUI::CBaseObject* /*sender*/, VSTGUI::IdStringPtr message)
 {
     if (message == VSTGUI::CVSTGUITimer::kMsgTimer) {
@@ -126,6 +89,17 @@ VSTGUI::CMessageResult VSTGUIEditor::notify(VSTGUI::CBaseObject* /*sender*/, VST
     return VSTGUI::kMessageUnknown;
 }
 
+bool VSTGUIEditor::openFrame(VSTGUI::CFrame* f, void* parent, const VSTGUI::PlatformType& platformType)
+{
+    if (!parent)
+        return f->open(nullptr, platformType);
+    if (!runLoop)
+        return false;
+    VSTGUI::X11::FrameConfig config;
+    config.runLoop = runLoop;
+    return f->open(parent, platformType, &config);
+}
+
 tresult PLUGIN_API VSTGUIEditor::isPlatformTypeSupported(FIDString type)
 {
     return (type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0) ? kResultTrue : kResultFalse;
@@ -133,51 +107,75 @@ tresult PLUGIN_API VSTGUIEditor::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API VSTGUIEditor::attached(void* parent, FIDString type)
 {
-    if (isPlatformTypeSupported(type) != kResultTrue || isAttached())
+    if (!parent || isPlatformTypeSupported(type) != kResultTrue || isAttached())
         return kResultFalse;
-    if (!open(parent, VSTGUI::kX11EmbedWindowID))
+    // The host's run loop, for the frame's window and the timer. A frame window cannot open
+    // without one (openFrame), so a description-file editor then fails to attach.
+    IPtr<Linux::IRunLoop> hostLoop;
+    if (plugFrame)
+        hostLoop = FUnknownPtr<Linux::IRunLoop>(plugFrame);
+    if (hostLoop) {
+        runLoop = new VSTGUI::X11::HostRunLoop(hostLoop);
+        VSTGUI::X11::RunLoop::init(runLoop);
+    }
+    if (!open(parent, VSTGUI::kX11EmbedWindowID)) {
+        releaseRunLoop();
         return kResultFalse;
+    }
     EditorView::attached(parent, type);
     timer->start();
-    if (plugFrame) {
-        FUnknownPtr<Linux::IRunLoop> runLoop(plugFrame);
-        if (runLoop) {
-            if (!runLoopTimer)
-                runLoopTimer = new RunLoopTimer(timer);
-            runLoopTimer->registerWith(runLoop);
-        }
-        if (frame) {
-            ViewRect r(0, 0, static_cast<int32>(frame->getWidth()), static_cast<int32>(frame->getHeight()));
-            if (r.getWidth() != rect.getWidth() || r.getHeight() != rect.getHeight())
-                plugFrame->resizeView(this, &r);
-        }
+    if (frame) {
+        ViewRect r(0, 0, static_cast<int32>(frame->getWidth()), static_cast<int32>(frame->getHeight()));
+        if (plugFrame && (r.getWidth() != rect.getWidth() || r.getHeight() != rect.getHeight()))
+            plugFrame->resizeView(this, &r);
+        if (frame)
+            rect = ViewRect(0, 0, static_cast<int32>(frame->getWidth()),
+                            static_cast<int32>(frame->getHeight()));
     }
-    if (frame)
-        rect = ViewRect(0, 0, static_cast<int32>(frame->getWidth()), static_cast<int32>(frame->getHeight()));
     return kResultTrue;
 }
 
 tresult PLUGIN_API VSTGUIEditor::removed()
 {
     timer->stop();
-    if (runLoopTimer)
-        runLoopTimer->unregister();
     close();
+    releaseRunLoop();
     return EditorView::removed();
+}
+
+tresult PLUGIN_API VSTGUIEditor::canResize() { return isResizable() ? kResultTrue : kResultFalse; }
+
+tresult PLUGIN_API VSTGUIEditor::checkSizeConstraint(ViewRect* r)
+{
+    if (!r)
+        return kInvalidArgument;
+    if (!constrained)
+        return kResultTrue;
+    const auto clamp = [](int32 v, double lo, double hi) {
+        return static_cast<int32>(std::clamp(static_cast<double>(v), lo, hi));
+    };
+    r->right = r->left + clamp(r->getWidth(), minSize.x, maxSize.x);
+    r->bottom = r->top + clamp(r->getHeight(), minSize.y, maxSize.y);
+    return kResultTrue;
 }
 
 tresult PLUGIN_API VSTGUIEditor::onSize(ViewRect* newSize)
 {
     if (!newSize)
         return kInvalidArgument;
+    ViewRect allowed(*newSize);
+    checkSizeConstraint(&allowed);
     if (frame) {
-        const VSTGUI::CRect wanted(0, 0, newSize->getWidth(), newSize->getHeight());
+        const VSTGUI::CRect wanted(0, 0, allowed.getWidth(), allowed.getHeight());
         const VSTGUI::CRect old(0, 0, frame->getWidth(), frame->getHeight());
-        if (!beforeSizeChange(wanted, old))
-            return kResultFalse;
-        frame->setSize(wanted.getWidth(), wanted.getHeight());
+        if (wanted != old) {
+            if (!beforeSizeChange(wanted, old))
+                return kResultFalse;
+            frame->setSize(wanted.getWidth(), wanted.getHeight());
+            frameResized(wanted);
+        }
     }
-    return EditorView::onSize(newSize);
+    return EditorView::onSize(&allowed);
 }
 
 } // namespace Vst

@@ -80,7 +80,23 @@ public:
     void setDirty(bool val = true) override;
     bool isDirty() const override;
 
+    // A gesture cut short (the frame closes mid-drag) ends the control's edit: the value it
+    // reached stays, and the listener and the editor hear the end of the edit.
+    CMouseEventResult onMouseCancel() override;
+    // A control taken down while it is being edited ends the edit first.
+    bool removed(CView* parent) override;
+
+    // The mouse wheel's increment of the normalized value per notch (a tenth of it with shift).
+    void setWheelInc(float val) { wheelInc = val; }
+    float getWheelInc() const { return wheelInc; }
+
 protected:
+    // Ends every open beginEdit.
+    void endAllEdits();
+    // A wheel turn as one edit: the normalized value moves by the notches times the increment.
+    // For controls that answer the wheel; true when the control took it.
+    bool wheelEdit(float distance, const CButtonState& buttons);
+
     IControlListener* listener;
     int32_t tag;
     float oldValue = 1.f;
@@ -89,6 +105,7 @@ protected:
     float vmin = 0.f;
     float vmax = 1.f;
     int32_t editing = 0;
+    float wheelInc = 0.1f;
 };
 
 // Controls drawn from a filmstrip: one bitmap holding a vertical strip of images.

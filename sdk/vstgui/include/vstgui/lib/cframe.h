@@ -1,8 +1,10 @@
 // The frame: root of a view tree, with its editor, invalidation, mouse capture, focus and idle.
-// It has no window of its own here; a platform window draws it and feeds it events.
+// Opened on a parent window it gets a platform window (see platform/), which draws it and feeds
+// it events; opened without one it lives offscreen (drawn by drawFrame, driven by calls).
 #pragma once
 
 #include "vstgui/lib/cview.h"
+#include "vstgui/lib/platform/iplatformframe.h"
 
 namespace VSTGUI {
 
@@ -18,6 +20,9 @@ public:
     virtual void beginEdit(int32_t /*index*/) {}
     virtual void endEdit(int32_t /*index*/) {}
     virtual CFrame* getFrame() const { return frame; }
+    // The frame's window went away without the editor closing it (the parent window was
+    // destroyed, the window server was lost); the frame stays until the editor closes it.
+    virtual void onFrameWindowLost() {}
 
 protected:
     CFrame* frame = nullptr;
@@ -28,11 +33,18 @@ public:
     CFrame(const CRect& size, VSTGUIEditorInterface* editor);
     ~CFrame() override;
 
-    bool open(void* parent, PlatformType platformType = kDefaultNative);
-    // Takes the views down and gives up the frame's creation reference.
+    // With a parent (kX11EmbedWindowID: an X11 window id, with an X11::FrameConfig holding the
+    // run loop) the frame opens a window of its own in the parent; false when that fails, and
+    // the frame stays closed. Without a parent the frame opens offscreen.
+    bool open(void* parent, PlatformType platformType = kDefaultNative,
+              IPlatformFrameConfig* config = nullptr);
+    // Ends a mouse gesture in progress, takes the views down, destroys the window and gives up
+    // the frame's creation reference.
     void close();
     bool isOpen() const { return openFlag; }
     void* getPlatformParent() const { return platformParent; }
+    // The frame's window; null offscreen and once the window is gone.
+    IPlatformFrame* getPlatformFrame() const { return platformFrame; }
 
     VSTGUIEditorInterface* getEditor() const { return editor; }
     bool setSize(CCoord width, CCoord height);
@@ -51,6 +63,15 @@ public:
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
     int32_t onKeyDown(VstKeyCode& keyCode) override;
+    bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                 const CButtonState& buttons) override;
+    // The mouse left the frame's window: the view under it is told.
+    CMouseEventResult onMouseExited(CPoint& where, const CButtonState& buttons) override;
+    // Ends the mouse gesture in progress: the captured view gets onMouseCancel, and a control
+    // still editing afterwards ends its edit.
+    CMouseEventResult onMouseCancel() override;
+    // The view under the mouse while no button is held (the last one told onMouseEntered).
+    CView* getMouseOverView() const { return mouseOverView; }
 
     void setFocusView(CView* view);
     CView* getFocusView() const { return focusView; }
@@ -63,11 +84,23 @@ public:
 
     // Draws the whole frame into a context of the frame's size.
     void drawFrame(CDrawContext* context);
+    // Draws the part of the frame inside updateRect (frame coordinates), clipped to it.
+    void drawFrame(CDrawContext* context, const CRect& updateRect);
+
+    // Called by the platform frame when its window is gone: ends a gesture in progress, drops
+    // the window and tells the editor. The views stay until close.
+    void onPlatformWindowLost();
 
 private:
+    // Destroys the window, if any; the frame stays.
+    void dropPlatformFrame();
+    void setMouseOverView(CView* view, CPoint where, const CButtonState& buttons);
+
     VSTGUIEditorInterface* editor;
     void* platformParent = nullptr;
+    IPlatformFrame* platformFrame = nullptr;
     CView* focusView = nullptr;
+    CView* mouseOverView = nullptr;
     CRect invalidArea;
     bool openFlag = false;
     bool tooltips = false;

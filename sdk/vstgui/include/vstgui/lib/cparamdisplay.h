@@ -88,8 +88,10 @@ protected:
     std::string text;
 };
 
-// A label the user can type into while it has the focus. Return commits the text as one edit
-// (beginEdit, the new text and value, valueChanged, endEdit); Escape cancels.
+// A label the user can type into while it has the focus: a click starts editing with the caret
+// at the end, characters go in at the caret, Left, Right, Home and End move it, Backspace and
+// Delete remove a character. Return commits the text as one edit (beginEdit, the new text and
+// value, valueChanged, endEdit); Escape cancels; losing the focus commits.
 class CTextEdit : public CTextLabel {
 public:
     using StringToValueFunction =
@@ -103,8 +105,10 @@ public:
     void setText(UTF8StringPtr txt) override;
     void setStringToValueFunction(const StringToValueFunction& func) { stringToValue = func; }
     bool isEditingText() const { return editingText; }
-    // The text being typed while editing.
+    // The text being typed while editing, and the caret's byte position in it.
     UTF8StringPtr getEditText() const { return editText.c_str(); }
+    size_t getCaretPosition() const { return caret; }
+    bool wantsKeyboardInput() const override { return editingText; }
 
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     int32_t onKeyDown(VstKeyCode& keyCode) override;
@@ -120,6 +124,7 @@ protected:
 
     StringToValueFunction stringToValue;
     std::string editText;
+    size_t caret = 0;
     bool editingText = false;
 };
 

@@ -30,6 +30,18 @@ public:
     virtual CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons);
     // Key press for the focus view: 1 handled, -1 not handled.
     virtual int32_t onKeyDown(VstKeyCode& keyCode);
+    // While true the view takes the window's keyboard (a text being typed).
+    virtual bool wantsKeyboardInput() const { return false; }
+    // A wheel turn over the view (point in the parent's coordinates): positive distances turn
+    // up (Y) or right (X). True when handled.
+    virtual bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                         const CButtonState& buttons);
+    // The mouse came over the view or left it while no button was held (parent coordinates).
+    virtual CMouseEventResult onMouseEntered(CPoint& where, const CButtonState& buttons);
+    virtual CMouseEventResult onMouseExited(CPoint& where, const CButtonState& buttons);
+    // The gesture that the view is receiving ends without a release (its frame closes or loses
+    // its window).
+    virtual CMouseEventResult onMouseCancel();
     virtual bool hitTest(const CPoint& where, const CButtonState& buttons = -1);
 
     virtual void setViewSize(const CRect& rect, bool invalid = true);
@@ -126,6 +138,11 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
+    // Goes to the topmost child under the point that handles it.
+    bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                 const CButtonState& buttons) override;
+    // Goes to the child receiving the gesture, which is then released.
+    CMouseEventResult onMouseCancel() override;
 
     void invalidRect(const CRect& rect) override;
     bool attached(CView* parent) override;

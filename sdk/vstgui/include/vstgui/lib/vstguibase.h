@@ -252,13 +252,37 @@ enum CKnobMode { kCircularMode = 0, kRelativCircularMode = 1, kLinearMode = 2 };
 // Horizontal text alignment.
 enum CHoriTxtAlign { kLeftText = 0, kCenterText = 1, kRightText = 2 };
 
-// Key event handed to the focus view.
+// Key event handed to the focus view: a character (Unicode) or a virtual key, with modifiers.
 struct VstKeyCode {
     int32_t character = 0;
     uint8_t virt = 0;
     uint8_t modifier = 0;
 };
 
-enum VirtualKey { VKEY_BACK = 1, VKEY_TAB = 2, VKEY_RETURN = 4, VKEY_ESCAPE = 7, VKEY_ENTER = 19 };
+enum VirtualKey {
+    VKEY_BACK = 1,
+    VKEY_TAB = 2,
+    VKEY_RETURN = 4,
+    VKEY_ESCAPE = 7,
+    VKEY_END = 9,
+    VKEY_HOME = 10,
+    VKEY_LEFT = 11,
+    VKEY_UP = 12,
+    VKEY_RIGHT = 13,
+    VKEY_DOWN = 14,
+    VKEY_ENTER = 19,
+    VKEY_DELETE = 22,
+};
+
+// VstKeyCode::modifier bits.
+enum VstModifierKey {
+    MODIFIER_SHIFT = 1 << 0,
+    MODIFIER_ALTERNATE = 1 << 1,
+    MODIFIER_COMMAND = 1 << 2,
+    MODIFIER_CONTROL = 1 << 3,
+};
+
+// Axis of a mouse-wheel turn.
+enum CMouseWheelAxis { kMouseWheelAxisX = 0, kMouseWheelAxisY };
 
 } // namespace VSTGUI

@@ -56,8 +56,8 @@ private:
 class VST3Editor : public Steinberg::Vst::VSTGUIEditor, public IController {
 public:
     // Reads the description file (a name in the bundle's resources) and takes the template's
-    // size; a file that cannot be read leaves the editor without a description, and attaching it
-    // then fails.
+    // size (and, with "minSize" and "maxSize", the range it may be resized in); a file that
+    // cannot be read leaves the editor without a description, and attaching it then fails.
     VST3Editor(Steinberg::Vst::EditController* controller, UTF8StringPtr templateName,
                UTF8StringPtr xmlFile);
     // Uses a description that is already parsed; the editor takes a reference to it.
@@ -95,6 +95,9 @@ public:
     IController* createSubController(UTF8StringPtr name, const IUIDescription* description) override;
 
 protected:
+    void frameResized(const CRect& newSize) override;
+    // The sizes the host may give: the template's range, or the template's size.
+    void limitSizeToTemplate(const CPoint& size);
     // The value a control's edit sends: its normalized value, or for a text edit bound to a
     // parameter the controller's parse of its text. False when the text does not parse; the
     // control then shows the parameter's value again.

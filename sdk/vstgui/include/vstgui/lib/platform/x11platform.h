@@ -1,0 +1,60 @@
+// The Linux side of the platform: the run loop that a frame's window and the layer's timers run
+// on (the host's, reached through the plug-in's window frame), and the X11 frame behind a CFrame.
+// No X11 header is needed to use it.
+#pragma once
+
+#include "vstgui/lib/platform/iplatformframe.h"
+
+#include <cstdint>
+
+namespace VSTGUI {
+
+class CFrame;
+
+namespace X11 {
+
+// Called when a registered file descriptor is readable.
+class IEventHandler {
+public:
+    virtual ~IEventHandler() = default;
+    virtual void onEvent() = 0;
+};
+
+// Called every period while registered.
+class ITimerHandler {
+public:
+    virtual ~ITimerHandler() = default;
+    virtual void onTimer() = 0;
+};
+
+// A run loop: calls handlers of readable descriptors and timers. It never blocks in a handler's
+// stead; a handler may register or unregister handlers (itself included) while it is called.
+class IRunLoop : public CBaseObject {
+public:
+    virtual bool registerEventHandler(int fd, IEventHandler* handler) = 0;
+    virtual bool unregisterEventHandler(IEventHandler* handler) = 0;
+    virtual bool registerTimer(uint64_t intervalMilliseconds, ITimerHandler* handler) = 0;
+    virtual bool unregisterTimer(ITimerHandler* handler) = 0;
+};
+
+// The run loop that timers start on: the one of the frame opened last that is still open.
+class RunLoop {
+public:
+    // Called on: main thread, by the editor around a frame's life.
+    static void init(IRunLoop* runLoop);
+    static void exit(IRunLoop* runLoop);
+    static IRunLoop* get();
+};
+
+// The configuration CFrame::open takes on Linux.
+struct FrameConfig : IPlatformFrameConfig {
+    SharedPointer<IRunLoop> runLoop;
+};
+
+// Opens an X11 child window of `parent` (an X11 window id) sized to the frame, on an X
+// connection of its own, with its events on the run loop; null when any of that fails (no
+// server, no such parent, a run loop that refuses the handler), leaving nothing behind.
+IPlatformFrame* createX11Frame(CFrame* frame, uint32_t parent, IRunLoop* runLoop);
+
+} // namespace X11
+} // namespace VSTGUI

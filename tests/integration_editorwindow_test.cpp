@@ -1,0 +1,378 @@
+// The built bundle's editor in a real window: vst3host --editor in a private X server, driven
+// with a real mouse (xdotool), its edits read from the host's output as they arrive; its timer,
+// its picture against the offscreen render, the VST 2 entry's editor, and open/close cycles.
+#include "gui_x11_support.h"
+#include "integration_support.h"
+
+#include "vst3/runloop.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+using namespace vlk;
+using namespace Steinberg;
+
+namespace {
+
+const std::string kHost = std::string(VLK_BINARY_DIR) + "/tools/vst3host/vst3host";
+const std::string kUirender = std::string(VLK_BINARY_DIR) + "/tools/uirender/uirender";
+const std::string kBundle = VLK_BUNDLE_DIR;
+
+// vst3host running with its standard output read line by line as it comes.
+class HostProcess {
+public:
+    explicit HostProcess(const std::vector<std::string>& args)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        std::vector<std::string> all{kHost};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (const std::string& a : all)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        if (posix_spawn(&pid, kHost.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out = fds[0];
+    }
+    ~HostProcess()
+    {
+        finish();
+        if (out >= 0)
+            close(out);
+    }
+
+    // Waits until a line starting with `prefix` has come; the whole line, or "" after `seconds`.
+    std::string waitForLine(const std::string& prefix, double seconds = 10)
+    {
+        std::string found;
+        vlktest::waitFor(
+            [&] {
+                for (const std::string& l : lines)
+                    if (l.rfind(prefix, 0) == 0) {
+                        found = l;
+                        return true;
+                    }
+                return false;
+            },
+            seconds, [this] { read(20); });
+        return found;
+    }
+    const std::vector<std::string>& output() const { return lines; }
+    void clearOutput() { lines.clear(); }
+
+    // Ends the host as a user would (SIGTERM) unless it ended by itself; its exit status.
+    int finish()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            status = waitExit();
+        }
+        return status;
+    }
+    // Waits for the host to end by itself; its exit status.
+    int waitExit()
+    {
+        if (pid <= 0)
+            return status;
+        while (true) {
+            read(20);
+            int s = 0;
+            const pid_t r = waitpid(pid, &s, WNOHANG);
+            if (r == pid) {
+                pid = 0;
+                read(0);
+                status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+                return status;
+            }
+        }
+    }
+
+private:
+    void read(int timeoutMs)
+    {
+        pollfd p{out, POLLIN, 0};
+        while (out >= 0 && poll(&p, 1, timeoutMs) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(out, buffer, sizeof(buffer));
+            if (n <= 0)
+                return;
+            partial.append(buffer, static_cast<size_t>(n));
+            for (size_t nl; (nl = partial.find('\n')) != std::string::npos;) {
+                lines.push_back(partial.substr(0, nl));
+                partial.erase(0, nl + 1);
+            }
+            timeoutMs = 0;
+        }
+    }
+
+    pid_t pid = 0;
+    int out = -1;
+    int status = -1;
+    std::string partial;
+    std::vector<std::string> lines;
+};
+
+// The centre of the faceplate's view of a class bound to a control tag, in window coordinates,
+// read from the bundle's description (the faceplate's views sit directly in its template).
+bool viewCentre(const std::string& className, const std::string& tag, int& x, int& y)
+{
+    std::ifstream in(kBundle + "/Contents/Resources/Sorbel.uidesc");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("class=\"" + className + "\"") == std::string::npos ||
+            line.find("control-tag=\"" + tag + "\"") == std::string::npos)
+            continue;
+        const auto pair = [&](const char* name, int& a, int& b) {
+            const size_t at = line.find(std::string(name) + "=\"");
+            return at != std::string::npos &&
+                   std::sscanf(line.c_str() + at + std::strlen(name) + 2, "%d, %d", &a, &b) == 2;
+        };
+        int left, top, width, height;
+        if (!pair("origin", left, top) || !pair("size", width, height))
+            return false;
+        x = left + width / 2;
+        y = top + height / 2;
+        return true;
+    }
+    return false;
+}
+
+struct Edit {
+    std::string kind;
+    int id = -1;
+    double value = 0;
+};
+
+std::vector<Edit> editsIn(const std::vector<std::string>& lines)
+{
+    std::vector<Edit> edits;
+    for (const std::string& l : lines) {
+        std::istringstream in(l);
+        Edit e;
+        if (in >> e.kind >> e.id && (e.kind == "beginEdit" || e.kind == "performEdit" || e.kind == "endEdit")) {
+            in >> e.value;
+            edits.push_back(e);
+        }
+    }
+    return edits;
+}
+
+// A PNG as 0xRRGGBB pixels; empty when it cannot be read.
+std::vector<uint32_t> readPng(const std::string& path, int& width, int& height)
+{
+    std::vector<uint32_t> pixels;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        width = cairo_image_surface_get_width(s);
+        height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint32_t p;
+                std::memcpy(&p, data + y * stride + x * 4, 4);
+                pixels.push_back(p & 0xffffff);
+            }
+    }
+    cairo_surface_destroy(s);
+    return pixels;
+}
+
+// The share of pixels that differ by more than `tolerance` in a channel; 1 when the sizes differ.
+double differingShare(const std::string& a, const std::string& b, int tolerance)
+{
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    const std::vector<uint32_t> pa = readPng(a, wa, ha);
+    const std::vector<uint32_t> pb = readPng(b, wb, hb);
+    if (pa.empty() || wa != wb || ha != hb)
+        return 1.0;
+    size_t off = 0;
+    for (size_t i = 0; i < pa.size(); ++i)
+        off += vlktest::channelDifference(pa[i], pb[i]) > tolerance;
+    return static_cast<double>(off) / static_cast<double>(pa.size());
+}
+
+class EditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.ok()); }
+
+    // The host with the editor open (its window at the screen's top left).
+    std::unique_ptr<HostProcess> openEditor(std::vector<std::string> args)
+    {
+        args.push_back(kBundle);
+        auto host = std::make_unique<HostProcess>(args);
+        EXPECT_NE(host->waitForLine("editor: window"), "") << "the editor did not open";
+        return host;
+    }
+    double initialValue(Vst::ParamID id)
+    {
+        auto module = test::loadBundle();
+        std::string error;
+        host::ClassInfo info;
+        EXPECT_TRUE(module->findClass("Vellicor", info, error));
+        auto plugin = host::Plugin::create(*module, info, error);
+        return plugin ? plugin->controller()->getParamNormalized(id) : -1;
+    }
+    std::string temporary(const std::string& name)
+    {
+        return ::testing::TempDir() + "vlk_editor_" + std::to_string(getpid()) + "_" + name;
+    }
+
+    vlktest::PrivateXServer server;
+};
+
+// A knob dragged up, then down: one framed edit each, its value moved the drag's way.
+void dragKnob(HostProcess& host, int gainId, double before)
+{
+    int x = 0, y = 0;
+    ASSERT_TRUE(viewCentre("CAnimKnob", "Gain Clean", x, y));
+    host.clearOutput();
+    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y),
+                                  "mousedown", "1"}));
+    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y - 40)}));
+    ASSERT_TRUE(vlktest::xdotool({"mouseup", "1"}));
+    ASSERT_NE(host.waitForLine("endEdit"), "");
+    std::vector<Edit> up = editsIn(host.output());
+    ASSERT_GE(up.size(), 3u);
+    EXPECT_EQ(up.front().kind, "beginEdit");
+    EXPECT_EQ(up.back().kind, "endEdit");
+    for (const Edit& e : up)
+        EXPECT_EQ(e.id, gainId) << e.kind;
+    const double raised = up[up.size() - 2].value;
+    // The knobs are linear: 200 pixels for the whole range.
+    EXPECT_NEAR(raised, std::min(1.0, before + 40.0 / 200.0), 2e-6);
+
+    host.clearOutput();
+    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y),
+                                  "mousedown", "1"}));
+    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y + 20)}));
+    ASSERT_TRUE(vlktest::xdotool({"mouseup", "1"}));
+    ASSERT_NE(host.waitForLine("endEdit"), "");
+    std::vector<Edit> down = editsIn(host.output());
+    ASSERT_GE(down.size(), 3u);
+    EXPECT_LT(down[down.size() - 2].value, raised);
+}
+
+} // namespace
+
+TEST_F(EditorWindow, AKnobDraggedWithTheMouseEditsItsParameterThatWay)
+{
+    const double before = initialValue(0);
+    auto host = openEditor({"--editor"});
+    dragKnob(*host, 0, before);
+    EXPECT_EQ(host->finish(), 0);
+}
+
+TEST_F(EditorWindow, ASwitchClickedTogglesItsParameter)
+{
+    int x = 0, y = 0;
+    ASSERT_TRUE(viewCentre("COnOffButton", "channel switch", x, y));
+    auto host = openEditor({"--editor"});
+    std::vector<double> values;
+    // The pointer goes there once (a --sync move to where it already is would wait in vain).
+    ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}));
+    for (int click = 0; click < 2; ++click) {
+        host->clearOutput();
+        ASSERT_TRUE(vlktest::xdotool({"click", "1"}));
+        ASSERT_NE(host->waitForLine("endEdit"), "");
+        const std::vector<Edit> edits = editsIn(host->output());
+        ASSERT_EQ(edits.size(), 3u);
+        EXPECT_EQ(edits[1].kind, "performEdit");
+        EXPECT_EQ(edits[1].id, 10);
+        values.push_back(edits[1].value);
+    }
+    EXPECT_EQ(std::abs(values[0] - values[1]), 1.0); // on, then off again (or the other way)
+    EXPECT_EQ(host->finish(), 0);
+}
+
+TEST_F(EditorWindow, TheTimerTicksEveryFiftyMilliseconds)
+{
+    HostProcess host({"--editor", "--seconds", "2", kBundle});
+    EXPECT_EQ(host.waitExit(), 0);
+    unsigned long ticks = 0;
+    for (const std::string& l : host.output())
+        std::sscanf(l.c_str(), "editor: %lu timer ticks", &ticks);
+    EXPECT_GE(ticks, 32u);
+    EXPECT_LE(ticks, 41u);
+}
+
+TEST_F(EditorWindow, TheWindowShowsWhatTheOffscreenRenderDraws)
+{
+    const std::string shot = temporary("shot.png");
+    const std::string offscreen = temporary("offscreen.png");
+    HostProcess host({"--editor", "--screenshot", shot, "--ticks", "4", kBundle});
+    ASSERT_EQ(host.waitExit(), 0);
+    ASSERT_EQ(vlktest::runProgram({kUirender, "--editor", kBundle, offscreen}), 0);
+    EXPECT_LT(differingShare(shot, offscreen, 4), 0.001);
+
+    // The VST 2 entry shows the same editor.
+    const std::string shot2 = temporary("shot2.png");
+    HostProcess vst2({"--vst2", "--editor", "--screenshot", shot2, "--ticks", "10", kBundle});
+    ASSERT_EQ(vst2.waitExit(), 0);
+    EXPECT_LT(differingShare(shot2, offscreen, 4), 0.001);
+    for (const std::string& f : {shot, offscreen, shot2})
+        std::remove(f.c_str());
+}
+
+TEST_F(EditorWindow, TheVst2EntrysEditorTakesTheMouseToo)
+{
+    const double before = initialValue(0);
+    auto host = openEditor({"--vst2", "--editor"});
+    dragKnob(*host, 0, before);
+    EXPECT_EQ(host->finish(), 0);
+}
+
+TEST_F(EditorWindow, AHundredOpenCloseCyclesLeaveNoWindowsTimersOrHandlers)
+{
+    auto module = test::loadBundle();
+    ASSERT_TRUE(module);
+    std::string error;
+    host::ClassInfo info;
+    ASSERT_TRUE(module->findClass("Vellicor", info, error));
+    auto plugin = host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(plugin);
+    vlktest::XProbe probe;
+    const xcb_window_t parent = probe.createWindow(0, 0, 1100, 500);
+    PollPlugFrame frame;
+    const auto cycle = [&] {
+        IPlugView* view = plugin->controller()->createView(Vst::ViewType::kEditor);
+        if (!view)
+            return false;
+        view->setFrame(&frame);
+        const bool attached = view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)),
+                                             kPlatformTypeX11EmbedWindowID) == kResultTrue;
+        frame.runOnce(0);
+        view->removed();
+        view->setFrame(nullptr);
+        view->release();
+        return attached;
+    };
+    // The first cycle loads what stays loaded (fonts, bitmaps' files, the keyboard map).
+    ASSERT_TRUE(cycle());
+    const int descriptors = vlktest::openDescriptorCount();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(cycle()) << "cycle " << i;
+    EXPECT_EQ(frame.eventHandlerCount(), 0u);
+    EXPECT_EQ(frame.timerCount(), 0u);
+    EXPECT_TRUE(probe.childless(parent));
+    EXPECT_EQ(vlktest::openDescriptorCount(), descriptors);
+}
