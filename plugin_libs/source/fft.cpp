@@ -937,14 +937,15 @@ inline void transposePoints(V& r0, V& r1, V& r2, V& r3)
     r3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
-// The points at floats i0 .. i3 of p, one a lane.
+// The points at floats i0 .. i3 of p, one a lane (p need not be 8-byte aligned).
 inline V gatherPoints(const float* p, std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t i2,
                       std::ptrdiff_t i3)
 {
-    const double* d = reinterpret_cast<const double*>(p);
-    const __m128d lo = _mm_loadh_pd(_mm_load_sd(d + i0 / 2), d + i1 / 2);
-    const __m128d hi = _mm_loadh_pd(_mm_load_sd(d + i2 / 2), d + i3 / 2);
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(lo)), _mm_castpd_ps(hi), 1);
+    auto pair = [p](std::ptrdiff_t i, std::ptrdiff_t j) {
+        const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p + i));
+        return _mm_loadh_pi(lo, reinterpret_cast<const __m64*>(p + j));
+    };
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(pair(i0, i1)), pair(i2, i3), 1);
 }
 
 // Reverses the low `bits` bits of x.
