@@ -913,6 +913,41 @@ void groupEighth(float* a, int j0, int l, float c)
     forGroup<4>(a, a, j0, l, EighthOp{set1(c)});
 }
 
+// The last radix-4 stage where a radix-2 stage follows (its span l is n / 8: two groups, the
+// unit one and the eighth one) and that radix-2 stage, as one pass: point j of the first group
+// and point j of the second are the legs of a radix-2 butterfly, so the eight legs at j + k l go
+// through both stages in registers.
+template <bool Backward>
+struct LastTwoStagesOp {
+    V c;
+    void operator()(const V (&x)[8], V (&o)[8]) const
+    {
+        V p[4], q[4];
+        unitButterfly({add(x[0], x[1]), sub(x[0], x[1]), add(x[2], x[3]), sub(x[2], x[3])}, p[0],
+                      p[1], p[2], p[3]);
+        eighthButterfly({add(x[4], x[5]), sub(x[4], x[5]), add(x[6], x[7]), sub(x[6], x[7])}, c,
+                        q[0], q[1], q[2], q[3]);
+        #pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m) {
+            const V r2[2] = {p[m], q[m]};
+            V out[2];
+            if (Backward)
+                Radix2BackwardOp{}(r2, out);
+            else
+                Radix2ForwardOp{}(r2, out);
+            o[m] = out[0];
+            o[m + 4] = out[1];
+        }
+    }
+};
+
+// From a into to (which may be a).
+template <bool Backward>
+void lastTwoStages(int n, const float* a, const float* w, float* to)
+{
+    forGroup<8>(a, to, 0, n / 8, LastTwoStagesOp<Backward>{set1(w[2])});
+}
+
 // The first two stages straight from the data in its natural order: the bit reversal and the
 // butterflies of spans 2 and 8 (floats) in one pass, for 256 points or more.
 //
@@ -1392,29 +1427,25 @@ void cftbsub(int n, float* a, const float* w)
 
 // The stages from span l (a multiple of 8) through the last one with AVX, all but the last in
 // place in a, the last writing to `to` (which may be a). The middle stages that fit run piece by
-// piece, as in cftStages.
+// piece, as in cftStages; a last radix-2 stage runs in one pass with the radix-4 one before it.
 template <bool Backward>
 void stagesFrom(int n, int l, float* a, const float* w, float* to)
 {
     const int piece = n < kDepthFirstFloats ? n : kDepthFirstFloats;
     int lEnd = l;
-    while ((lEnd << 2) < n && 8 * lEnd <= piece)
+    while ((lEnd << 2) < n && 8 * lEnd < n && 8 * lEnd <= piece)
         lEnd <<= 2;
     for (int start = 0; start < n; start += piece)
         for (int s = l; s < lEnd; s <<= 2)
             stage(s, a, w, start, start + piece);
-    for (l = lEnd; (l << 2) < n; l <<= 2)
+    for (l = lEnd; (l << 2) < n && 8 * l < n; l <<= 2)
         stage(l, a, w, 0, n);
-    if ((l << 2) == n) {
-        if (Backward)
-            wide::lastRadix4Backward(a, l, to);
-        else
-            wide::lastRadix4Forward(a, l, to);
-    } else if (Backward) {
-        wide::lastRadix2Backward(a, l, to);
-    } else {
-        wide::lastRadix2Forward(a, l, to);
-    }
+    if (8 * l == n)
+        wide::lastTwoStages<Backward>(n, a, w, to);
+    else if (Backward)
+        wide::lastRadix4Backward(a, l, to);
+    else
+        wide::lastRadix4Forward(a, l, to);
 }
 
 // The largest transform (in floats) whose middle stages run out of place (see

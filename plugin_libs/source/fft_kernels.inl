@@ -61,22 +61,22 @@ __attribute__((always_inline)) inline void forGroup(const float* a, float* to, i
     int j = j0, end = j0 + l;
     V x[Legs], o[Legs];
     if ((reinterpret_cast<std::uintptr_t>(to + j0) & (4 * kFloats - 1)) == 4 * half) {
-        #pragma GCC unroll 4
+        #pragma GCC unroll 8
         for (int k = 0; k < Legs; ++k)
             x[k] = loadHalves(a + j0 + k * l, a + end - half + k * l);
         op(x, o);
-        #pragma GCC unroll 4
+        #pragma GCC unroll 8
         for (int k = 0; k < Legs; ++k)
             storeHalves(to + j0 + k * l, to + end - half + k * l, o[k]);
         j += half;
         end -= half;
     }
     for (; j < end; j += kFloats) {
-        #pragma GCC unroll 4
+        #pragma GCC unroll 8
         for (int k = 0; k < Legs; ++k)
             x[k] = load(a + j + k * l);
         op(x, o);
-        #pragma GCC unroll 4
+        #pragma GCC unroll 8
         for (int k = 0; k < Legs; ++k)
             store(to + j + k * l, o[k]);
     }
