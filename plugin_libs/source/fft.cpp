@@ -885,10 +885,11 @@ void middleStage(int l, float* a, const float* w, int begin, int end)
     }
 }
 
-// Second group of a stage (see groupEighth). The butterfly on four points a vector: o2 = (x2i - x0i, x0r - x2r) is x2 - x0
-// and x0 - x2 blended and turned; with u = x1 + i x3, c (ur - ui, ui + ur) is c (u + (-ui, ur));
-// with v = (x3i + x1r, x3r - x1i), c (vi - vr, vr + vi) is c ((vi, vr) + (-vr, vi)). Each sum is
-// the scalar form's, its terms in one order or the other.
+// Second group of a stage (see groupEighth). The butterfly on four points a vector:
+// o2 = (x2i - x0i, x0r - x2r) is x2 - x0 and x0 - x2 blended and turned; with u = x1 + i x3,
+// c (ur - ui, ui + ur) is c (u + (-ui, ur)); with v = (x3i + x1r, x3r - x1i), c (vi - vr, vr + vi)
+// is c ((vi, vr) + (-vr, vi)). Each sum is the scalar form's, its terms in one order or the
+// other.
 inline void eighthButterfly(const Legs& x, V cv, V& o0, V& o1, V& o2, V& o3)
 {
     o0 = add(x.x0, x.x2);

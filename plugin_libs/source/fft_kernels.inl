@@ -1,10 +1,10 @@
 // Radix-4 butterflies in vector form, written once for the vector type of the namespace that
 // includes this file: it provides V (pairs of real and imaginary parts, kFloats floats), load,
-// store, loadHalves and storeHalves (a vector's two halves at two places), set1, add, sub, mul, bitXor, swapReIm ((r, i) -> (i, r) in every point), pointRe and
-// pointIm (each point's own (r, r) and (-i, i)), reals (the real parts
-// of the points of two consecutive vectors, in order, as one vector) and the sign masks negRe and
-// negIm (the real or the imaginary parts of every point). fft.cpp includes it once for
-// SSE2 and once, compiled for AVX, for AVX.
+// store, loadHalves and storeHalves (a vector's two halves at two places), set1, add, sub, mul,
+// bitXor, swapReIm ((r, i) -> (i, r) in every point), pointRe and pointIm (each point's own
+// (r, r) and (-i, i)), reals (the real parts of the points of two consecutive vectors, in order,
+// as one vector) and the sign masks negRe and negIm (the real or the imaginary parts of every
+// point). fft.cpp includes it once for SSE2 and once, compiled for AVX, for AVX.
 
 struct Legs {
     V x0, x1, x2, x3;
