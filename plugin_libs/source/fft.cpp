@@ -244,6 +244,19 @@ struct Twiddles {
     float w1r, w1i, w2r, w2i, w3r, w3i;
 };
 
+// The twiddles of the two groups that share table position k1: the second group is rotated by
+// a quarter turn relative to the first (w2 -> i w2) and takes the next w1 of the table.
+inline void groupTwiddles(const float* w, int k1, Twiddles& first, Twiddles& second)
+{
+    const int k2 = 2 * k1;
+    const float wk2r = w[k1], wk2i = w[k1 + 1];
+    float wk1r = w[k2], wk1i = w[k2 + 1];
+    first = {wk1r, wk1i, wk2r, wk2i, wk1r - 2 * wk2i * wk1i, 2 * wk2i * wk1r - wk1i};
+    wk1r = w[k2 + 2];
+    wk1i = w[k2 + 3];
+    second = {wk1r, wk1i, -wk2i, wk2r, wk1r - 2 * wk2r * wk1i, 2 * wk2r * wk1r - wk1i};
+}
+
 // The leg sums and differences of one butterfly at j.
 struct ScalarLegs {
     float x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i;
@@ -848,24 +861,29 @@ void middleStage(int l, float* a, const float* w, int begin, int end)
 
 // Second group of a stage (see groupEighthVec), four points a vector: the shuffles act on each
 // 128-bit half as the SSE2 ones do on their vector.
+inline void eighthButterfly(const Legs& x, V cv, V& o0, V& o1, V& o2, V& o3)
+{
+    o0 = add(x.x0, x.x2);
+    const V d02 = sub(x.x0, x.x2), d20 = sub(x.x2, x.x0);
+    const V mix = _mm256_shuffle_ps(d20, d02, _MM_SHUFFLE(2, 0, 3, 1));
+    o2 = _mm256_shuffle_ps(mix, mix, _MM_SHUFFLE(3, 1, 2, 0));
+    const V u = add(x.x1, bitXor(swapReIm(x.x3), negRe()));
+    const V ur = _mm256_permute_ps(u, _MM_SHUFFLE(2, 2, 0, 0));
+    const V ui = _mm256_permute_ps(u, _MM_SHUFFLE(3, 3, 1, 1));
+    o1 = mul(cv, add(ur, bitXor(ui, negRe())));
+    const V v = add(swapReIm(x.x3), bitXor(x.x1, negIm()));
+    const V vr = _mm256_permute_ps(v, _MM_SHUFFLE(2, 2, 0, 0));
+    const V vi = _mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 1, 1));
+    o3 = mul(cv, add(vi, bitXor(vr, negRe())));
+}
+
 void groupEighth(float* a, int j0, int l, float c)
 {
     const V cv = set1(c);
     for (int j = j0; j < j0 + l; j += kFloats) {
-        float* p = a + j;
-        const Legs x = loadLegs(p, l);
-        store(p, add(x.x0, x.x2));
-        const V d02 = sub(x.x0, x.x2), d20 = sub(x.x2, x.x0);
-        const V mix = _mm256_shuffle_ps(d20, d02, _MM_SHUFFLE(2, 0, 3, 1));
-        store(p + 2 * l, _mm256_shuffle_ps(mix, mix, _MM_SHUFFLE(3, 1, 2, 0)));
-        const V u = add(x.x1, bitXor(swapReIm(x.x3), negRe()));
-        const V ur = _mm256_permute_ps(u, _MM_SHUFFLE(2, 2, 0, 0));
-        const V ui = _mm256_permute_ps(u, _MM_SHUFFLE(3, 3, 1, 1));
-        store(p + l, mul(cv, add(ur, bitXor(ui, negRe()))));
-        const V v = add(swapReIm(x.x3), bitXor(x.x1, negIm()));
-        const V vr = _mm256_permute_ps(v, _MM_SHUFFLE(2, 2, 0, 0));
-        const V vi = _mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 1, 1));
-        store(p + 3 * l, mul(cv, add(vi, bitXor(vr, negRe()))));
+        V o0, o1, o2, o3;
+        eighthButterfly(loadLegs(a + j, l), cv, o0, o1, o2, o3);
+        storeLegs(a + j, l, o0, o1, o2, o3);
     }
 }
 
@@ -902,33 +920,6 @@ inline V gatherPoints(const float* p, std::ptrdiff_t i0, std::ptrdiff_t i1, std:
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(lo)), _mm_castpd_ps(hi), 1);
 }
 
-// The twiddles of group G of a stage (see groupTwiddles), one group a lane: w1 is each lane's
-// w[2G ..], pair its w[G ..] for even G and w[G - 1 ..] for odd G, which turns w2 by a quarter.
-template <bool Odd>
-inline VecTwiddles laneTwiddles(V w1, V pair)
-{
-    const V re = pointRe(pair);
-    const V im = _mm256_permute_ps(pair, _MM_SHUFFLE(3, 3, 1, 1));
-    V w2r, w2i, twice;
-    if (Odd) {
-        w2r = bitXor(im, set1(-0.0f));
-        w2i = bitXor(re, negRe());
-        twice = add(re, re);
-    } else {
-        w2r = re;
-        w2i = bitXor(im, negRe());
-        twice = add(im, im);
-    }
-    const V prod = mul(twice, swapReIm(w1));
-    const V w3 = add(bitXor(w1, negIm()), bitXor(prod, negRe()));
-    return {pointRe(w1), pointIm(w1), w2r, w2i, pointRe(w3), pointIm(w3)};
-}
-
-inline VecTwiddles laneTwiddles(bool odd, V w1, V pair)
-{
-    return odd ? laneTwiddles<true>(w1, pair) : laneTwiddles<false>(w1, pair);
-}
-
 // Reverses the low `bits` bits of x.
 inline int reverseBits(int x, int bits)
 {
@@ -960,43 +951,39 @@ inline SplitLegs splitLegs(const Split& a, const Split& b, const Split& c, const
             add(c.re, d.re), add(c.im, d.im), sub(c.re, d.re), sub(c.im, d.im)};
 }
 
-// The butterflies of groupTwiddle, groupUnit and groupEighth in split form, each lane with its
-// own twiddles (wr, wi) in groupTwiddle's.
-inline void splitButterfly(const SplitLegs& x, const Split (&t)[3], Split (&o)[4])
+// Lane 0 of x replaced by lane 0 of y.
+inline Split firstLane(const Split& x, const Split& y)
 {
-    auto product = [](V xr, V xi, const Split& w) {
-        return Split{sub(mul(w.re, xr), mul(w.im, xi)), add(mul(w.re, xi), mul(w.im, xr))};
+    return {_mm256_blend_ps(x.re, y.re, 1), _mm256_blend_ps(x.im, y.im, 1)};
+}
+
+// The butterfly of groupTwiddle in split form, each lane with its own twiddles (wr, wi). With
+// Special 1 or 2, lane 0 takes the butterfly of groupUnit or groupEighth (factor c) instead,
+// which shares the leg sums and the values that the twiddles multiply.
+template <int Special>
+inline void splitButterfly(const SplitLegs& x, const Split (&t)[3], Split (&o)[4], V c)
+{
+    auto product = [](const Split& v, const Split& w) {
+        return Split{sub(mul(w.re, v.re), mul(w.im, v.im)), add(mul(w.re, v.im), mul(w.im, v.re))};
     };
+    const Split d = {sub(x.x0r, x.x2r), sub(x.x0i, x.x2i)};
+    const Split u = {sub(x.x1r, x.x3i), add(x.x1i, x.x3r)}; // x1 + i x3
+    const Split v = {add(x.x1r, x.x3i), sub(x.x1i, x.x3r)}; // x1 - i x3
     o[0] = {add(x.x0r, x.x2r), add(x.x0i, x.x2i)};
-    o[2] = product(sub(x.x0r, x.x2r), sub(x.x0i, x.x2i), t[1]);
-    o[1] = product(sub(x.x1r, x.x3i), add(x.x1i, x.x3r), t[0]);
-    o[3] = product(add(x.x1r, x.x3i), sub(x.x1i, x.x3r), t[2]);
-}
-
-inline void splitButterflyUnit(const SplitLegs& x, Split (&o)[4])
-{
-    o[0] = {add(x.x0r, x.x2r), add(x.x0i, x.x2i)};
-    o[2] = {sub(x.x0r, x.x2r), sub(x.x0i, x.x2i)};
-    o[1] = {sub(x.x1r, x.x3i), add(x.x1i, x.x3r)};
-    o[3] = {add(x.x1r, x.x3i), sub(x.x1i, x.x3r)};
-}
-
-inline void splitButterflyEighth(const SplitLegs& x, V c, Split (&o)[4])
-{
-    o[0] = {add(x.x0r, x.x2r), add(x.x0i, x.x2i)};
-    o[2] = {sub(x.x2i, x.x0i), sub(x.x0r, x.x2r)};
-    const V ur = sub(x.x1r, x.x3i), ui = add(x.x1i, x.x3r);
-    o[1] = {mul(c, sub(ur, ui)), mul(c, add(ur, ui))};
-    const V vr = add(x.x3i, x.x1r), vi = sub(x.x3r, x.x1i);
-    o[3] = {mul(c, sub(vi, vr)), mul(c, add(vi, vr))};
-}
-
-// Lane 0 of o taken from special.
-inline void blendFirstLane(Split (&o)[4], const Split (&special)[4])
-{
-    for (int leg = 0; leg < 4; ++leg)
-        o[leg] = {_mm256_blend_ps(o[leg].re, special[leg].re, 1),
-                  _mm256_blend_ps(o[leg].im, special[leg].im, 1)};
+    o[1] = product(u, t[0]);
+    o[2] = product(d, t[1]);
+    o[3] = product(v, t[2]);
+    if (Special == 1) {
+        o[1] = firstLane(o[1], u);
+        o[2] = firstLane(o[2], d);
+        o[3] = firstLane(o[3], v);
+    } else if (Special == 2) {
+        // groupEighth: v's real part is x3i + x1r, the same sum; its imaginary part x3r - x1i
+        const V vi = sub(x.x3r, x.x1i);
+        o[1] = firstLane(o[1], {mul(c, sub(u.re, u.im)), mul(c, add(u.re, u.im))});
+        o[2] = firstLane(o[2], {sub(x.x2i, x.x0i), d.re});
+        o[3] = firstLane(o[3], {mul(c, sub(vi, v.re)), mul(c, add(vi, v.re))});
+    }
 }
 
 // w1, w2 and w3 of groups G (see groupTwiddles) from each lane's w1 = w[2G ..] and pair p =
@@ -1035,9 +1022,9 @@ inline void transposeFloats(V (&r)[8])
 // Half of the 16 blocks of tile midOut of the reversed order, from columns 8 half .. 8 half + 7
 // of tile midIn = rev midOut of the natural order; block hi' goes to out + 2 hi' rowStride
 // (rowStride in points). In split form: the real parts of the eight points of a row in one
-// vector, lane k holding column kColumn[k]. With Head, the block in lane 0 is block 0 or 1,
+// vector, lane k holding column kColumn[k]. Head 1 or 2: the block in lane 0 is block 0 or 1,
 // whose groups take the unit and eighth twiddles.
-template <bool Conjugate, bool Head, int Half>
+template <bool Conjugate, int Head, int Half>
 void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_t midIn,
               std::ptrdiff_t midOut, float* out, std::ptrdiff_t rowStride)
 {
@@ -1071,7 +1058,7 @@ void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_
     const Split pairHi = {_mm256_shuffle_ps(q01, q23, _MM_SHUFFLE(1, 0, 1, 0)),
                           _mm256_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 2, 3, 2))};
     const float* p = a + 32 * midIn + 16 * Half;
-    const bool block0 = Head && blk[0] == 0;
+    const V eighth = set1(w[2]);
     Split s1[4][4]; // [group][leg]
     #pragma GCC unroll 4
     for (int s = 0; s < 4; ++s) {
@@ -1088,15 +1075,12 @@ void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_
                 x[leg].im = bitXor(x[leg].im, set1(-0.0f));
         }
         const SplitLegs legs = splitLegs(x[0], x[1], x[2], x[3]);
-        splitButterfly(legs, t, s1[s]);
-        if (block0 && s < 2) {
-            Split special[4];
-            if (s == 0)
-                splitButterflyUnit(legs, special);
-            else
-                splitButterflyEighth(legs, set1(w[2]), special);
-            blendFirstLane(s1[s], special);
-        }
+        if (Head == 1 && s == 0)
+            splitButterfly<1>(legs, t, s1[s], eighth);
+        else if (Head == 1 && s == 1)
+            splitButterfly<2>(legs, t, s1[s], eighth);
+        else
+            splitButterfly<0>(legs, t, s1[s], eighth);
     }
     // second stage: group blk of each lane's block, all of one parity
     auto gather = [&](const std::ptrdiff_t (&at)[8]) {
@@ -1117,15 +1101,7 @@ void tileHalf(const float* a, const float* w, std::ptrdiff_t mids, std::ptrdiff_
     #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
         const SplitLegs legs = splitLegs(s1[0][j], s1[1][j], s1[2][j], s1[3][j]);
-        splitButterfly(legs, t2, y[j]);
-        if (Head && blk[0] < 2) {
-            Split special[4];
-            if (blk[0] == 0)
-                splitButterflyUnit(legs, special);
-            else
-                splitButterflyEighth(legs, set1(w[2]), special);
-            blendFirstLane(y[j], special);
-        }
+        splitButterfly<Head>(legs, t2, y[j], eighth);
     }
     // points t = 4 leg + j, interleaved again: columns 0-3 of this half, then 4-7
     #pragma GCC unroll 4
@@ -1153,18 +1129,21 @@ void tileHalf(const float* a, const float* w, int mids, int midIn, int midOut, f
               int rowStride)
 {
     // lane 0 holds column 8 Half, block (rev 8 Half) mids + midOut
-    if (Half * mids + midOut < 2)
-        tileHalf<Conjugate, true, Half>(a, w, mids, midIn, midOut, out, rowStride);
+    const int first = Half * mids + midOut;
+    if (first == 0)
+        tileHalf<Conjugate, 1, Half>(a, w, mids, midIn, midOut, out, rowStride);
+    else if (first == 1)
+        tileHalf<Conjugate, 2, Half>(a, w, mids, midIn, midOut, out, rowStride);
     else
-        tileHalf<Conjugate, false, Half>(a, w, mids, midIn, midOut, out, rowStride);
+        tileHalf<Conjugate, 0, Half>(a, w, mids, midIn, midOut, out, rowStride);
 }
 
-// Bit reversal (with conjugation when asked) and the first two stages, n >= 512; the caller
-// goes on with span 32. The blocks of a tile that is its own partner are read from columns 0-7
-// for the even rows and from columns 8-15 for the odd ones, so only the even rows need the
-// buffer.
+// Bit reversal (with conjugation when asked) and the first two stages, n >= 512, from a into to;
+// the caller goes on with span 32. In place (to = a), the blocks of a tile that is its own
+// partner are read from columns 0-7 for the even rows and from columns 8-15 for the odd ones, so
+// only the even rows need the buffer.
 template <bool Conjugate>
-void bitReverseFirstTwoStages(int n, float* a, const float* w)
+void bitReverseFirstTwoStages(int n, const float* a, const float* w, float* to)
 {
     const int points = n >> 1;
     int bits = 0;
@@ -1173,6 +1152,14 @@ void bitReverseFirstTwoStages(int n, float* a, const float* w)
     const int midBits = bits - 8;
     const int mids = 1 << midBits;
     const int rowStride = 16 * mids;
+    if (to != a) {
+        for (int m = 0; m < mids; ++m) {
+            const int in = reverseBits(m, midBits);
+            tileHalf<Conjugate, 0>(a, w, mids, in, m, to + 32 * m, rowStride);
+            tileHalf<Conjugate, 1>(a, w, mids, in, m, to + 32 * m, rowStride);
+        }
+        return;
+    }
     alignas(32) float buffer[512];
     for (int m1 = 0; m1 < mids; ++m1) {
         const int m2 = reverseBits(m1, midBits);
@@ -1180,15 +1167,15 @@ void bitReverseFirstTwoStages(int n, float* a, const float* w)
             continue;
         tileHalf<Conjugate, 0>(a, w, mids, m2, m1, buffer, 16);
         if (m2 == m1) {
-            tileHalf<Conjugate, 1>(a, w, mids, m1, m1, a + 32 * m1, rowStride);
+            tileHalf<Conjugate, 1>(a, w, mids, m1, m1, to + 32 * m1, rowStride);
         } else {
             tileHalf<Conjugate, 1>(a, w, mids, m2, m1, buffer, 16);
-            tileHalf<Conjugate, 0>(a, w, mids, m1, m2, a + 32 * m2, rowStride);
-            tileHalf<Conjugate, 1>(a, w, mids, m1, m2, a + 32 * m2, rowStride);
+            tileHalf<Conjugate, 0>(a, w, mids, m1, m2, to + 32 * m2, rowStride);
+            tileHalf<Conjugate, 1>(a, w, mids, m1, m2, to + 32 * m2, rowStride);
         }
         for (int row = 0; row < 16; row += m2 == m1 ? 2 : 1)
             for (int k = 0; k < 32; k += kFloats)
-                store(a + 32 * (row * mids + m1) + k, load(buffer + 32 * row + k));
+                store(to + 32 * (row * mids + m1) + k, load(buffer + 32 * row + k));
     }
 }
 
@@ -1212,19 +1199,6 @@ inline int kernelsFor(int l)
     if (vlk_fft_kernels >= 1 && (l & 3) == 0)
         return 1;
     return 0;
-}
-
-// The twiddles of the two groups that share table position k1: the second group is rotated by
-// a quarter turn relative to the first (w2 -> i w2) and takes the next w1 of the table.
-inline void groupTwiddles(const float* w, int k1, Twiddles& first, Twiddles& second)
-{
-    const int k2 = 2 * k1;
-    const float wk2r = w[k1], wk2i = w[k1 + 1];
-    float wk1r = w[k2], wk1i = w[k2 + 1];
-    first = {wk1r, wk1i, wk2r, wk2i, wk1r - 2 * wk2i * wk1i, 2 * wk2i * wk1r - wk1i};
-    wk1r = w[k2 + 2];
-    wk1i = w[k2 + 3];
-    second = {wk1r, wk1i, -wk2i, wk2r, wk1r - 2 * wk2r * wk1i, 2 * wk2r * wk1r - wk1i};
 }
 
 // One radix-4 stage of span l (in floats) over the floats [begin, end), a multiple of 8l apart
@@ -1305,9 +1279,7 @@ const int kDepthFirstFloats = 4096;
 // that fit in kDepthFirstFloats run piece by piece, all of them on one piece before the next.
 // With h and x given, each piece first becomes the product of their pieces (see
 // multiplySpectra), just before its stages run on it (with AVX, as the first stage reads it).
-// With first = 32 the first two stages have run already (see wide::bitReverseFirstTwoStages).
-int cftStages(int n, float* a, const float* w, const float* h = nullptr, const float* x = nullptr,
-              int first = 2)
+int cftStages(int n, float* a, const float* w, const float* h = nullptr, const float* x = nullptr)
 {
     if (n <= 8) {
         if (h)
@@ -1322,8 +1294,8 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
     // with the unit and eighth twiddles).
     const bool fuseFirstTwo = vlk_fft_kernels >= 1 && lEnd > 8;
     for (int start = 0; start < n; start += piece) {
-        int l = first;
-        if (first == 2 && fuseFirstTwo) {
+        int l = 2;
+        if (fuseFirstTwo) {
             int from = start;
             if (start == 0) {
                 if (h)
@@ -1337,7 +1309,7 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
             else
                 firstTwoStagesVec(a, w, from, start + piece, h, x);
             l = 32;
-        } else if (first == 2 && h) {
+        } else if (h) {
             multiplySpectra(h + start, x + start, a + start, piece / 2);
         }
         for (; l < lEnd; l <<= 2)
@@ -1349,10 +1321,10 @@ int cftStages(int n, float* a, const float* w, const float* h = nullptr, const f
     return l;
 }
 
-// Forward butterflies on bit-reversed data, from span `first` (see cftStages).
-void cftfsub(int n, float* a, const float* w, int first = 2)
+// Forward butterflies on bit-reversed data.
+void cftfsub(int n, float* a, const float* w)
 {
-    const int l = cftStages(n, a, w, nullptr, nullptr, first);
+    const int l = cftStages(n, a, w);
     const int kernels = kernelsFor(l);
     if ((l << 2) == n) {
         if (kernels == 2)
@@ -1362,34 +1334,65 @@ void cftfsub(int n, float* a, const float* w, int first = 2)
         else
             groupUnit(a, 0, l);
     } else if (kernels == 2) {
-        wide::lastRadix2Forward(a, l);
+        wide::lastRadix2Forward(a, l, a);
     } else if (kernels == 1) {
-        narrow::lastRadix2Forward(a, l);
+        narrow::lastRadix2Forward(a, l, a);
     } else {
         lastRadix2Forward(a, l);
     }
 }
 
 // Backward butterflies on conjugated bit-reversed data; the last stage conjugates the result.
-void cftbsub(int n, float* a, const float* w, int first = 2)
+void cftbsub(int n, float* a, const float* w)
 {
-    const int l = cftStages(n, a, w, nullptr, nullptr, first);
+    const int l = cftStages(n, a, w);
     const int kernels = kernelsFor(l);
     if ((l << 2) == n) {
         if (kernels == 2)
-            wide::lastRadix4Backward(a, l);
+            wide::lastRadix4Backward(a, l, a);
         else if (kernels == 1)
-            narrow::lastRadix4Backward(a, l);
+            narrow::lastRadix4Backward(a, l, a);
         else
             lastRadix4Backward(a, l);
     } else if (kernels == 2) {
-        wide::lastRadix2Backward(a, l);
+        wide::lastRadix2Backward(a, l, a);
     } else if (kernels == 1) {
-        narrow::lastRadix2Backward(a, l);
+        narrow::lastRadix2Backward(a, l, a);
     } else {
         lastRadix2Backward(a, l);
     }
 }
+
+// The stages from span l (a multiple of 8) through the last one with AVX, all but the last in
+// place in a, the last writing to `to` (which may be a). The middle stages that fit run piece by
+// piece, as in cftStages.
+template <bool Backward>
+void stagesFrom(int n, int l, float* a, const float* w, float* to)
+{
+    const int piece = n < kDepthFirstFloats ? n : kDepthFirstFloats;
+    int lEnd = l;
+    while ((lEnd << 2) < n && 8 * lEnd <= piece)
+        lEnd <<= 2;
+    for (int start = 0; start < n; start += piece)
+        for (int s = l; s < lEnd; s <<= 2)
+            stage(s, a, w, start, start + piece);
+    for (l = lEnd; (l << 2) < n; l <<= 2)
+        stage(l, a, w, 0, n);
+    if ((l << 2) == n) {
+        if (Backward)
+            wide::lastRadix4Backward(a, l, to);
+        else
+            wide::lastRadix4Forward(a, l, to);
+    } else if (Backward) {
+        wide::lastRadix2Backward(a, l, to);
+    } else {
+        wide::lastRadix2Forward(a, l, to);
+    }
+}
+
+// The largest transform (in floats) whose middle stages run out of place (see
+// permuteAndTransform).
+const int kOutOfPlaceFloats = 4096;
 
 // The bit-reversed permutation (with conjugation when asked), then the forward or the backward
 // butterflies. With AVX and 256 points or more, the permutation runs as one pass with the first
@@ -1397,19 +1400,23 @@ void cftbsub(int n, float* a, const float* w, int first = 2)
 template <bool Conjugate, bool Backward>
 void permuteAndTransform(int n, float* a, int* ip, const float* w)
 {
-    int first = 2;
     if (vlk_fft_kernels >= 2 && n >= 512) {
-        wide::bitReverseFirstTwoStages<Conjugate>(n, a, w);
-        first = 32;
-    } else if (Conjugate) {
-        bitrv2conj(n, ip + 2, a);
-    } else {
-        bitrv2(n, ip + 2, a);
+        // Up to 2048 points the stages between the first and the last run out of place in a
+        // buffer here, which spares the permutation its in-place exchanges.
+        alignas(32) float buffer[kOutOfPlaceFloats];
+        float* work = n <= kOutOfPlaceFloats ? buffer : a;
+        wide::bitReverseFirstTwoStages<Conjugate>(n, a, w, work);
+        stagesFrom<Backward>(n, 32, work, w, a);
+        return;
     }
-    if (Backward)
-        cftbsub(n, a, w, first);
+    if (Conjugate)
+        bitrv2conj(n, ip + 2, a);
     else
-        cftfsub(n, a, w, first);
+        bitrv2(n, ip + 2, a);
+    if (Backward)
+        cftbsub(n, a, w);
+    else
+        cftfsub(n, a, w);
 }
 
 void permuteForward(int n, float* a, int* ip, const float* w)

@@ -38,67 +38,98 @@ inline void butterfly(const Legs& x, const VecTwiddles& t, V& o0, V& o1, V& o2, 
     o3 = cmul(sub(x.x1, ix3), t.w3r, t.w3i);
 }
 
-// First group of a stage (all twiddles 1).
+// The butterfly of the first group of a stage (all twiddles 1).
+inline void unitButterfly(const Legs& x, V& o0, V& o1, V& o2, V& o3)
+{
+    const V ix3 = bitXor(swapReIm(x.x3), negRe());
+    o0 = add(x.x0, x.x2);
+    o2 = sub(x.x0, x.x2);
+    o1 = add(x.x1, ix3);
+    o3 = sub(x.x1, ix3);
+}
+
+// Stores the outputs of the butterflies at p.
+inline void storeLegs(float* p, int l, V o0, V o1, V o2, V o3)
+{
+    store(p, o0);
+    store(p + l, o1);
+    store(p + 2 * l, o2);
+    store(p + 3 * l, o3);
+}
+
 void groupUnit(float* a, int j0, int l)
 {
     for (int j = j0; j < j0 + l; j += kFloats) {
-        float* p = a + j;
-        const Legs x = loadLegs(p, l);
-        const V ix3 = bitXor(swapReIm(x.x3), negRe());
-        store(p, add(x.x0, x.x2));
-        store(p + 2 * l, sub(x.x0, x.x2));
-        store(p + l, add(x.x1, ix3));
-        store(p + 3 * l, sub(x.x1, ix3));
-    }
-}
-
-void groupTwiddle(float* a, int j0, int l, const VecTwiddles& t)
-{
-    for (int j = j0; j < j0 + l; j += kFloats) {
-        float* p = a + j;
         V o0, o1, o2, o3;
-        butterfly(loadLegs(p, l), t, o0, o1, o2, o3);
-        store(p, o0);
-        store(p + l, o1);
-        store(p + 2 * l, o2);
-        store(p + 3 * l, o3);
+        unitButterfly(loadLegs(a + j, l), o0, o1, o2, o3);
+        storeLegs(a + j, l, o0, o1, o2, o3);
     }
 }
 
-// Last radix-4 stage of the backward transform (see the scalar form).
-void lastRadix4Backward(float* a, int l)
+__attribute__((always_inline)) inline void groupTwiddle(float* a, int j0, int l,
+                                                        const VecTwiddles& tw)
+{
+    const VecTwiddles t = tw; // in registers: the stores to a might otherwise change tw
+    for (int j = j0; j < j0 + l; j += kFloats) {
+        V o0, o1, o2, o3;
+        butterfly(loadLegs(a + j, l), t, o0, o1, o2, o3);
+        storeLegs(a + j, l, o0, o1, o2, o3);
+    }
+}
+
+// The butterfly of the last radix-4 stage of the backward transform (see the scalar form), on
+// the legs a, b, c, d as they are.
+inline void lastBackwardButterfly(V a, V b, V c, V d, V& o0, V& o1, V& o2, V& o3)
+{
+    const V an = bitXor(a, negIm());          // (ar, -ai)
+    const V x0 = add(an, bitXor(b, negIm())); // (ar + br, -ai - bi)
+    const V x1 = add(an, bitXor(b, negRe())); // (ar - br, -ai + bi)
+    const V x2n = bitXor(add(c, d), negIm());
+    const V x3s = swapReIm(sub(c, d));
+    o0 = add(x0, x2n);
+    o2 = sub(x0, x2n);
+    o1 = sub(x1, x3s);
+    o3 = add(x1, x3s);
+}
+
+// The last stages of a transform, reading a and writing to (which may be a): the forward
+// radix-4 one is groupUnit over the whole.
+inline void lastRadix4Forward(const float* a, int l, float* to)
 {
     for (int j = 0; j < l; j += kFloats) {
-        float* p = a + j;
-        const V an = bitXor(load(p), negIm()); // (ar, -ai)
-        const V b = load(p + l), c = load(p + 2 * l), d = load(p + 3 * l);
-        const V x0 = add(an, bitXor(b, negIm())); // (ar + br, -ai - bi)
-        const V x1 = add(an, bitXor(b, negRe())); // (ar - br, -ai + bi)
-        const V x2n = bitXor(add(c, d), negIm());
-        const V x3s = swapReIm(sub(c, d));
-        store(p, add(x0, x2n));
-        store(p + 2 * l, sub(x0, x2n));
-        store(p + l, sub(x1, x3s));
-        store(p + 3 * l, add(x1, x3s));
+        V o0, o1, o2, o3;
+        unitButterfly(loadLegs(a + j, l), o0, o1, o2, o3);
+        storeLegs(to + j, l, o0, o1, o2, o3);
     }
 }
 
-void lastRadix2Forward(float* a, int l)
+void lastRadix4Backward(const float* a, int l, float* to)
+{
+    for (int j = 0; j < l; j += kFloats) {
+        const float* p = a + j;
+        V o0, o1, o2, o3;
+        lastBackwardButterfly(load(p), load(p + l), load(p + 2 * l), load(p + 3 * l), o0, o1, o2,
+                              o3);
+        storeLegs(to + j, l, o0, o1, o2, o3);
+    }
+}
+
+void lastRadix2Forward(const float* a, int l, float* to)
 {
     for (int j = 0; j < l; j += kFloats) {
         const V x = load(a + j), y = load(a + j + l);
-        store(a + j, add(x, y));
-        store(a + j + l, sub(x, y));
+        store(to + j, add(x, y));
+        store(to + j + l, sub(x, y));
     }
 }
 
-void lastRadix2Backward(float* a, int l)
+void lastRadix2Backward(const float* a, int l, float* to)
 {
     for (int j = 0; j < l; j += kFloats) {
         const V xn = bitXor(load(a + j), negIm());
         const V y = load(a + j + l);
-        store(a + j, add(xn, bitXor(y, negIm())));
-        store(a + j + l, add(xn, bitXor(y, negRe())));
+        store(to + j, add(xn, bitXor(y, negIm())));
+        store(to + j + l, add(xn, bitXor(y, negRe())));
     }
 }
 
@@ -117,16 +148,8 @@ void lastRadix4BackwardAccumulate(const float* a, int l, float* acc, V scale)
         V o[2][4];
         for (int h = 0; h < 2; ++h) {
             const float* p = a + j + h * kFloats;
-            const V an = bitXor(load(p), negIm());
-            const V b = load(p + l), c = load(p + 2 * l), d = load(p + 3 * l);
-            const V x0 = add(an, bitXor(b, negIm()));
-            const V x1 = add(an, bitXor(b, negRe()));
-            const V x2n = bitXor(add(c, d), negIm());
-            const V x3s = swapReIm(sub(c, d));
-            o[h][0] = add(x0, x2n);
-            o[h][2] = sub(x0, x2n);
-            o[h][1] = sub(x1, x3s);
-            o[h][3] = add(x1, x3s);
+            lastBackwardButterfly(load(p), load(p + l), load(p + 2 * l), load(p + 3 * l), o[h][0],
+                                  o[h][1], o[h][2], o[h][3]);
         }
         for (int leg = 0; leg < 4; ++leg)
             accumulateReals(acc + (j + leg * l) / 2, o[0][leg], o[1][leg], scale);
