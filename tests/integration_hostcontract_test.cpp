@@ -266,12 +266,12 @@ struct Field
     int position;
     double value;
 };
-using StateSpec = std::vector<Field>;
+using StateFields = std::vector<Field>;
 
-std::vector<uint8_t> stateOf(const StateSpec& spec)
+std::vector<uint8_t> stateOf(const StateFields& fields)
 {
     std::vector<uint8_t> s = defaultStream();
-    for (const Field& f : spec) {
+    for (const Field& f : fields) {
         if (f.position == kBypass) {
             putField<int16_t>(s, kBypassOffset, static_cast<int16_t>(f.value));
             continue;
@@ -353,7 +353,7 @@ enum class Op {
 struct Step
 {
     Op op;
-    StateSpec state = {};
+    StateFields state = {};
     int param = 0;
     double value = 0.0;
     Signal signal = Signal::Silence;
@@ -362,8 +362,8 @@ struct Step
     bool twin = false; // the step drives the row's second instance
 };
 
-Step restore(StateSpec s) { return {Op::Restore, std::move(s)}; }
-Step expectState(StateSpec s) { return {Op::ExpectState, std::move(s)}; }
+Step restore(StateFields s) { return {Op::Restore, std::move(s)}; }
+Step expectState(StateFields s) { return {Op::ExpectState, std::move(s)}; }
 Step choose() { return {Op::Choose}; }
 Step edit(int param, double v) { return {Op::Edit, {}, param, v}; }
 Step play(Signal signal, int blocks = 1, std::vector<int> resent = {})
@@ -392,9 +392,9 @@ void PrintTo(const Row& row, std::ostream* os)
     *os << row.name;
 }
 
-const StateSpec kChanged = {{0, 3.25}, {1, 12.0}, {10, 1}, {11, 3}, {14, 0.01}, {17, 2}};
-const StateSpec kChangedBypassed = {{1, 12.0}, {10, 1}, {17, 4}, {kBypass, 1}};
-const StateSpec kFactoryBypassed = {{kBypass, 1}};
+const StateFields kChanged = {{0, 3.25}, {1, 12.0}, {10, 1}, {11, 3}, {14, 0.01}, {17, 2}};
+const StateFields kChangedBypassed = {{1, 12.0}, {10, 1}, {17, 4}, {kBypass, 1}};
+const StateFields kFactoryBypassed = {{kBypass, 1}};
 constexpr int kResentTailBlocks = 300;
 
 const Row kRows[] = {
