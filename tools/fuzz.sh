@@ -28,7 +28,7 @@ GUI_LIBS="$(pkg-config --libs $GUI_PACKAGES) -ldl"
 
 # name | reader sources | corpus folder | extra compile flags | extra libraries
 TARGETS=(
-    "wavedata|source/wavedata.cpp|tests/fuzz/corpus/wavedata||"
+    "wavedata|source/core/wavedata.cpp|tests/fuzz/corpus/wavedata||"
     "uidesc|$(echo sdk/vstgui/src/*.cpp)|tests/fuzz/corpus/uidesc|$GUI_CFLAGS|$GUI_LIBS"
 )
 
@@ -43,7 +43,7 @@ for entry in "${TARGETS[@]}"; do
     # shellcheck disable=SC2086
     "$CXX_FUZZ" -std=c++17 -O1 -g -fno-omit-frame-pointer \
         -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-        -Wall -Wextra -Isource $cflags \
+        -Wall -Wextra -Isource/core $cflags \
         "tests/fuzz/${name}_fuzz.cpp" $sources $libs -o "$binary"
 
     echo "-- regression run over $corpus"
