@@ -1,0 +1,365 @@
+// The component state and its hand-over to the audio thread. getState, setState and
+// setComponentState read and write the stream on the main thread; restored values reach the
+// plug-in through the wait-free handoff, which the audio thread takes at the start of each block
+// and the main thread applies itself while the processor is inactive.
+#include "VSTProcessor.h"
+
+#include "NormalizedValue.h"
+
+#include "base/source/fstreamer.h"
+#include "pluginterfaces/base/ibstream.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Steinberg {
+namespace Vst {
+namespace Vodu2VST3 {
+
+namespace {
+
+// The component state's field for one control, by its value type; none for value type 4.
+enum class Field { None, Int32, Float32, Float64, UInt32 };
+
+Field fieldOf(const CUICtrl* ctrl)
+{
+    switch (ctrl->valueType) {
+    case kValueInt:
+        return Field::Int32;
+    case kValueFloat:
+        return Field::Float32;
+    case kValueDouble:
+        return Field::Float64;
+    case kValueUnsigned:
+        return Field::UInt32;
+    default:
+        return Field::None;
+    }
+}
+
+// Reads one control field; false when the stream ends or the value is not a number.
+bool readField(IBStreamer& s, Field field, double& value)
+{
+    switch (field) {
+    case Field::Int32: {
+        int32 v = 0;
+        if (!s.readInt32(v))
+            return false;
+        value = v;
+        return true;
+    }
+    case Field::Float32: {
+        float v = 0.f;
+        if (!s.readFloat(v))
+            return false;
+        value = v;
+        return std::isfinite(v);
+    }
+    case Field::Float64: {
+        double v = 0.0;
+        if (!s.readDouble(v))
+            return false;
+        value = v;
+        return std::isfinite(v);
+    }
+    case Field::UInt32: {
+        uint32 v = 0;
+        if (!s.readInt32u(v))
+            return false;
+        value = v;
+        return true;
+    }
+    case Field::None:
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Handoff
+// ---------------------------------------------------------------------------------------------
+
+void PendingControlWrites::allocate(size_t controls)
+{
+    values.assign(controls, 0.f);
+    present.assign(controls, 0);
+    clear();
+}
+
+void PendingControlWrites::clear()
+{
+    std::fill(present.begin(), present.end(), 0);
+    hasBypass = false;
+    hasJoystick = false;
+}
+
+void PendingControlWrites::mergeFrom(const PendingControlWrites& newer)
+{
+    for (size_t i = 0; i < values.size() && i < newer.values.size(); ++i) {
+        if (newer.present[i]) {
+            values[i] = newer.values[i];
+            present[i] = 1;
+        }
+    }
+    if (newer.hasBypass) {
+        hasBypass = true;
+        bypass = newer.bypass;
+    }
+    if (newer.hasJoystick) {
+        hasJoystick = true;
+        joystickX = newer.joystickX;
+        joystickY = newer.joystickY;
+    }
+}
+
+void ControlWriteHandoff::allocate(size_t controls)
+{
+    for (PendingControlWrites* set : {&slots[0], &slots[1], &slots[2], &pending})
+        set->allocate(controls);
+}
+
+void ControlWriteHandoff::publish(const PendingControlWrites& writes)
+{
+    if (caughtUp())
+        pending.clear();
+    ++published;
+    pending.mergeFrom(writes);
+
+    // A set the reader has not taken is taken back (our free slot goes in its place, not fresh,
+    // so the reader passes it by) and the new writes go on top of it.
+    int target = back;
+    int current = middle.load(std::memory_order_acquire);
+    if ((current & kFresh) &&
+        middle.compare_exchange_strong(current, back, std::memory_order_acq_rel,
+                                       std::memory_order_acquire))
+        target = current & 3;
+    else
+        slots[target].clear();
+    slots[target].mergeFrom(writes);
+    slots[target].serial = published;
+    back = middle.exchange(target | kFresh, std::memory_order_acq_rel) & 3;
+}
+
+PendingControlWrites* ControlWriteHandoff::take()
+{
+    if (!(middle.load(std::memory_order_acquire) & kFresh))
+        return nullptr;
+    // The writer may have taken the set back in the meantime: what comes out is then not fresh.
+    const int got = middle.exchange(front, std::memory_order_acq_rel);
+    front = got & 3;
+    return (got & kFresh) ? &slots[front] : nullptr;
+}
+
+void ControlWriteHandoff::markApplied(const PendingControlWrites& set)
+{
+    applied.store(set.serial, std::memory_order_release);
+}
+
+bool ControlWriteHandoff::caughtUp() const
+{
+    return applied.load(std::memory_order_acquire) == published;
+}
+
+const PendingControlWrites& ControlWriteHandoff::unapplied()
+{
+    if (caughtUp())
+        pending.clear();
+    return pending;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------------------------
+
+void Processor::showControlValue(int32 position)
+{
+    if (position >= 0 && static_cast<size_t>(position) < m_shownCount)
+        m_shownValues[static_cast<size_t>(position)].store(
+            m_plugIn->getParameterValue(static_cast<unsigned>(position)),
+            std::memory_order_relaxed);
+}
+
+void Processor::showJoystick()
+{
+    float x = 0.f;
+    float y = 0.f;
+    m_plugIn->getVectorJSValues(x, y);
+    m_shownJoystickX.store(x, std::memory_order_relaxed);
+    m_shownJoystickY.store(y, std::memory_order_relaxed);
+}
+
+void Processor::applyPendingWrites()
+{
+    if (!m_plugIn)
+        return;
+    PendingControlWrites* w = m_handoff.take();
+    if (!w)
+        return;
+    for (size_t i = 0; i < w->values.size() && i < m_shownCount; ++i) {
+        if (!w->present[i])
+            continue;
+        m_plugIn->setParameterValue(static_cast<unsigned>(i), w->values[i]);
+        showControlValue(static_cast<int32>(i));
+    }
+    if (w->hasBypass)
+        m_bypass = w->bypass;
+    if (w->hasJoystick) {
+        m_plugIn->setVectorJSXValue(w->joystickX, true);
+        m_plugIn->setVectorJSYValue(w->joystickY, true);
+        showJoystick();
+    }
+    m_handoff.markApplied(*w);
+}
+
+bool Processor::readState(IBStream* state, PendingControlWrites& into)
+{
+    if (!state || !m_plugIn)
+        return false;
+    IBStreamer s(state, kLittleEndian);
+    uint64 version = 0;
+    if (!s.readInt64u(version))
+        return false;
+    const int32 count = m_plugIn->getControlCount();
+    for (int32 i = 0; i < count; ++i) {
+        const auto pos = static_cast<size_t>(i);
+        if (pos < into.present.size())
+            into.present[pos] = 0;
+        CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
+        if (!ctrl)
+            continue;
+        Field field = fieldOf(ctrl);
+        double value = 0.0;
+        if (!readField(s, field, value))
+            return false;
+        if (field != Field::None && pos < into.values.size()) {
+            into.values[pos] = static_cast<float>(value);
+            into.present[pos] = 1;
+        }
+    }
+    int16 bypass = 0;
+    if (!s.readInt16(bypass))
+        return false;
+    into.hasBypass = true;
+    into.bypass = bypass != 0;
+    into.hasJoystick = version >= 1;
+    if (into.hasJoystick) {
+        if (!s.readFloat(into.joystickX) || !s.readFloat(into.joystickY) ||
+            !std::isfinite(into.joystickX) || !std::isfinite(into.joystickY))
+            return false;
+    }
+    return true;
+}
+
+PendingControlWrites Processor::newControlWrites() const
+{
+    PendingControlWrites writes;
+    writes.allocate(m_shownCount);
+    return writes;
+}
+
+void Processor::commitControlWrites(const PendingControlWrites& writes)
+{
+    std::lock_guard<std::mutex> lock(m_handoffWriter);
+    m_handoff.publish(writes);
+    if (!m_active)
+        applyPendingWrites();
+}
+
+tresult PLUGIN_API Processor::setState(IBStream* state)
+{
+    // The whole stream is read before anything is applied: a short or garbled stream changes
+    // nothing. Bytes after the known fields are left unread.
+    PendingControlWrites read = newControlWrites();
+    if (!readState(state, read))
+        return kResultFalse;
+    commitControlWrites(read);
+    m_heldProgram = shownProgram();
+    return kResultOk;
+}
+
+tresult PLUGIN_API Processor::getState(IBStream* state)
+{
+    if (!state || !m_plugIn)
+        return kResultFalse;
+    IBStreamer s(state, kLittleEndian);
+    if (!s.writeInt64u(VSTPluginVersion))
+        return kResultFalse;
+    // What the plug-in holds, with what a restore or preset load has handed over and the audio
+    // thread not yet applied: hosts save sessions and take undo snapshots right after a restore.
+    std::lock_guard<std::mutex> lock(m_handoffWriter);
+    const PendingControlWrites& pending = m_handoff.unapplied();
+    const int32 count = m_plugIn->getControlCount();
+    for (int32 i = 0; i < count; ++i) {
+        CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
+        if (!ctrl)
+            continue;
+        const auto pos = static_cast<size_t>(i);
+        float plain = pos < m_shownCount ? m_shownValues[pos].load(std::memory_order_relaxed) : 0.f;
+        if (pos < pending.present.size() && pending.present[pos])
+            plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), pending.values[pos]);
+        bool ok = true;
+        switch (fieldOf(ctrl)) {
+        case Field::Int32:
+            ok = s.writeInt32(static_cast<int32>(plain));
+            break;
+        case Field::Float32:
+            ok = s.writeFloat(plain);
+            break;
+        case Field::Float64:
+            ok = s.writeDouble(static_cast<double>(plain));
+            break;
+        case Field::UInt32:
+            // The plain value is a list index, which never leaves 0..entries - 1.
+            ok = s.writeInt32u(static_cast<uint32>(static_cast<int64>(plain)));
+            break;
+        case Field::None:
+            break;
+        }
+        if (!ok)
+            return kResultFalse;
+    }
+    const bool bypass = pending.hasBypass ? pending.bypass : m_bypass.load();
+    float joystickX = m_shownJoystickX.load(std::memory_order_relaxed);
+    float joystickY = m_shownJoystickY.load(std::memory_order_relaxed);
+    if (pending.hasJoystick) {
+        joystickX = std::min(std::max(pending.joystickX, -1.f), 1.f);
+        joystickY = std::min(std::max(pending.joystickY, -1.f), 1.f);
+    }
+    if (!s.writeInt16(bypass ? 1 : 0) || !s.writeFloat(joystickX) || !s.writeFloat(joystickY))
+        return kResultFalse;
+    return kResultOk;
+}
+
+tresult PLUGIN_API Processor::setComponentState(IBStream* state)
+{
+    if (!m_plugIn)
+        return kResultFalse;
+    // Read whole, then set the controller's parameters; the plug-in is left alone.
+    PendingControlWrites read = newControlWrites();
+    if (!readState(state, read))
+        return kResultFalse;
+    for (size_t i = 0; i < read.values.size(); ++i)
+        if (read.present[i])
+            setParamNormalizedFromFile(static_cast<ParamID>(i), read.values[i]);
+    setParamNormalizedFromFile(kParamBypass, read.bypass ? 1.0 : 0.0);
+    if (read.hasJoystick) {
+        setParamNormalizedFromFile(kParamJoystickX, 0.5 * read.joystickX + 0.5);
+        setParamNormalizedFromFile(kParamJoystickY, 0.5 * read.joystickY + 0.5);
+    }
+    doBulkCheckUpdateGUI();
+    return kResultOk;
+}
+
+tresult Processor::setParamNormalizedFromFile(ParamID id, ParamValue plainValue)
+{
+    Parameter* param = getParameterObject(id);
+    if (!param)
+        return kResultFalse;
+    return EditController::setParamNormalized(id, clampUnit(param->toNormalized(plainValue)));
+}
+
+} // namespace Vodu2VST3
+} // namespace Vst
+} // namespace Steinberg
