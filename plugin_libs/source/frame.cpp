@@ -1,7 +1,5 @@
 #include "frame.h"
 
-#include "filtering.h"
-
 #include <emmintrin.h>
 
 void UNDENORMALISE_VEC(float* x, int n)
@@ -23,9 +21,4 @@ void Frame::ApplyGain(float g)
 {
     for (int i = 0; i < length; ++i)
         buffer[i] = g * buffer[i];
-}
-
-void Frame::ApplySOS(Sos s)
-{
-    s.SosApply(*this);
 }

@@ -28,7 +28,8 @@ public:
 
     // Every sample becomes g * sample.
     void ApplyGain(float g);
-    // Runs a copy of the cascade over the block; the caller's cascade keeps its state.
+    // Runs a copy of the cascade over the block; the caller's cascade keeps its state. Defined
+    // with the cascade (filtering.cpp), so that this file needs no more of it than its name.
     void ApplySOS(Sos s);
 
     float* buffer;
