@@ -3,10 +3,11 @@
 // table into control descriptors bound to the members below.
 #pragma once
 
+#include "core/plugin.h"
+
 #include "fft_filt.h"
 #include "filtering.h"
 #include "hp.h"
-#include "plugin.h"
 #include "stack.h"
 #include "tube.h"
 

@@ -1,7 +1,7 @@
 #include "VSTMidiEventList.h"
 
-#include "plugin.h"
-#include "synthfunctions.h"
+#include "core/plugin.h"
+#include "core/synthfunctions.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // to 0..127.
 #pragma once
 
-#include "pluginconstants.h"
+#include "core/pluginconstants.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
 

@@ -6,7 +6,7 @@
 // the block's end. Values handed out are clamped to 0..1.
 #pragma once
 
-#include "pluginconstants.h"
+#include "core/pluginconstants.h"
 
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 

@@ -13,7 +13,7 @@
 
 #include "VSTMidiEventList.h"
 #include "VSTParamUpdateQueue.h"
-#include "plugin.h"
+#include "core/plugin.h"
 
 #include "vst3/singlecomponenteffect.h"
 #include "vstgui/plugin-bindings/vst3editordelegate.h"

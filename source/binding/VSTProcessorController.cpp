@@ -4,7 +4,7 @@
 #include "VSTProcessor.h"
 
 #include "LogParameter.h"
-#include "synthfunctions.h"
+#include "core/synthfunctions.h"
 
 #include "pluginterfaces/base/ustring.h"
 #include "public.sdk/source/vst/vstparameters.h"

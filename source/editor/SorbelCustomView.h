@@ -8,7 +8,7 @@
 // Called on: main thread (the host's view calls and the plug-in GUI's callbacks).
 #pragma once
 
-#include "plugin.h"
+#include "core/plugin.h"
 
 #include "vstgui/plugin-bindings/vstguieditor.h"
 

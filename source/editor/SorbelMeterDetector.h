@@ -4,7 +4,7 @@
 // shows the 60 dB scale folded back onto 0..1 (-60 dB and below 0, 0 dB 1).
 #pragma once
 
-#include "envelopedetector.h"
+#include "core/envelopedetector.h"
 
 class CSorbelMeterDetector : public CEnvelopeDetector
 {

@@ -1,6 +1,6 @@
 #include "VST3EditorSb.h"
 
-#include "VSTProcessor.h"
+#include "binding/VSTProcessor.h"
 
 namespace Steinberg {
 namespace Vst {

@@ -6,7 +6,7 @@
 //     host as further edits.
 #pragma once
 
-#include "plugin.h"
+#include "core/plugin.h"
 
 #include "vstgui/plugin-bindings/vst3editor.h"
 

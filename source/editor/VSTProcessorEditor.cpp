@@ -4,7 +4,7 @@
 //
 // The description is outside input: every attribute is tested before use, numbers are read with
 // bounds, and a bitmap name that could leave the resources folder gives no bitmap.
-#include "VSTProcessor.h"
+#include "binding/VSTProcessor.h"
 
 #include "KickButtonSb.h"
 #include "PadControllerSb.h"

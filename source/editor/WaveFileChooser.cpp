@@ -1,6 +1,6 @@
 #include "WaveFileChooser.h"
 
-#include "wavedata.h"
+#include "core/wavedata.h"
 
 #include "vstgui/lib/cfileselector.h"
 

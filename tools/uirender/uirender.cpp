@@ -7,7 +7,7 @@
 //       the plug-in's editor as a host gets it: a Processor (the bundle's code, linked into this
 //       tool) at its factory preset makes its "editor" view, which is built offscreen from the
 //       description file and bitmaps in <bundle>/Contents/Resources
-#include "VSTProcessor.h"
+#include "binding/VSTProcessor.h"
 
 #include "vstgui/plugin-bindings/vst3editor.h"
 #include "vstgui/vstgui.h"
