@@ -48,3 +48,7 @@ endif()
 if(TARGET vlk_editor)
     target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_editor PkgConfig::X11)
 endif()
+# It checks the dials' printed scales, from the generator's layout table, against the read-outs.
+if(TARGET vlk_facegen_layout)
+    target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_facegen_layout)
+endif()
