@@ -48,6 +48,10 @@ endif()
 if(TARGET vlk_editor)
     target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_editor PkgConfig::X11)
 endif()
+# It checks the dials' printed scales, from the generator's layout table, against the read-outs.
+if(TARGET vlk_facegen_layout)
+    target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_facegen_layout)
+endif()
 # The race suite also runs the framework's Processor and editor in-process, on a test plug-in
 # with what the product leaves out (sample-accurate queues, smoothing).
 if(TARGET integration_race_tests)
