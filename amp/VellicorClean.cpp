@@ -38,6 +38,9 @@ struct ControlRow {
     float defaultValue;
     double preset0; // the factory preset's value
     bool voltOctave;
+    // Decimals of the host's display text. The reverb level spans only 0 to 0.03: with two
+    // decimals its whole travel would read in four values and an audible 0.004 as 0.00.
+    int decimals = 2;
 };
 
 // Chain-rate samples the resamplers and the cabinet need to settle after the reverb's return ends.
@@ -54,6 +57,7 @@ constexpr unsigned kLoudspeakerId = 41;
 // the state stream; ctrlId is what userInterfaceChange receives (17 to 40 are unused).
 const ControlRow kControls[] = {
     // ctrlId, member, member name, label, kind, minimum, maximum, default, preset 0, volt/octave
+    // [, decimals]
     {0, bound(&CVellicorClean::m_preGainClean), "m_preGainClean", "Gain Clean", kCtrlContinuous,
      0.f, 10.f, 1.f, 1.0, false},
     {1, bound(&CVellicorClean::m_preGainDirty), "m_preGainDirty", "Gain Drive", kCtrlContinuous,
@@ -82,7 +86,7 @@ const ControlRow kControls[] = {
     {13, bound(&CVellicorClean::m_reverbtype), "m_reverbtype", "reverb_type", kCtrlContinuous, 0.f,
      1.f, 1.f, 1.0, false},
     {14, bound(&CVellicorClean::m_freverb_gain), "m_freverb_gain", "reverb", kCtrlContinuous, 0.f,
-     0.03f, 0.f, 0.0, false},
+     0.03f, 0.f, 0.0, false, 4},
     {15, bound(&CVellicorClean::m_HQverb), "m_HQverb", "HQverb", kCtrlContinuous, 0.f, 1.f, 0.f,
      0.0, false},
     {16, bound(&CVellicorClean::m_fpresence), "m_fpresence", "Presence", kCtrlContinuous, 0.f, 1.f,
@@ -123,7 +127,7 @@ CUICtrl describe(const ControlRow& row, CVellicorClean& amp, int outIndex) {
     c.enumList = isList ? kLoudspeakers : kUnusedEntries;
     c.voltOctave = row.voltOctave;
     c.outIndex = outIndex;
-    c.displayInts[16] = isList ? 0 : 2;
+    c.displayInts[16] = isList ? 0 : row.decimals;
     c.presetValues[0] = row.preset0;
     return c;
 }

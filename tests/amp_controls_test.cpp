@@ -87,7 +87,8 @@ TEST_F(AmpControls, TheWholeTable) {
         EXPECT_EQ(c->midiCc, 3u);
         EXPECT_EQ(c->midiChannel, 0u);
         EXPECT_EQ(c->outIndex, int(i));
-        EXPECT_EQ(c->displayInts[16], i == 17 ? 0 : 2);
+        // The reverb level's small range shows four decimals, the cabinet list none.
+        EXPECT_EQ(c->displayInts[16], i == 17 ? 0 : (i == 14 ? 4 : 2));
         EXPECT_EQ(c->pDouble, nullptr);
         EXPECT_EQ(c->pMeter, nullptr);
 

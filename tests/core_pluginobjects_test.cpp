@@ -87,19 +87,38 @@ TEST(ControlDescriptor, LongTextsAreCutAndNullTextsBecomeEmpty) {
     EXPECT_STREQ(assigned.label, "");
 }
 
-TEST(ControlDescriptor, CopyZeroesTheSmootherAssignmentKeepsIt) {
+// A queue that yields nothing; only its address is looked at.
+class IdleQueue : public IParamUpdateQueue {
+public:
+    int32_t getParameterIndex() override { return 0; }
+    bool getValueAtOffset(long, double, double&) override { return false; }
+    bool getNextValue(double&) override { return false; }
+};
+
+// The smoothing state and the sample-accurate queue link are the control's own: the audio
+// thread rewrites them while the main thread copies descriptors (the editor's list).
+TEST(ControlDescriptor, CopyZeroesTheSmoothingAndTheQueueLinkAssignmentKeepsThem) {
+    IdleQueue sourceQueue, ownQueue;
     CUICtrl source;
     source.smoother.initParamSmoother(100.f, 44100.f, 3.f);
+    source.smoothTarget = 4.f;
+    source.paramQueue = &sourceQueue;
     CUICtrl copy(source);
     EXPECT_EQ(copy.smoother.a, 0.f);
     EXPECT_EQ(copy.smoother.z, 0.f);
+    EXPECT_EQ(copy.smoothTarget, 0.f);
+    EXPECT_EQ(copy.paramQueue, nullptr);
 
     CUICtrl assigned;
     assigned.smoother.initParamSmoother(10.f, 48000.f, 7.f);
+    assigned.smoothTarget = 8.f;
+    assigned.paramQueue = &ownQueue;
     const float a = assigned.smoother.a;
     assigned = source;
     EXPECT_EQ(assigned.smoother.a, a);
     EXPECT_EQ(assigned.smoother.z, 7.f);
+    EXPECT_EQ(assigned.smoothTarget, 8.f);
+    EXPECT_EQ(assigned.paramQueue, &ownQueue);
 
     assigned.setLabel("self");
     const char* label = assigned.label;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -206,4 +207,30 @@ TEST_F(Faceplate, TheMouseEditsEveryControl)
             EXPECT_EQ(c->getValue(), c->getMin()); // a push button springs back
         }
     }
+}
+
+TEST_F(Faceplate, TheBypassLampLightsWhenBypassed)
+{
+    // The lamp above the footswitch is the reddest spot of the control: glowing red while the
+    // amplifier is bypassed (value 1), a dark jewel while it plays.
+    CControl* bypass = editableControl(0x808);
+    ASSERT_NE(bypass, nullptr);
+    const CRect r = bypass->getViewSize();
+    const auto reddest = [&](float value) {
+        bypass->setValue(value);
+        CCairoDrawContext ctx(static_cast<int32_t>(size.x), static_cast<int32_t>(size.y));
+        frame->drawFrame(&ctx);
+        int most = -255;
+        const auto lampBottom = static_cast<int32_t>(r.top + r.getHeight() / 3);
+        for (auto y = static_cast<int32_t>(r.top); y < lampBottom; ++y)
+            for (auto x = static_cast<int32_t>(r.left); x < static_cast<int32_t>(r.right); ++x) {
+                const CColor c = ctx.getPixel(x, y);
+                most = std::max(most, c.red - (c.green + c.blue) / 2);
+            }
+        return most;
+    };
+    const int playing = reddest(0.f);
+    const int bypassed = reddest(1.f);
+    EXPECT_GT(bypassed, 150);
+    EXPECT_LT(playing, 90);
 }

@@ -48,3 +48,14 @@ endif()
 if(TARGET vlk_editor)
     target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_editor PkgConfig::X11)
 endif()
+# It checks the dials' printed scales, from the generator's layout table, against the read-outs.
+if(TARGET vlk_facegen_layout)
+    target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_facegen_layout)
+endif()
+# The race suite also runs the framework's Processor and editor in-process, on a test plug-in
+# with what the product leaves out (sample-accurate queues, smoothing).
+if(TARGET integration_race_tests)
+    target_link_libraries(integration_race_tests PRIVATE vlk_binding vlk_editor)
+    target_compile_definitions(integration_race_tests PRIVATE
+                               VLK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+endif()

@@ -8,6 +8,7 @@
 
 #include "VSTProcessor.h"
 #include "VellicorClean.h"
+#include "layout.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "vst3/runloop.h"
@@ -207,6 +208,8 @@ protected:
         ASSERT_EQ(processor->process(data), kResultOk);
     }
 
+    double pointerAngle(ParamID id, ParamValue value, double start, double sweep);
+
     vlk::test::RecordingHandler handler;
     CVellicorClean* amp = nullptr; // owned by the processor
     Processor* processor = nullptr;
@@ -301,23 +304,126 @@ TEST_F(FaceplateEditor, TheFactoryButtonLoadsTheFactoryPreset)
     EXPECT_FLOAT_EQ(editable(0)->getValueNormalized(), 0.1f);
 }
 
-TEST_F(FaceplateEditor, TheCabinetSelectorPointsAtTheCabinetTheAmplifierPlays)
+TEST_F(FaceplateEditor, TheCabinetSelectorSendsOnlyTheListsPositions)
 {
-    // Drags of different lengths leave the host's value between the list's steps; the knob, its
-    // read-out and the amplifier agree on the cabinet wherever it lands.
+    // Drags of any length and the wheel send the host only the list's own values, k / 5; the
+    // knob, its read-out and the amplifier agree on the cabinet wherever it lands.
     const char* names[] = {"NoCab", "Cab1", "Cab2", "Cab3", "Cab4", "Cab5"};
+    const std::vector<std::string> steps = {"0.000", "0.200", "0.400", "0.600", "0.800", "1.000"};
     CControl* selector = editable(17);
     ASSERT_NE(selector, nullptr);
-    for (double up : {10.0, 20.0, 33.0, 50.0, 66.0, 96.0, 130.0, 160.0, -40.0}) {
-        SCOPED_TRACE(up);
-        drag(selector, up);
-        deliver(17, processor->getParamNormalized(17));
-        const int shown = static_cast<int>(std::lround(selector->getValue()));
-        ASSERT_GE(shown, 0);
-        ASSERT_LE(shown, 5);
-        EXPECT_EQ(selector->getValue(), static_cast<float>(shown)); // a whole position
+    const auto check = [&](const std::vector<std::string>& calls) {
+        for (const std::string& call : calls)
+            if (call.rfind("perform 17 ", 0) == 0) {
+                EXPECT_NE(std::find(steps.begin(), steps.end(), call.substr(11)), steps.end())
+                    << call;
+            }
+        const ParamValue sent = processor->getParamNormalized(17);
+        const int shown = static_cast<int>(std::lround(sent * 5));
+        EXPECT_EQ(sent, shown / 5.0);
+        deliver(17, sent);
+        EXPECT_EQ(selector->getValue(), static_cast<float>(shown)); // the knob on a position
         EXPECT_EQ(std::string(readout(17)->getText()), names[shown]);
         EXPECT_EQ(amp->m_uMyHp, static_cast<unsigned>(shown));
-        drag(selector, -up); // back towards where it was
+    };
+    for (double up : {10.0, 20.0, 33.0, 50.0, 66.0, 96.0, 130.0, 160.0, -40.0}) {
+        SCOPED_TRACE(up);
+        check(drag(selector, up));
+        check(drag(selector, -up)); // back towards where it was
+    }
+
+    // A drag that stays nearest the current position sends nothing and leaves the knob on it.
+    handler.calls.clear();
+    const ParamValue before = processor->getParamNormalized(17);
+    const std::vector<std::string> small = drag(selector, before < 0.5 ? 12 : -12);
+    EXPECT_EQ(std::count_if(small.begin(), small.end(),
+                            [](const std::string& c) { return c.rfind("perform", 0) == 0; }),
+              0);
+    EXPECT_EQ(processor->getParamNormalized(17), before);
+    check(small);
+
+    // One notch of the wheel is one position, up and down.
+    for (float notch : {1.f, 1.f, -1.f, -1.f, -1.f}) {
+        const int from = static_cast<int>(std::lround(processor->getParamNormalized(17) * 5));
+        handler.calls.clear();
+        frame->onWheel(selector->getViewSize().getCenter(), kMouseWheelAxisY, notch,
+                       CButtonState());
+        EXPECT_EQ(std::lround(processor->getParamNormalized(17) * 5),
+                  std::min(5, std::max(0, from + static_cast<int>(notch))));
+        check(handler.calls);
+    }
+}
+
+// Sets a parameter as a host does and answers the knob's pointer angle, from the frame its
+// filmstrip shows.
+double FaceplateEditor::pointerAngle(ParamID id, ParamValue value, double start, double sweep)
+{
+    processor->setParamNormalized(id, value);
+    auto* knob = dynamic_cast<CAnimKnob*>(editable(id));
+    if (!knob)
+        return -1000;
+    const int32_t frames = knob->getNumSubPixmaps();
+    const CCoord h = knob->getHeightOfOneImage();
+    const double frame = filmstripOffset(knob->getValueNormalized(), h, frames) / h;
+    return start + sweep * frame / (frames - 1);
+}
+
+TEST_F(FaceplateEditor, DialReadoutAndHostShowTheSameNumber)
+{
+    // Every number printed around a knob, set where the faceplate prints it, is the number the
+    // read-out and the host's display show there, and the knob points at it (within one frame
+    // of its filmstrip). Named positions are the read-out's and the host's texts.
+    for (const facegen::Control& c : facegen::layout().controls) {
+        const auto id = static_cast<ParamID>(c.tag);
+        SCOPED_TRACE(c.tagName);
+        if (c.kind == facegen::Kind::ChickenKnob || c.kind == facegen::Kind::SkirtedKnob) {
+            EXPECT_GE(c.scale.size(), 3u); // every continuous knob is numbered
+        }
+        for (const facegen::Mark& m : c.scale) {
+            SCOPED_TRACE(m.value);
+            const double angle =
+                pointerAngle(id, m.position, facegen::kSweepStart, facegen::kSweep);
+            EXPECT_NEAR(angle, facegen::markAngle(m), facegen::kSweep / 60);
+            const std::string shown = std::string(readout(id)->getText());
+            EXPECT_EQ(shown, displayText(id));
+            // The read-out's number, to the decimals it shows, is the printed one.
+            const size_t point = shown.find('.');
+            const int decimals = point == std::string::npos ? 0 : int(shown.size() - point - 1);
+            const double printed = m.numbered ? std::stod(facegen::markText(m.value)) : m.value;
+            EXPECT_NEAR(std::stod(shown), printed, 0.5 * std::pow(10.0, -decimals) + 1e-12);
+        }
+        if (c.kind != facegen::Kind::Selector && c.kind != facegen::Kind::MiniKnob)
+            continue;
+        const int n = static_cast<int>(c.positions.size());
+        for (int p = 0; p < n; ++p) {
+            SCOPED_TRACE(c.positions[p]);
+            const ParamValue value = static_cast<double>(p) / (n - 1);
+            const double angle = pointerAngle(id, value, 0, 1);
+            if (c.kind == facegen::Kind::Selector) {
+                EXPECT_NEAR(facegen::stepAngle(c, p),
+                            facegen::kSelectorStart + facegen::kSelectorSweep * angle, 1e-9);
+            } else {
+                EXPECT_EQ(std::lround(angle * 6 + 1) / 2, p); // frame f shows position (f + 1) / 2
+            }
+            EXPECT_EQ(std::string(readout(id)->getText()), c.positions[p]);
+            EXPECT_EQ(displayText(id), c.positions[p]);
+        }
+    }
+}
+
+TEST_F(FaceplateEditor, TheReverbLevelReadsEveryStepOfADrag)
+{
+    // 0 to 0.03 over 200 pixels: each pixel is 0.00015, and 0.004 is clearly audible.
+    processor->setParamNormalized(14, 0.004 / 0.03);
+    EXPECT_EQ(std::string(readout(14)->getText()), "0.0040");
+    EXPECT_EQ(displayText(14), "0.0040");
+    processor->setParamNormalized(14, 0);
+    std::string last = std::string(readout(14)->getText());
+    for (int i = 0; i < 5; ++i) {
+        drag(editable(14), 2);
+        const std::string now = std::string(readout(14)->getText());
+        EXPECT_NE(now, last);
+        EXPECT_EQ(now, displayText(14));
+        last = now;
     }
 }

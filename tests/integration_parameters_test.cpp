@@ -42,7 +42,7 @@ const Expected kParameters[] = {
     {11, "HP", kAuto, 0, 0.0, "1"},
     {12, "Drive volume", kAuto, 0, 0.5, "1.00"},
     {13, "reverb_type", kAuto, 0, 1.0, "1"},
-    {14, "reverb", kAuto, 0, 0.0, "0.00"},
+    {14, "reverb", kAuto, 0, 0.0, "0.0000"},
     {15, "HQverb", kAuto, 0, 0.0, "0"},
     {16, "Presence", kAuto, 0, 0.5, "0.50"},
     // A fresh instance holds loudspeaker 1.
@@ -98,14 +98,17 @@ TEST_F(BundleTest, DisplayTextsAcrossTheRange)
     } cases[] = {
         {0, 0.0, "0.00"},       {0, 1.0, "10.00"},     {0, 0.25, "2.50"},
         {1, 0.0, "1.00"},       {1, 1.0, "60.00"},     {11, 1.0, "4"},
-        {11, 1.0 / 3.0, "2"},      {14, 1.0, "0.03"},     {17, 0.0, "NoCab"},
+        {11, 1.0 / 3.0, "2"},      {14, 1.0, "0.0300"},     {17, 0.0, "NoCab"},
         {17, 1.0, "Cab5"},      {17, 0.6, "Cab3"},     {0x808, 1.0, "1.0000"},
         {0x800, 0.5, "0.5"},    {0x8005, 0.25, "0.25"},
+        // The reverb level shows every step of a drag: 0.004 is audible, 2 pixels of 200 are
+        // 0.0003.
+        {14, 2.0 / 15, "0.0040"}, {14, 0.01, "0.0003"},
         // Values outside 0..1 show the held value, not a number the default.
         {17, kNaN, "Cab1"},     {17, kInf, "Cab5"},    {17, -kInf, "NoCab"},
         {17, -1.0, "NoCab"},    {17, 1e300, "Cab5"},   {0, kNaN, "1.00"},
         {0, 7.0, "10.00"},      {0, -kInf, "0.00"},    {1, 1e300, "60.00"},
-        {14, kNaN, "0.00"},     {0x808, kInf, "1.0000"},
+        {14, kNaN, "0.0000"},     {0x808, kInf, "1.0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(c.normalized));

@@ -1,14 +1,21 @@
 // Run under ThreadSanitizer (tools/tsan.sh): state restores from the main thread while the audio
 // thread processes (no main-thread write races a block, and the audio thread never waits for
-// the main thread); two instances on two threads; the factory and the reference counts used
-// from many threads at once.
+// the main thread); editors opened and closed under automation; two instances on two threads;
+// the factory and the reference counts used from many threads at once.
+#include "binding_host_fakes.h"
+#include "editor_support.h"
+#include "gui_x11_support.h"
 #include "hostlib.h"
 #include "threads_support.h"
 #include "vst2host.h"
 
+#include "pluginterfaces/gui/iplugview.h"
+#include "vst3/runloop.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <dlfcn.h>
 #include <functional>
@@ -53,19 +60,38 @@ std::unique_ptr<vlk::host::Plugin> vellicor(std::unique_ptr<vlk::host::Module>& 
     return plugin;
 }
 
-// Blocks of 64 samples on a thread of their own, each changing one parameter, until stopped.
+// Blocks on a thread of their own, each changing one parameter, until stopped.
 class AudioThread
 {
 public:
+    // 64 samples a block through the VST 3 entry.
     AudioThread(vlk::host::Plugin& plugin, ParamID id)
-        : thread([this, &plugin, id] {
+        : AudioThread([&plugin, id](int k) {
               std::vector<float> inL(64, 0.1f), inR(64, -0.1f), outL(64), outR(64);
               float* in[2] = {inL.data(), inR.data()};
               float* out[2] = {outL.data(), outR.data()};
-              int k = 0;
-              while (!done.load()) {
-                  plugin.inputChanges().add(id, 0, (k++ % 2) ? 0.25 : 0.75);
-                  EXPECT_EQ(plugin.process(in, 2, out, 2, 64), kResultOk);
+              plugin.inputChanges().add(id, 0, (k % 2) ? 0.25 : 0.75);
+              EXPECT_EQ(plugin.process(in, 2, out, 2, 64), kResultOk);
+          })
+    {
+    }
+    // 100 samples a block through the VST 2 entry, the change made on the audio thread as VST 2
+    // hosts automate.
+    AudioThread(vst_effect* fx, int32_t index)
+        : AudioThread([fx, index](int k) {
+              std::vector<float> inL(100, 0.1f), inR(100, -0.1f), outL(100), outR(100);
+              const float* in[2] = {inL.data(), inR.data()};
+              float* out[2] = {outL.data(), outR.data()};
+              fx->set_parameter(fx, index, (k % 2) ? 0.25f : 0.75f);
+              fx->process_float(fx, in, out, 100);
+          })
+    {
+    }
+    // block(k) for the k-th block.
+    explicit AudioThread(const std::function<void(int)>& block)
+        : thread([this, block] {
+              for (int k = 0; !done.load(); ++k) {
+                  block(k);
                   blocks.fetch_add(1);
               }
           })
@@ -216,17 +242,7 @@ TEST(StateRace, Vst2HostCallsWhileProcessing)
     ASSERT_TRUE(p->getChunk(chunk, error)) << error;
     p->start(48000.f, 64);
 
-    std::atomic<bool> done{false};
-    std::thread audio([&] {
-        std::vector<float> inL(100, 0.1f), inR(100, -0.1f), outL(100), outR(100);
-        const float* in[2] = {inL.data(), inR.data()};
-        float* out[2] = {outL.data(), outR.data()};
-        int k = 0;
-        while (!done.load()) {
-            fx->set_parameter(fx, 9, (k++ % 2) ? 0.25f : 0.75f); // automation on the audio thread
-            fx->process_float(fx, in, out, 100);
-        }
-    });
+    AudioThread audio(fx, 9);
     for (int i = 0; i < 500; ++i) {
         fx->set_parameter(fx, 1, (i % 3) / 2.f);
         EXPECT_GE(fx->get_parameter(fx, 9), 0.f);
@@ -236,9 +252,141 @@ TEST(StateRace, Vst2HostCallsWhileProcessing)
         EXPECT_TRUE(p->getChunk(now, error));
         EXPECT_EQ(now.size(), 90u);
     }
-    done = true;
-    audio.join();
+    audio.stop();
     p->stop();
+}
+
+// Editors opened and closed while automation plays: opening copies the plug-in's control
+// descriptors for the editor, and the open editor's timer pings, its open and close messages
+// and its drawing reach the plug-in and the controller, all on the main thread while the audio
+// thread applies a parameter change every block. Each test has an X server of its own.
+class EditorRace : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ok());
+        ASSERT_TRUE(probe.ok());
+        parent = probe.createWindow(0, 0, 1100, 500);
+    }
+    void* parentWindow() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(parent)); }
+
+    // The VST 3 way: createView, attached to the window, two ticks of the editor's timer with
+    // blocks running between them, removed and released.
+    void openAndClose(IEditController* controller, AudioThread& audio)
+    {
+        PollPlugFrame frame;
+        for (int i = 0; i < kCycles; ++i) {
+            IPlugView* view = controller->createView(ViewType::kEditor);
+            ASSERT_TRUE(view) << "cycle " << i;
+            view->setFrame(&frame);
+            EXPECT_EQ(view->attached(parentWindow(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+            const uint64_t ticks = frame.timerTicks();
+            while (frame.timerTicks() < ticks + 2)
+                frame.runOnce(-1);
+            audio.waitBlocks(2);
+            view->removed();
+            view->setFrame(nullptr);
+            view->release();
+        }
+    }
+
+    static constexpr int kCycles = 10;
+    vlktest::PrivateXServer server;
+    vlktest::XProbe probe;
+    xcb_window_t parent = 0;
+};
+
+TEST_F(EditorRace, Vst3EditorOpensAndClosesUnderAutomation)
+{
+    std::unique_ptr<vlk::host::Module> module;
+    auto plugin = vellicor(module);
+    ASSERT_TRUE(plugin);
+    std::string error;
+    ASSERT_TRUE(plugin->start(48000.0, 64, error)) << error;
+    AudioThread audio(*plugin, 9);
+    openAndClose(plugin->controller(), audio);
+    audio.stop();
+    plugin->stop();
+}
+
+TEST_F(EditorRace, Vst2EditorOpensAndClosesUnderAutomation)
+{
+    std::string error;
+    auto p = vlk::host::Vst2Plugin::load(VLK_BUNDLE_DIR, error);
+    ASSERT_TRUE(p) << error;
+    p->start(48000.f, 100);
+    AudioThread audio(p->effect(), 9);
+    for (int i = 0; i < kCycles; ++i) {
+        vst_rect* rect = nullptr;
+        ASSERT_EQ(p->dispatch(kEffEditGetRect, 0, 0, &rect), 1) << "cycle " << i;
+        ASSERT_EQ(p->dispatch(kEffEditOpen, 0, 0, parentWindow()), 1) << "cycle " << i;
+        // Idle calls as a host makes them; the editor's timer runs in those that come after
+        // its period.
+        for (int k = 0; k < 3; ++k) {
+            audio.waitBlocks(2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            p->dispatch(kEffEditIdle);
+        }
+        p->dispatch(kEffEditClose);
+    }
+    audio.stop();
+    p->stop();
+}
+
+// What the product leaves out, on the framework's own Processor: a plug-in with sample-accurate
+// queues and a smoothed Gain, both pulled and stepped every frame, so that each block links
+// queues and moves smoothing targets in the plug-in's descriptors.
+class PerFrameUpdatesPlugIn : public vlk::test::EditorPlugIn
+{
+public:
+    PerFrameUpdatesPlugIn()
+    {
+        m_optionInts[5] = 1;
+        getUICtrlByListIndex(vlk::test::kGain)->smoothOn = true;
+    }
+    bool processVSTAudioBuffer(float**, float** outputs, unsigned channels, int frames) override
+    {
+        for (int i = 0; i < frames; ++i) {
+            doVSTSampleAccurateParamUpdates();
+            smoothParameterValues();
+            for (unsigned c = 0; c < channels; ++c)
+                outputs[c][i] = values[vlk::test::kGain] + values[vlk::test::kLevel];
+        }
+        return true;
+    }
+};
+
+TEST_F(EditorRace, SampleAccurateAndSmoothedControlsUnderAnOpeningEditor)
+{
+    using vlk::test::Processor;
+    VSTGUI::setResourcePath(std::string(VLK_TEST_DATA_DIR) + "/editor");
+    auto* plugIn = new PerFrameUpdatesPlugIn;
+    auto* proc = new Processor(plugIn);
+    ASSERT_EQ(proc->initialize(nullptr), kResultOk);
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+    {
+        // Ramps of Gain and Level across every block.
+        AudioThread audio([proc](int k) {
+            std::vector<float> l(64, 0.1f), r(l), outL(64), outR(64);
+            float* in[2] = {l.data(), r.data()};
+            float* out[2] = {outL.data(), outR.data()};
+            vlk::test::Changes changes;
+            const double from = (k % 2) ? 0.75 : 0.25, to = 1.0 - from;
+            for (ParamID id : {ParamID(vlk::test::kGain), ParamID(vlk::test::kLevel)})
+                changes.queues.emplace_back(
+                    id, std::vector<std::pair<int32, double>>{{0, from}, {63, to}});
+            vlk::test::StereoBlock block(in, out, 64, &changes, nullptr);
+            EXPECT_EQ(proc->process(block.data), kResultOk);
+        });
+        openAndClose(proc, audio);
+    }
+    // The queues still drove the plug-in: Level ends on the last point of the last ramp.
+    const float level = plugIn->values[vlk::test::kLevel];
+    EXPECT_TRUE(level == 0.25f || level == 0.75f) << level;
+    proc->setActive(false);
+    proc->terminate();
+    proc->release();
 }
 
 // Two instances, each set up, processed and torn down on a thread of its own: they share

@@ -81,7 +81,9 @@ bool Processor::doControlUpdate(ProcessData& data)
         CUICtrl* ctrl =
             id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
         if (ctrl) {
-            ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
+            // Without sample-accurate queues the link stays null and is left alone.
+            if (m_sampleAccurate)
+                ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
             // The plain value in double precision, as the controller's parameter shows it, so that
             // the plug-in holds exactly what the host shows (and a re-sent value what it held).
             m_plugIn->setParameterValue(static_cast<unsigned>(id), plainFromHostValue(ctrl, v));

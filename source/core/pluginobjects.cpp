@@ -81,8 +81,10 @@ CUICtrl& CUICtrl::operator=(const CUICtrl& other) {
     return *this;
 }
 
-// Every field but the smoother (a copy starts with a zeroed one, an assigned descriptor keeps its
-// own) and the texts.
+// Every field but the smoothing state (target and smoother) and the queue link, and the texts:
+// a copy starts with them zeroed, an assigned descriptor keeps its own. They belong to the
+// control in the plug-in's list, where the audio thread rewrites them every block, while copies
+// (the editor's) are made on the main thread; so they are never read here.
 void CUICtrl::copyFieldsFrom(const CUICtrl& other) {
     kind = other.kind;
     ctrlId = other.ctrlId;
@@ -94,7 +96,6 @@ void CUICtrl::copyFieldsFrom(const CUICtrl& other) {
     initFloat = other.initFloat;
     initDouble = other.initDouble;
     initUnsigned = other.initUnsigned;
-    smoothTarget = other.smoothTarget;
     smoothTimeMs = other.smoothTimeMs;
     smoothOn = other.smoothOn;
     jsValue = other.jsValue;
@@ -116,7 +117,6 @@ void CUICtrl::copyFieldsFrom(const CUICtrl& other) {
     outIndex = other.outIndex;
     std::memcpy(displayInts, other.displayInts, sizeof displayInts);
     std::memcpy(presetValues, other.presetValues, sizeof presetValues);
-    paramQueue = other.paramQueue;
 }
 
 void CUICtrl::copyTextsFrom(const CUICtrl& other) {

@@ -47,7 +47,7 @@ public:
     float initFloat = 0.f;
     float initDouble = 0.f;
     float initUnsigned = 0.f;
-    float smoothTarget = 0.f;
+    float smoothTarget = 0.f; // rewritten every block, like the smoother; copies start at 0
     CFloatParamSmoother smoother;
     float smoothTimeMs = 100.f;
     bool smoothOn = false;
@@ -76,6 +76,8 @@ public:
     int outIndex = -1;        // record in the plug-in's outbound table, -1 none
     int displayInts[32] = {}; // [16]: decimal places of the host parameter's text
     double presetValues[kPresetSlots] = {};
+    // The control's sample-accurate queue while a block changes it: linked and read on the audio
+    // thread only, for plug-ins that ask for such queues. Copies start without a link.
     IParamUpdateQueue* paramQueue = nullptr;
 
     // Copy text into this descriptor's own buffer and point the matching field at it; null gives

@@ -47,12 +47,14 @@ constexpr double kCapRadius = 12.5;
 constexpr double kKnurlRadius = 14.5;
 constexpr double kMiniRadius = 11;
 
-// Scales printed around the knobs: ticks from a radius outwards, numbers further out.
+// Scales printed around the knobs: ticks from a radius outwards, numbers a gap beyond the long
+// ticks.
 struct Scale {
-    double tick, minor, major, numbers;
+    double tick, minor, major;
 };
-constexpr Scale kChickenScale{29, 3, 5.5, 39.5};
-constexpr Scale kSkirtedScale{25, 3, 5.5, 34.5};
+constexpr Scale kChickenScale{29, 3, 5.5};
+constexpr Scale kSkirtedScale{25, 3, 5.5};
+constexpr double kNumberGap = 2.5;
 
 constexpr double kPi = 3.14159265358979323846;
 double rad(double degrees) { return degrees * kPi / 180; }
@@ -432,29 +434,44 @@ const Glyph& digit(int d)
     return glyphs[static_cast<size_t>(d)];
 }
 
-// Draws a number centred on (x, y) in stroke digits of the given height.
-void strokeNumber(cairo_t* cr, int number, double x, double y, double height)
+// Advance of a character of the stroke digits, in digit heights: the point is narrow.
+double advance(char ch) { return ch == '.' ? 0.42 : 0.78; }
+
+// Width of a number in stroke digits of the given height.
+double strokeWidth(const std::string& text, double height)
 {
-    const std::string text = std::to_string(number);
-    const double advance = 0.78 * height;
-    const double width = advance * static_cast<double>(text.size()) - 0.18 * height;
-    double left = x - width / 2;
+    double w = -0.18;
+    for (char ch : text)
+        w += advance(ch);
+    return w * height;
+}
+
+// Draws a number (digits and a point) centred on (x, y) in stroke digits of the given height.
+void strokeNumber(cairo_t* cr, const std::string& text, double x, double y, double height)
+{
+    double left = x - strokeWidth(text, height) / 2;
     cairo_save(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_width(cr, height * 0.16);
     setColor(cr, kInk);
     for (char ch : text) {
-        for (const auto& stroke : digit(ch - '0').strokes) {
-            bool first = true;
-            for (const auto& p : stroke) {
-                const double px = left + p.first * height, py = y - height / 2 + p.second * height;
-                first ? cairo_move_to(cr, px, py) : cairo_line_to(cr, px, py);
-                first = false;
+        if (ch == '.') {
+            cairo_arc(cr, left + 0.1 * height, y + height * 0.4, height * 0.15, 0, 2 * kPi);
+            cairo_fill(cr);
+        } else {
+            for (const auto& stroke : digit(ch - '0').strokes) {
+                bool first = true;
+                for (const auto& p : stroke) {
+                    const double px = left + p.first * height,
+                                 py = y - height / 2 + p.second * height;
+                    first ? cairo_move_to(cr, px, py) : cairo_line_to(cr, px, py);
+                    first = false;
+                }
             }
+            cairo_stroke(cr);
         }
-        cairo_stroke(cr);
-        left += advance;
+        left += advance(ch) * height;
     }
     cairo_restore(cr);
 }
@@ -465,23 +482,30 @@ std::pair<double, double> polar(double cx, double cy, double radius, double degr
     return {cx + radius * std::sin(rad(degrees)), cy - radius * std::cos(rad(degrees))};
 }
 
-// 0 to 10 around a continuous knob, with a longer tick at 0, 5 and 10.
+// The knob's scale: a tick at every mark, longer where it is numbered, and the numbers outside
+// them, each as far out as its box needs to clear the ticks in its direction.
 void knobScale(cairo_t* cr, const Control& c, const Scale& s)
 {
     cairo_save(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     setColor(cr, kInk);
-    for (int i = 0; i <= 10; ++i) {
-        const double a = kSweepStart + kSweep * i / 10;
-        const double len = (i % 5 == 0) ? s.major : s.minor;
+    for (const Mark& m : c.scale) {
+        const double a = markAngle(m);
+        const double len = m.numbered ? s.major : s.minor;
         const auto [x0, y0] = polar(c.cx, c.cy, s.tick, a);
         const auto [x1, y1] = polar(c.cx, c.cy, s.tick + len, a);
         cairo_move_to(cr, x0, y0);
         cairo_line_to(cr, x1, y1);
-        cairo_set_line_width(cr, i % 5 == 0 ? 1.5 : 1.1);
+        cairo_set_line_width(cr, m.numbered ? 1.5 : 1.1);
         cairo_stroke(cr);
-        const auto [nx, ny] = polar(c.cx, c.cy, s.numbers, a);
-        strokeNumber(cr, i, nx, ny, kScaleDigitHeight);
+        if (!m.numbered)
+            continue;
+        const std::string text = markText(m.value);
+        const double halfExtent =
+            std::abs(std::sin(rad(a))) * strokeWidth(text, kScaleDigitHeight) / 2 +
+            std::abs(std::cos(rad(a))) * kScaleDigitHeight / 2;
+        const auto [nx, ny] = polar(c.cx, c.cy, s.tick + s.major + kNumberGap + halfExtent, a);
+        strokeNumber(cr, text, nx, ny, kScaleDigitHeight);
     }
     cairo_restore(cr);
 }
@@ -499,7 +523,7 @@ void positionMarks(cairo_t* cr, const Control& c)
         cairo_fill(cr);
         if (mini) {
             const auto [nx, ny] = polar(c.cx, c.cy, 23, a);
-            strokeNumber(cr, static_cast<int>(p) + 1, nx, ny, kScaleDigitHeight);
+            strokeNumber(cr, c.positions[p], nx, ny, kScaleDigitHeight);
         }
     }
 }
@@ -942,9 +966,9 @@ Surface drawStrip(Kind kind)
             drawToggle(cr, g.width / 2.0, g.height / 2.0, f == 1);
         });
     case Kind::BypassSwitch:
-        // Frame 0 (not bypassed): lamp lit.
+        // Frame 1 (bypassed): the lamp lights for what its caption says.
         return strip(kind, [](cairo_t* cr, int f, const KindGeometry& g) {
-            drawLamp(cr, g.width / 2.0, 12, 6, kLampRed, f == 0);
+            drawLamp(cr, g.width / 2.0, 12, 6, kLampRed, f == 1);
             drawFootswitch(cr, g.width / 2.0, g.height - 22);
         });
     case Kind::KickButton:

@@ -1,6 +1,11 @@
 #include "layout.h"
 
+#include "mapping.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace facegen {
 
@@ -36,15 +41,38 @@ constexpr double kPositionWidth = 44;
 constexpr double kSelectorLabelRadius = 47;
 constexpr double kMiniReadoutWidth = 30;
 
-Control knob(const char* tagName, int tag, Kind kind, double cx, double cy, const char* caption)
+Control knob(const char* tagName, int tag, Kind kind, double cx, double cy, const char* caption,
+             std::vector<Mark> scale = {})
 {
-    return Control{tagName, tag, kind, cx, cy, caption, true, {}, {}};
+    return Control{tagName, tag, kind, cx, cy, caption, true, {}, std::move(scale), {}};
+}
+
+// A scale of `intervals` even steps from lo to hi, every `numberEvery`-th mark numbered.
+std::vector<Mark> even(double lo, double hi, int intervals, int numberEvery)
+{
+    std::vector<Mark> marks;
+    for (int i = 0; i <= intervals; ++i)
+        marks.push_back({lo + (hi - lo) * i / intervals, i % numberEvery == 0});
+    return marks;
+}
+
+// The numbers and the ticks between them, in rising order.
+std::vector<Mark> marks(std::vector<double> numbers, std::vector<double> ticks)
+{
+    std::vector<Mark> all;
+    for (double v : numbers)
+        all.push_back({v, true});
+    for (double v : ticks)
+        all.push_back({v, false});
+    std::sort(all.begin(), all.end(),
+              [](const Mark& a, const Mark& b) { return a.value < b.value; });
+    return all;
 }
 
 Control toggle(const char* tagName, int tag, Kind kind, double cx, double cy, const char* caption,
                std::vector<std::string> positions)
 {
-    return Control{tagName, tag, kind, cx, cy, caption, false, std::move(positions), {}};
+    return Control{tagName, tag, kind, cx, cy, caption, false, std::move(positions), {}, {}};
 }
 
 Layout build()
@@ -63,26 +91,35 @@ Layout build()
         {"OUTPUT", {668, kRow2Top, 1020, kRow2Top + kGroupHeight}, Accent::Neutral},
     };
 
+    // The scales print each control's own values, the numbers its read-out and the host show.
+    // Knobs stand 82 pixels apart, too close for numbers beside both of two neighbours: the
+    // 0-to-1 controls number their ends and middle and tick every tenth, those that reach 2
+    // number the whole values and tick every quarter. Gain Drive follows its volt-per-octave
+    // travel, about an octave from number to number.
+    const std::vector<Mark> unit = even(0, 1, 10, 5);
+    const std::vector<Mark> twice = even(0, 2, 8, 4);
+    const std::vector<Mark> driveGain = marks({1, 2, 4, 8, 15, 30, 60}, {1.5, 3, 6, 11, 21, 42});
+
     // In host-parameter order; the id is the control's position in the plug-in's list.
     l.controls = {
-        knob("Gain Clean", 0, Kind::ChickenKnob, kColGain, kCy1, "GAIN"),
-        knob("Gain Drive", 1, Kind::ChickenKnob, kColGain, kCy2, "GAIN"),
-        knob("Flavor Drive", 2, Kind::SkirtedKnob, kColFlavor, kCy2, "FLAVOR"),
-        knob("Clean Bass", 3, Kind::SkirtedKnob, kColBass, kCy1, "BASS"),
-        knob("Clean Medium", 4, Kind::SkirtedKnob, kColMiddle, kCy1, "MIDDLE"),
-        knob("Clean High", 5, Kind::SkirtedKnob, kColTreble, kCy1, "TREBLE"),
-        knob("Drive Bass", 6, Kind::SkirtedKnob, kColBass, kCy2, "BASS"),
-        knob("Drive Medium", 7, Kind::SkirtedKnob, kColMiddle, kCy2, "MIDDLE"),
-        knob("Drive High", 8, Kind::SkirtedKnob, kColTreble, kCy2, "TREBLE"),
-        knob("Clean Volume", 9, Kind::ChickenKnob, kColVolume, kCy1, "VOLUME"),
+        knob("Gain Clean", 0, Kind::ChickenKnob, kColGain, kCy1, "GAIN", even(0, 10, 10, 1)),
+        knob("Gain Drive", 1, Kind::ChickenKnob, kColGain, kCy2, "GAIN", driveGain),
+        knob("Flavor Drive", 2, Kind::SkirtedKnob, kColFlavor, kCy2, "FLAVOR", twice),
+        knob("Clean Bass", 3, Kind::SkirtedKnob, kColBass, kCy1, "BASS", unit),
+        knob("Clean Medium", 4, Kind::SkirtedKnob, kColMiddle, kCy1, "MIDDLE", unit),
+        knob("Clean High", 5, Kind::SkirtedKnob, kColTreble, kCy1, "TREBLE", unit),
+        knob("Drive Bass", 6, Kind::SkirtedKnob, kColBass, kCy2, "BASS", unit),
+        knob("Drive Medium", 7, Kind::SkirtedKnob, kColMiddle, kCy2, "MIDDLE", unit),
+        knob("Drive High", 8, Kind::SkirtedKnob, kColTreble, kCy2, "TREBLE", unit),
+        knob("Clean Volume", 9, Kind::ChickenKnob, kColVolume, kCy1, "VOLUME", unit),
         toggle("channel switch", 10, Kind::ChannelSwitch, 78, (kCy1 + kCy2) / 2, "",
                {"CLEAN", "DRIVE"}),
         knob("HP", 11, Kind::MiniKnob, 972, kCy2, "HP"),
-        knob("Drive volume", 12, Kind::ChickenKnob, kColVolume, kCy2, "VOLUME"),
+        knob("Drive volume", 12, Kind::ChickenKnob, kColVolume, kCy2, "VOLUME", twice),
         toggle("reverb_type", 13, Kind::Toggle, 788, kCy1, "TYPE", {"SHORT", "LONG"}),
-        knob("reverb", 14, Kind::SkirtedKnob, 719, kCy1, "LEVEL"),
+        knob("reverb", 14, Kind::SkirtedKnob, 719, kCy1, "LEVEL", even(0, 0.03, 6, 2)),
         toggle("HQverb", 15, Kind::Toggle, 846, kCy1, "QUALITY", {"ECO", "HQ"}),
-        knob("Presence", 16, Kind::SkirtedKnob, 719, kCy2, "PRESENCE"),
+        knob("Presence", 16, Kind::SkirtedKnob, 719, kCy2, "PRESENCE", unit),
         knob("Loudspeaker", 17, Kind::Selector, 843, kCy2, "CABINET"),
         toggle("Bypass", kBypassTag, Kind::BypassSwitch, 932, kCy1, "BYPASS", {}),
         toggle("Factory Presets", kFactoryPresetsTag, Kind::KickButton, 988, kCy1, "FACTORY", {}),
@@ -96,6 +133,10 @@ Layout build()
         // units. The factory button loads the preset on release.
         if (c.kind == Kind::KickButton)
             c.customView = "SorbelKickButtonU";
+    }
+    if (!placeMarks(l.controls)) {
+        std::fprintf(stderr, "facegen: the plug-in does not give every scaled knob a parameter\n");
+        std::exit(1);
     }
     return l;
 }
@@ -153,6 +194,22 @@ double stepAngle(const Control& c, int p)
     if (c.kind == Kind::MiniKnob)
         return kMiniStart + kMiniSweep * p / (n - 1);
     return kSelectorStart + kSelectorSweep * p / (n - 1);
+}
+
+double markAngle(const Mark& m) { return kSweepStart + kSweep * m.position; }
+
+std::string markText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3f", value);
+    std::string t = text;
+    while (t.back() == '0')
+        t.pop_back();
+    if (t.back() == '.')
+        t.pop_back();
+    if (t.size() > 1 && t[0] == '0' && t[1] == '.')
+        t.erase(0, 1);
+    return t;
 }
 
 Rect captionRect(const Control& c)

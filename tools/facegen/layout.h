@@ -37,6 +37,14 @@ struct KindGeometry {
 };
 KindGeometry geometry(Kind kind);
 
+// A mark of a knob's scale: a value in the control's own units, the number its read-out and the
+// host show, printed where the knob points at that value.
+struct Mark {
+    double value;
+    bool numbered;        // printed with its number; otherwise a tick alone
+    double position = 0;  // the knob's normalized position at the value, from the plug-in
+};
+
 // A host-parameter control of the faceplate.
 struct Control {
     std::string tagName;   // control-tag name: the control's label as the plug-in names it
@@ -46,6 +54,7 @@ struct Control {
     std::string caption;   // printed above the control
     bool readout;          // value read-out under the control
     std::vector<std::string> positions; // switch and selector positions, first = lowest value
+    std::vector<Mark> scale; // printed around a continuous knob, in rising order
     std::string customView; // custom-view name the framework builds the control with, or empty
 
     Rect rect() const;
@@ -85,6 +94,10 @@ constexpr double kMiniSweep = 180;
 
 // Pointer angle of position p of n on a stepped control.
 double stepAngle(const Control& c, int p);
+// Pointer angle of a continuous knob at a mark of its scale.
+double markAngle(const Mark& m);
+// A mark's number as printed: no trailing zeros, no zero before the point (".25", "1.5", "60").
+std::string markText(double value);
 
 // Boxes of the texts around a control, in editor coordinates.
 Rect captionRect(const Control& c);

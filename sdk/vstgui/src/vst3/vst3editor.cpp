@@ -4,6 +4,8 @@
 #include "base/source/fstring.h"
 #include "base/source/updatehandler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace VSTGUI {
@@ -110,6 +112,17 @@ void ParameterChangeListener::endEdit()
 
 void ParameterChangeListener::performEdit(ParamValue value)
 {
+    if (parameter && parameter->getInfo().stepCount > 0) {
+        // A list parameter takes only its own values, k / stepCount: the control sends the
+        // position nearest to where it was dragged or turned, and a move that stays at the
+        // current position sends nothing but puts the control back on it.
+        const double steps = parameter->getInfo().stepCount;
+        value = std::round(std::min(std::max(value, 0.), 1.) * steps) / steps;
+        if (value == parameter->getNormalized()) {
+            updateControlValue(value);
+            return;
+        }
+    }
     if (parameter) {
         editController->setParamNormalized(getParameterID(), value);
         editController->performEdit(getParameterID(), value);
@@ -121,7 +134,7 @@ void ParameterChangeListener::performEdit(ParamValue value)
 void ParameterChangeListener::updateControlValue(ParamValue value)
 {
     bool mouseEnabled = true;
-    bool stepped = false;
+    Steinberg::int32 stepCount = 0;
     float minValue = 0.f, maxValue = 1.f, defaultValue = 0.5f;
     ParamValue shown = value;
     if (parameter) {
@@ -129,7 +142,7 @@ void ParameterChangeListener::updateControlValue(ParamValue value)
         mouseEnabled = (info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) == 0;
         defaultValue = static_cast<float>(info.defaultNormalizedValue);
         if (info.stepCount > 0) {
-            stepped = true;
+            stepCount = info.stepCount;
             shown = parameter->toPlain(value);
             minValue = static_cast<float>(parameter->toPlain(0.));
             maxValue = static_cast<float>(parameter->toPlain(1.));
@@ -145,10 +158,12 @@ void ParameterChangeListener::updateControlValue(ParamValue value)
                 label->setText(displayText(parameter, value).c_str());
             c->setValueNormalized(static_cast<float>(value));
         } else {
-            if (stepped) {
+            if (stepCount > 0) {
                 c->setMin(minValue);
                 c->setMax(maxValue);
                 c->setValue(static_cast<float>(shown));
+                // One notch of the wheel is one position.
+                c->setWheelInc(1.f / static_cast<float>(stepCount));
             } else {
                 c->setValueNormalized(static_cast<float>(value));
             }
