@@ -1,6 +1,6 @@
 #include "mapping.h"
 
-#include "VSTProcessor.h"
+#include "binding/VSTProcessor.h"
 
 #include <algorithm>
 
