@@ -247,7 +247,7 @@ public:
 
     // The controller's parameter set; choosing a program of the "Factory Presets" parameter
     // other than the one the plug-in holds loads that preset into the plug-in and the controller
-    // and reports the values it changed to the host as edits. A control moved to another value
+    // and reports every value it sets to the host as an edit. A control moved to another value
     // means the plug-in no longer holds a program. Every value also reaches the plug-in's own
     // GUI (message 13). Called on: main thread.
     tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) SMTG_OVERRIDE;
