@@ -749,17 +749,19 @@ void Frame::paint()
     }
     // What the server lost (whole pixels) comes from the image as it is.
     exposed.bound(whole);
-    if (!exposed.isEmpty())
-        changed.push_back(exposed);
-    exposed = CRect();
-    if (!dirty.empty() || !changed.empty())
+    if (!dirty.empty() || !changed.empty() || !exposed.isEmpty())
         ++paintLog.paints;
-    if (changed.empty())
+    if (changed.empty() && exposed.isEmpty())
         return;
     cairo_surface_flush(backBuffer->getSurface());
     for (const CRect& r : changed) {
         logRect(paintLog.sent, paintLog.sentPixels, r);
         send(r);
+    }
+    if (!exposed.isEmpty()) {
+        logRect(paintLog.restored, paintLog.restoredPixels, exposed);
+        send(exposed);
+        exposed = CRect();
     }
     if (!gc)
         cairo_surface_flush(windowSurface);

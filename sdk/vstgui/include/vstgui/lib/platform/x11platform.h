@@ -60,15 +60,20 @@ IPlatformFrame* createX11Frame(CFrame* frame, uint32_t parent, IRunLoop* runLoop
 
 // What a frame's window drew again from its views and what it copied to the X server, for tests
 // and measurements: counts, and the rectangles (frame coordinates, whole pixels) of the first
-// kMaxRects of each.
+// kMaxRects of each kind.
 struct PaintLog {
     static constexpr size_t kMaxRects = 4096;
     // Paint passes that drew or copied anything.
     uint64_t paints = 0;
     uint64_t drawnPixels = 0;
     uint64_t sentPixels = 0;
+    uint64_t restoredPixels = 0;
+    // Drawn again from the views.
     std::vector<CRect> drawn;
+    // Copied because their pixels changed in the drawing.
     std::vector<CRect> sent;
+    // Copied because the X server lost them (the window was uncovered).
+    std::vector<CRect> restored;
 };
 
 // The log of a window that createX11Frame opened (null for any other platform frame); a test
