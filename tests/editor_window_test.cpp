@@ -167,6 +167,15 @@ TEST_F(EditorInWindow, ShowsPixelForPixelWhatAFullRedrawDraws)
     tick(editor);
     EXPECT_EQ(settleAgainstFullRedraw(editor->getFrame()), 0) << "opened";
 
+    // A window over the editor, then gone: the server lost that part of the picture, which
+    // comes back from the kept image without drawing a view.
+    VSTGUI::X11::PaintLog& log = paintLog(editor);
+    log = VSTGUI::X11::PaintLog();
+    probe.destroy(probe.createWindow(100, 40, 300, 200));
+    EXPECT_EQ(settleAgainstFullRedraw(editor->getFrame()), 0) << "uncovered";
+    EXPECT_TRUE(log.drawn.empty());
+    EXPECT_FALSE(log.restored.empty());
+
     // Real drags: the Tone knob (10, 170, 40 x 40) up by 40 pixels, the track pad (100, 50,
     // 110 x 110) across, and a click on the first kick button (10, 10).
     ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", "30", "190", "mousedown", "1"}));

@@ -68,7 +68,7 @@ void CParamDisplay::hashDisplayLook(CLookHash& hash) const
     hash << style << horiTxtAlign << fontColor << backColor << frameColor << shadowColor
          << textInset << roundRectRadius << frameWidth << fontID;
     if (fontID)
-        hash << std::string(fontID->getName()) << fontID->getSize() << fontID->getStyle();
+        hash.text(fontID->getName()) << fontID->getSize() << fontID->getStyle();
 }
 
 void CParamDisplay::hashLook(CLookHash& hash) const
@@ -174,7 +174,7 @@ void CTextLabel::hashLook(CLookHash& hash) const
 {
     hashDisplayLook(hash);
     if (!(style & kNoTextStyle))
-        hash << std::string(getText());
+        hash.text(getText());
 }
 
 void CTextLabel::draw(CDrawContext* context)

@@ -67,6 +67,7 @@ public:
     // every rectangle marked by a view's invalidRect since the last call and, old place and
     // new, every view whose look (CView::hashLook), visibility or place changed since then. A
     // whole-frame invalid() adds nothing of its own. Empties the invalid area.
+    // Called on: main thread (the window's paint).
     std::vector<CRect> takeRedrawRects();
 
     void idle();

@@ -6,6 +6,7 @@
 #include "vstgui/lib/cdrawcontext.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -32,10 +33,13 @@ public:
     CLookHash& operator<<(const CPoint& p) { return *this << p.x << p.y; }
     CLookHash& operator<<(const CRect& r) { return *this << r.left << r.top << r.right << r.bottom; }
     CLookHash& operator<<(const CColor& c) { return *this << c.red << c.green << c.blue << c.alpha; }
-    CLookHash& operator<<(const std::string& s) { return (*this << s.size()).add(s.data(), s.size()); }
+    CLookHash& operator<<(const std::string& s) { return text(s.data(), s.size()); }
+    // A text by its characters (operator<< takes a pointer by its address).
+    CLookHash& text(UTF8StringPtr s) { return s ? text(s, std::strlen(s)) : (*this << s); }
     uint64_t get() const { return hash; }
 
 private:
+    CLookHash& text(const char* s, size_t length) { return (*this << length).add(s, length); }
     CLookHash& add(const void* data, size_t bytes);
     uint64_t hash = 14695981039346656037ull;
 };
