@@ -62,5 +62,6 @@ awk -v h=$((h1 - h0)) -v x=$((x1 - x0)) -v hz="$(getconf CLK_TCK)" -v t0="$t0" -
     span = t1 - t0
     hp = 100 * h / hz / span
     xp = 100 * x / hz / span
-    printf "editor at rest over %.1f s: host %.2f %% of a core, X server %.2f %%, together %.2f %% (goal: at most 1 %%)\n", span, hp, xp, hp + xp
+    printf "editor at rest over %.1f s: host %.2f %% of a core, X server %.2f %%, ", span, hp, xp
+    printf "together %.2f %% (goal: at most 1 %%)\n", hp + xp
 }'

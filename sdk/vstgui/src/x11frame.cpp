@@ -838,9 +838,8 @@ void Frame::send(const CRect& r)
     const size_t rowBytes = static_cast<size_t>(w) * 4;
     // A PutImage request holds 24 bytes besides its pixels.
     constexpr size_t kRequestHeader = 24;
-    const int band = static_cast<int>(std::max<size_t>(
-        1, maxRequestBytes > kRequestHeader + rowBytes ? (maxRequestBytes - kRequestHeader) / rowBytes
-                                                       : 1));
+    const size_t room = maxRequestBytes > kRequestHeader ? maxRequestBytes - kRequestHeader : 0;
+    const int band = static_cast<int>(std::max<size_t>(1, room / rowBytes));
     for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); y += band) {
         const int h = std::min(band, static_cast<int>(r.bottom) - y);
         rows.resize(rowBytes * static_cast<size_t>(h));

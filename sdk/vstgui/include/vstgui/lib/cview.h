@@ -31,8 +31,14 @@ public:
         return add(&v, sizeof(v));
     }
     CLookHash& operator<<(const CPoint& p) { return *this << p.x << p.y; }
-    CLookHash& operator<<(const CRect& r) { return *this << r.left << r.top << r.right << r.bottom; }
-    CLookHash& operator<<(const CColor& c) { return *this << c.red << c.green << c.blue << c.alpha; }
+    CLookHash& operator<<(const CRect& r)
+    {
+        return *this << r.left << r.top << r.right << r.bottom;
+    }
+    CLookHash& operator<<(const CColor& c)
+    {
+        return *this << c.red << c.green << c.blue << c.alpha;
+    }
     CLookHash& operator<<(const std::string& s) { return text(s.data(), s.size()); }
     // A text by its characters (operator<< takes a pointer by its address).
     CLookHash& text(UTF8StringPtr s) { return s ? text(s, std::strlen(s)) : (*this << s); }
