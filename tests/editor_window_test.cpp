@@ -23,7 +23,7 @@ protected:
     }
     bool pumpUntil(const std::function<bool()>& done)
     {
-        return vlktest::waitFor(done, 5, [this] { host.runOnce(10); });
+        return vlktest::waitFor(done, vlktest::kHangSeconds, [this] { host.runOnce(10); });
     }
 
     vlktest::PrivateXServer server;

@@ -159,7 +159,7 @@ protected:
     }
 
     void pump(int milliseconds = 10) { hostLoop.runOnce(milliseconds); }
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 5)
+    bool pumpUntil(const std::function<bool()>& done, double seconds = vlktest::kHangSeconds)
     {
         return vlktest::waitFor(done, seconds, [this] { pump(); });
     }

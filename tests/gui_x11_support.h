@@ -52,6 +52,10 @@ inline bool xdotool(const std::vector<std::string>& args)
     return runProgram(all) == 0;
 }
 
+// How long a wait for another process (the X server, xdotool, the host) may take before it counts
+// as a hang: far beyond what the slowest, busiest machine needs, so that it only ends a hang.
+constexpr double kHangSeconds = 60;
+
 // Polls `done` every few milliseconds, running `step` in between, for at most `seconds`.
 inline bool waitFor(const std::function<bool()>& done, double seconds,
                     const std::function<void()>& step = {})
@@ -111,7 +115,8 @@ public:
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         char c = 0;
-        while (pid && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        while (pid && poll(&p, 1, static_cast<int>(kHangSeconds * 1000)) > 0 &&
+               read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
         if (number.empty())
@@ -209,7 +214,7 @@ public:
     // window destroyed on another connection) to reach the server.
     bool childless(xcb_window_t w)
     {
-        return waitFor([&] { return children(w).empty(); }, 5);
+        return waitFor([&] { return children(w).empty(); }, kHangSeconds);
     }
     // Width and height of a window; false when it does not exist.
     bool size(xcb_window_t w, int& width, int& height)
