@@ -194,6 +194,25 @@ public:
         xcb_destroy_window(c, w);
         xcb_aux_sync();
     }
+    // A press or release of a mouse button at (x, y) in `w`, stamped with the given server time,
+    // sent to whoever takes button events there. A pair of real clicks (xdotool) is as far apart
+    // as a busy machine lets it be; a stamped one is as far apart as the test says.
+    void sendButton(xcb_window_t w, bool press, uint8_t button, int x, int y, uint32_t time)
+    {
+        xcb_button_press_event_t e{};
+        e.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+        e.detail = button;
+        e.time = time;
+        e.root = screen->root;
+        e.event = w;
+        e.event_x = e.root_x = static_cast<int16_t>(x);
+        e.event_y = e.root_y = static_cast<int16_t>(y);
+        e.state = press ? 0 : static_cast<uint16_t>(XCB_BUTTON_MASK_1 << (button - 1));
+        e.same_screen = 1;
+        xcb_send_event(c, 0, w, press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
+                       reinterpret_cast<const char*>(&e));
+        xcb_aux_sync();
+    }
     // Disconnects the client that made the window, as a lost server would.
     void killClientOf(xcb_window_t w)
     {
