@@ -272,8 +272,10 @@ public:
     // x' = (x - y) / 1.41421356, y' = (x + y) / 1.41421356.
     static void RotatePoint45CCW(double& x, double& y);
 
-    // The host's "editor" view: null without a plug-in, for another view type or when the
-    // plug-in has no editor; the description-file editor otherwise. Called on: main thread.
+    // The host's "editor" view: null without a plug-in, for another view type, when the
+    // plug-in has no editor, or when the description file cannot be read (then with a line on
+    // stderr naming the folder searched); the description-file editor otherwise.
+    // Called on: main thread.
     IPlugView* PLUGIN_API createView(FIDString name) SMTG_OVERRIDE;
     // VST3EditorDelegate: the framework's custom views and pad sub-controllers by name, and GUI
     // messages 0 and 1 when the editor has opened or is closing. Called on: main thread, while

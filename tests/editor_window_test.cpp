@@ -31,7 +31,7 @@ protected:
     }
     bool pumpUntil(const std::function<bool()>& done)
     {
-        return vlktest::waitFor(done, 5, [this] { host.runOnce(10); });
+        return vlktest::waitFor(done, vlktest::kHangSeconds, [this] { host.runOnce(10); });
     }
 
     // The editor opened in a window of the private server, its timer stopped: the test ticks.
