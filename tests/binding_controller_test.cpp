@@ -376,6 +376,39 @@ TEST_F(Controller, FactoryPresetLoadsPlugInAndController)
     EXPECT_FLOAT_EQ(plugIn->m_level, 2.f);
 }
 
+// A host that hands its edits to the processor at once and to the controller later: the joystick
+// moved in the processor only, then "Warm", whose joystick point (0, 0) is what the controller
+// still holds. The host hears every value the preset sets, that point included.
+TEST_F(Controller, PresetLoadReportsEveryValueWhateverTheControllerHeld)
+{
+    make();
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+    changes.queues.emplace_back(0x8005, std::vector<std::pair<int32, double>>{{0, 0.9}});
+    ASSERT_EQ(block(16), kResultOk);
+    float x = 0.f, y = 0.f;
+    plugIn->getVectorJSValues(x, y);
+    EXPECT_NE(x, 0.f);
+    EXPECT_DOUBLE_EQ(proc->getParamNormalized(0x8005), 0.5);
+
+    handler.calls.clear();
+    handler.performed.clear();
+    ASSERT_EQ(proc->setParamNormalized(kPresets, 0.0), kResultOk);
+    std::vector<std::string> edits;
+    std::vector<double> values;
+    for (ParamID id : {0u, 1u, 2u, 3u, 0x8005u, 0x8006u}) {
+        for (const char* call : {"begin ", "perform ", "end "})
+            edits.push_back(call + std::to_string(id));
+        values.push_back(proc->getParamNormalized(id));
+    }
+    EXPECT_EQ(handler.calls, edits);
+    EXPECT_EQ(handler.performed, values);
+    EXPECT_DOUBLE_EQ(values[4], 0.5);
+    ASSERT_EQ(block(16), kResultOk);
+    plugIn->getVectorJSValues(x, y);
+    EXPECT_EQ(x, 0.f);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 2.f);
+}
+
 TEST_F(Controller, PresetChoicesOutsideTheListStayInsideIt)
 {
     make();

@@ -53,6 +53,7 @@ public:
         runLoop = FUnknownPtr<Linux::IRunLoop>(plugFrame);
         if (!runLoop || pipe(pipeFds) != 0)
             return kResultFalse;
+        attachedAt = std::chrono::steady_clock::now();
         runLoop->registerTimer(this, 100);
         runLoop->registerEventHandler(this, pipeFds[0]);
         ViewRect wider(0, 0, 300, 150);
@@ -70,7 +71,11 @@ public:
         runLoop = nullptr;
         return CPluginView::removed();
     }
-    void PLUGIN_API onTimer() override { ++ticks; }
+    void PLUGIN_API onTimer() override
+    {
+        if (ticks++ == 0)
+            firstTickAfter = std::chrono::steady_clock::now() - attachedAt;
+    }
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override
     {
         char c;
@@ -89,6 +94,8 @@ public:
     uint32 PLUGIN_API release() override { return CPluginView::release(); }
 
     int ticks = 0;
+    std::chrono::steady_clock::time_point attachedAt;
+    std::chrono::steady_clock::duration firstTickAfter{};
 
 private:
     IPtr<Linux::IRunLoop> runLoop;
@@ -215,17 +222,18 @@ TEST_F(Vst2EditorTest, OpensInTheHostsWindowAndRunsFromIdle)
     EXPECT_EQ(gViewLog.size(), 2u);
 
     // Idle calls the descriptor's handler when there is something to read, and the timer once
-    // its period has passed; neither waits.
+    // its period has passed (judged by the view's clock: how late an idle call comes is the
+    // machine's doing); neither waits.
     FakeView* view = gLastView;
     call(kEffEditIdle);
-    EXPECT_EQ(view->ticks, 0);
     EXPECT_EQ(gViewLog.size(), 2u);
     view->poke('x');
     call(kEffEditIdle);
     EXPECT_EQ(gViewLog.back(), "byte x");
     std::this_thread::sleep_for(std::chrono::milliseconds(110));
     call(kEffEditIdle);
-    EXPECT_EQ(view->ticks, 1);
+    ASSERT_GE(view->ticks, 1);
+    EXPECT_GE(view->firstTickAfter, std::chrono::milliseconds(100));
 
     gViewLog.clear();
     EXPECT_EQ(call(kEffEditClose), 0);

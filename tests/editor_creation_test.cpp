@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vlk::test;
 using Steinberg::Vst::Vodu2VST3::VST3EditorSb;
 
@@ -192,19 +194,17 @@ TEST_F(EditorCreation, EveryTickPingsThenRedrawsAndARebuildFollowsWithRecreateVi
     closeEditor(editor);
 }
 
-TEST_F(EditorCreation, AMissingDescriptionGivesAnEditorThatOpensNothing)
+TEST_F(EditorCreation, AMissingDescriptionGivesNoViewAndSaysWhereItLooked)
 {
-    VSTGUI::setResourcePath(std::string(VLK_TEST_DATA_DIR) + "/editor/none");
-    IPlugView* view = proc->createView("editor");
-    auto* editor = dynamic_cast<VST3EditorSb*>(view);
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
-    EXPECT_EQ(editor->getFrame(), nullptr);
-    EXPECT_EQ(editor->getBitmap("kick"), nullptr);
-    // A tick without a frame still pings the plug-in and touches nothing else.
-    editor->notify(nullptr, VSTGUI::CVSTGUITimer::kMsgTimer);
-    EXPECT_EQ(plugIn->messages().back(), 2u);
-    view->release();
+    // A view that cannot attach would leave the host an empty window.
+    const std::string folder = std::string(VLK_TEST_DATA_DIR) + "/editor/none";
+    VSTGUI::setResourcePath(folder);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(proc->createView("editor"), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("Sorbel.uidesc"), std::string::npos) << said;
+    EXPECT_NE(said.find(folder), std::string::npos) << said;
 }
 
 TEST_F(EditorCreation, AnEditGoesToTheHostAndThenToTheLinkedControlCheck)

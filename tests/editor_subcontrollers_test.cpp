@@ -100,22 +100,28 @@ TEST_F(SubControllers, PadControllerEditsBothParametersAndPassesOtherControlsOn)
     controller->verifyView(pad, none, nullptr);
     EXPECT_EQ(pad->getListener(), controller.get());
 
+    // The controller's own sets (each reaches the plug-in as GUI message 13) go into the host's
+    // log, so that the order of the host's and the controller's calls is seen as one.
+    plugIn->onMessage = [this](const VSTGUI_VIEW_INFO& v) {
+        if (v.message == VIEW_MSG_PARAM_CHANGED)
+            handler.calls.push_back("set " + std::to_string(v.paramIndex) + " " +
+                                    fixed3(v.paramValue));
+    };
     handler.calls.clear();
     CPoint corner(5, 5);
     pad->onMouseDown(corner, CButtonState(kLButton));
     CPoint centre(55, 55);
     pad->onMouseMoved(centre, CButtonState(kLButton));
     pad->onMouseUp(centre, CButtonState(kLButton));
+    plugIn->onMessage = nullptr;
+    // Per move: the host hears x, the controller takes x, then the same for y.
     const std::vector<std::string> want = {
-        "startGroup",      "begin 5",         "begin 6",         "perform 5 0.000",
-        "perform 6 1.000", "perform 5 0.500", "perform 6 0.500", "end 5",
-        "end 6",           "finishGroup"};
+        "startGroup",      "begin 5",     "begin 6",         "perform 5 0.000", "set 5 0.000",
+        "perform 6 1.000", "set 6 1.000", "perform 5 0.500", "set 5 0.500",     "perform 6 0.500",
+        "set 6 0.500",     "end 5",       "end 6",           "finishGroup"};
     EXPECT_EQ(handler.calls, want);
     EXPECT_DOUBLE_EQ(proc->getParamNormalized(5), 0.5);
     EXPECT_DOUBLE_EQ(proc->getParamNormalized(6), 0.5);
-    // The plug-in's own GUI heard each value after the host did.
-    EXPECT_EQ(plugIn->gui.back().block.message, VIEW_MSG_PARAM_CHANGED);
-    EXPECT_EQ(plugIn->gui.back().block.paramIndex, 6);
 
     auto other = VSTGUI::owned(new CControl(CRect(0, 0, 1, 1), nullptr, 1));
     handler.calls.clear();

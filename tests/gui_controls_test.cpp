@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -346,6 +348,77 @@ TEST(GuiFrame, CollectsInvalidAreasInFrameCoordinates)
     view->invalid();
     EXPECT_EQ(frame->takeInvalidRect(), CRect(60, 60, 70, 70));
     EXPECT_TRUE(frame->takeInvalidRect().isEmpty());
+    // A container marks its own rectangle, in its parent's coordinates.
+    container->invalid();
+    EXPECT_EQ(frame->takeInvalidRect(), CRect(50, 50, 150, 150));
+}
+
+// What a window that keeps its picture draws again: only views whose look or place changed
+// since the last take, whatever the whole-frame invalid() asked for; each case starts from a
+// frame whose views were all shown.
+TEST(GuiFrame, RedrawsOnlyTheViewsWhoseLookChanged)
+{
+    struct Views {
+        CViewContainer* box;   // at 100, 100 in the frame
+        CTextLabel* label;     // 10, 10 .. 60, 30 in the box
+        CAnimKnob* knob;       // 0, 0 .. 40, 40 in the frame
+        CView* plain;          // 200, 0 .. 220, 20
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CFrame&, Views&)> change;
+        std::vector<CRect> redrawn;
+    };
+    const std::vector<Case> cases = {
+        {"nothing, with a whole-frame invalid", [](CFrame& f, Views&) { f.invalid(); }, {}},
+        {"a value written unchanged", [](CFrame&, Views& v) { v.knob->setValue(0.f); }, {}},
+        {"a value", [](CFrame&, Views& v) { v.knob->setValue(0.5f); }, {CRect(0, 0, 40, 40)}},
+        {"a text", [](CFrame&, Views& v) { v.label->setText("other"); },
+         {CRect(110, 110, 160, 130)}},
+        {"a colour", [](CFrame&, Views& v) { v.label->setFontColor(kRedCColor); },
+         {CRect(110, 110, 160, 130)}},
+        {"a look the view announces", [](CFrame&, Views& v) { v.plain->setDirty(); },
+         {CRect(200, 0, 220, 20)}},
+        {"a hidden view", [](CFrame&, Views& v) { v.knob->setVisible(false); },
+         {CRect(0, 0, 40, 40)}},
+        {"a view moved (old and new place)",
+         [](CFrame&, Views& v) { v.plain->setViewSize(CRect(300, 0, 320, 20), false); },
+         {CRect(200, 0, 220, 20), CRect(300, 0, 320, 20)}},
+        {"a container moved with its views",
+         [](CFrame&, Views& v) { v.box->setViewSize(CRect(100, 150, 200, 250), false); },
+         {CRect(100, 100, 200, 250)}},
+        {"a view that goes", [](CFrame&, Views& v) { v.box->removeView(v.label); },
+         {CRect(110, 110, 160, 130)}},
+        {"a view added",
+         [](CFrame&, Views& v) { v.box->addView(new CView(CRect(50, 50, 60, 60))); },
+         {CRect(150, 150, 160, 160)}},
+        {"the frame's background", [](CFrame& f, Views&) { f.setBackgroundColor(kRedCColor); },
+         {CRect(0, 0, 400, 300)}},
+        {"a marked area", [](CFrame& f, Views&) { f.invalidRect(CRect(5.5, 5, 7, 8.25)); },
+         {CRect(5, 5, 7, 9)}},
+    };
+    for (const Case& c : cases) {
+        auto frame = owned(new CFrame(CRect(0, 0, 400, 300), nullptr));
+        Views v;
+        v.box = new CViewContainer(CRect(100, 100, 200, 200));
+        v.label = new CTextLabel(CRect(10, 10, 60, 30), "text");
+        v.box->addView(v.label);
+        v.knob = new CAnimKnob(CRect(0, 0, 40, 40), nullptr, 1, 4, 40, nullptr);
+        v.plain = new CView(CRect(200, 0, 220, 20));
+        frame->addView(v.box);
+        frame->addView(v.knob);
+        frame->addView(v.plain);
+        EXPECT_EQ(frame->takeRedrawRects(), std::vector<CRect>{CRect(0, 0, 400, 300)}) << c.name;
+        EXPECT_TRUE(frame->takeRedrawRects().empty()) << c.name;
+        c.change(*frame, v);
+        std::vector<CRect> redrawn = frame->takeRedrawRects();
+        std::sort(redrawn.begin(), redrawn.end(), [](const CRect& a, const CRect& b) {
+            return a.left != b.left ? a.left < b.left : a.top < b.top;
+        });
+        EXPECT_EQ(redrawn, c.redrawn) << c.name;
+        EXPECT_TRUE(frame->takeRedrawRects().empty()) << c.name;
+        EXPECT_TRUE(frame->getInvalidRect().isEmpty()) << c.name;
+    }
 }
 
 TEST(GuiTextEdit, TypingCommitsOneEdit)

@@ -404,7 +404,7 @@ protected:
     }
     bool pumpUntil(const std::function<bool()>& done)
     {
-        return vlktest::waitFor(done, 5, [this] { host.runOnce(10); });
+        return vlktest::waitFor(done, vlktest::kHangSeconds, [this] { host.runOnce(10); });
     }
     bool logged(const std::string& line) const
     {
@@ -579,6 +579,10 @@ TEST_F(GuiEditorWindow, ResizesWithinTheTemplatesRange)
 TEST_F(GuiEditorGlue, AnUnreadableDescriptionGivesNoEditor)
 {
     auto* editor = new VST3Editor(controller, "Editor", "missing.uidesc");
+    EXPECT_EQ(editor->getUIDescription(), nullptr);
+    // The reason names the file and the folder it was looked for in.
+    EXPECT_NE(editor->getDescriptionError().find("missing.uidesc"), std::string::npos);
+    EXPECT_NE(editor->getDescriptionError().find(getResourcePath()), std::string::npos);
     EXPECT_EQ(editor->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
     EXPECT_EQ(editor->getFrame(), nullptr);
     editor->release();

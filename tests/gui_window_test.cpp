@@ -159,7 +159,7 @@ protected:
     }
 
     void pump(int milliseconds = 10) { hostLoop.runOnce(milliseconds); }
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 5)
+    bool pumpUntil(const std::function<bool()>& done, double seconds = vlktest::kHangSeconds)
     {
         return vlktest::waitFor(done, seconds, [this] { pump(); });
     }
@@ -264,13 +264,21 @@ TEST_F(GuiWindow, MouseReachesTheControlAndADragOutsideTheWindowStaysWithIt)
                                            "up 700,500 L", "endEdit 7"};
     EXPECT_EQ(gEvents, drag);
 
-    // Back over the control: two quick clicks make a double click.
+    // Back over the control: two clicks 30 ms apart make a double click, two 500 ms apart do
+    // not. The clicks carry their server times, which decide it.
     ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", "60", "60"}));
+    const std::vector<xcb_window_t> windows = probe->children(parent);
+    ASSERT_EQ(windows.size(), 1u);
     gEvents.clear();
-    ASSERT_TRUE(vlktest::xdotool({"click", "--repeat", "2", "--delay", "30", "1"}));
-    ASSERT_TRUE(pumpUntil([] { return gEvents.size() >= 8; }));
+    for (uint32_t at : {1000u, 1030u, 2000u, 2500u}) {
+        probe->sendButton(windows[0], true, 1, 60, 60, at);
+        probe->sendButton(windows[0], false, 1, 60, 60, at + 10);
+    }
+    ASSERT_TRUE(pumpUntil([] { return gEvents.size() >= 16; }));
     EXPECT_EQ(gEvents[0], "down 60,60 L");
     EXPECT_EQ(gEvents[4], "down 60,60 LD");
+    EXPECT_EQ(gEvents[8], "down 60,60 L");
+    EXPECT_EQ(gEvents[12], "down 60,60 L");
 
     // The wheel, both ways.
     gEvents.clear();

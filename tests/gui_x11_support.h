@@ -52,6 +52,10 @@ inline bool xdotool(const std::vector<std::string>& args)
     return runProgram(all) == 0;
 }
 
+// How long a wait for another process (the X server, xdotool, the host) may take before it counts
+// as a hang: far beyond what the slowest, busiest machine needs, so that it only ends a hang.
+constexpr double kHangSeconds = 60;
+
 // Polls `done` every few milliseconds, running `step` in between, for at most `seconds`.
 inline bool waitFor(const std::function<bool()>& done, double seconds,
                     const std::function<void()>& step = {})
@@ -111,7 +115,8 @@ public:
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         char c = 0;
-        while (pid && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        while (pid && poll(&p, 1, static_cast<int>(kHangSeconds * 1000)) > 0 &&
+               read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
         if (number.empty())
@@ -189,6 +194,25 @@ public:
         xcb_destroy_window(c, w);
         xcb_aux_sync();
     }
+    // A press or release of a mouse button at (x, y) in `w`, stamped with the given server time,
+    // sent to whoever takes button events there. A pair of real clicks (xdotool) is as far apart
+    // as a busy machine lets it be; a stamped one is as far apart as the test says.
+    void sendButton(xcb_window_t w, bool press, uint8_t button, int x, int y, uint32_t time)
+    {
+        xcb_button_press_event_t e{};
+        e.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+        e.detail = button;
+        e.time = time;
+        e.root = screen->root;
+        e.event = w;
+        e.event_x = e.root_x = static_cast<int16_t>(x);
+        e.event_y = e.root_y = static_cast<int16_t>(y);
+        e.state = press ? 0 : static_cast<uint16_t>(XCB_BUTTON_MASK_1 << (button - 1));
+        e.same_screen = 1;
+        xcb_send_event(c, 0, w, press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
+                       reinterpret_cast<const char*>(&e));
+        xcb_aux_sync();
+    }
     // Disconnects the client that made the window, as a lost server would.
     void killClientOf(xcb_window_t w)
     {
@@ -209,7 +233,7 @@ public:
     // window destroyed on another connection) to reach the server.
     bool childless(xcb_window_t w)
     {
-        return waitFor([&] { return children(w).empty(); }, 5);
+        return waitFor([&] { return children(w).empty(); }, kHangSeconds);
     }
     // Width and height of a window; false when it does not exist.
     bool size(xcb_window_t w, int& width, int& height)

@@ -98,9 +98,14 @@ TEST_F(BundleTest, FactoryPresetRestoresTheFactorySettings)
     plugin->controller()->setParamNormalized(10, 1.0);
     plugin->controller()->setParamNormalized(17, 1.0);
     ASSERT_EQ(plugin->controller()->setParamNormalized(kPresets, 0.0), kResultOk);
-    // The changed values reach the host as edits framed like knob turns.
+    // Every value the preset sets reaches the host as an edit framed like a knob turn, the
+    // unchanged ones too: the controls in list order, then the joystick point.
     std::vector<std::string> edits;
-    for (ParamID id : {1u, 10u, 17u})
+    std::vector<ParamID> ids;
+    for (ParamID id = 0; id < 18; ++id)
+        ids.push_back(id);
+    ids.insert(ids.end(), {0x8005u, 0x8006u});
+    for (ParamID id : ids)
         for (const char* call : {"begin ", "perform ", "end "})
             edits.push_back(call + std::to_string(id));
     EXPECT_EQ(handler.calls, edits);
@@ -131,16 +136,15 @@ TEST(Vst2Program, ChoosesTheFactoryPreset)
     p->dispatch(kEffSetProgram, 0, 0);
     EXPECT_EQ(p->dispatch(kEffGetProgram), 0);
     EXPECT_FLOAT_EQ(fx->get_parameter(fx, 1), gainDrive);
-    // The host learns the two changed values as automation, each framed as an edit.
-    std::vector<std::pair<int32_t, int32_t>> calls;
+    // The host learns every value the preset sets as automation, each framed as an edit: the
+    // 18 controls and the joystick point (parameters 18 and 19), the unchanged ones too.
+    std::vector<std::pair<int32_t, int32_t>> calls, want;
     for (const auto& c : p->hostCalls)
         calls.emplace_back(c.opcode, c.index);
-    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, int32_t>>{{kHostBeginEdit, 1},
-                                                               {kHostAutomate, 1},
-                                                               {kHostEndEdit, 1},
-                                                               {kHostBeginEdit, 17},
-                                                               {kHostAutomate, 17},
-                                                               {kHostEndEdit, 17}}));
+    for (int32_t index = 0; index < 20; ++index)
+        for (int32_t opcode : {kHostBeginEdit, kHostAutomate, kHostEndEdit})
+            want.emplace_back(opcode, index);
+    EXPECT_EQ(calls, want);
     ASSERT_TRUE(vlk::host::applySettingsVst2(*p, 48000.f, 64, {}));
     std::vector<uint8_t> loaded;
     ASSERT_TRUE(p->getChunk(loaded, error)) << error;

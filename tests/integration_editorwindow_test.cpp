@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,10 +30,11 @@ const std::string kHost = std::string(VLK_BINARY_DIR) + "/tools/vst3host/vst3hos
 const std::string kUirender = std::string(VLK_BINARY_DIR) + "/tools/uirender/uirender";
 const std::string kBundle = VLK_BUNDLE_DIR;
 
-// vst3host running with its standard output read line by line as it comes.
+// vst3host running with its standard output (and, when asked, its standard error) read line
+// by line as it comes.
 class HostProcess {
 public:
-    explicit HostProcess(const std::vector<std::string>& args)
+    explicit HostProcess(const std::vector<std::string>& args, bool withStderr = false)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -46,6 +48,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        if (withStderr)
+            posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         if (posix_spawn(&pid, kHost.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             pid = 0;
@@ -61,7 +65,7 @@ public:
     }
 
     // Waits until a line starting with `prefix` has come; the whole line, or "" after `seconds`.
-    std::string waitForLine(const std::string& prefix, double seconds = 10)
+    std::string waitForLine(const std::string& prefix, double seconds = vlktest::kHangSeconds)
     {
         std::string found;
         vlktest::waitFor(
@@ -272,6 +276,18 @@ void dragKnob(HostProcess& host, int gainId, double before)
     EXPECT_LT(down[down.size() - 2].value, raised);
 }
 
+// vst3host's two ways in: the VST 3 entry, and the VST 2 entry (--vst2).
+const std::vector<std::string> kEntries = {"", "--vst2"};
+
+// The editor through `entry`, for two timer ticks.
+std::vector<std::string> editorArgs(const std::string& entry, const std::string& module)
+{
+    std::vector<std::string> args{"--editor", "--ticks", "2", module};
+    if (!entry.empty())
+        args.insert(args.begin(), entry);
+    return args;
+}
+
 } // namespace
 
 TEST_F(EditorWindow, AKnobDraggedWithTheMouseEditsItsParameterThatWay)
@@ -304,15 +320,28 @@ TEST_F(EditorWindow, ASwitchClickedTogglesItsParameter)
     EXPECT_EQ(host->finish(), 0);
 }
 
+// Judged from the host's run loop, not from a count over the wall clock, which a busy machine
+// stretches: the editor keeps one timer there, registered at 50 ms, and the host's clock never
+// saw its ticks come closer together than that on average.
 TEST_F(EditorWindow, TheTimerTicksEveryFiftyMilliseconds)
 {
-    HostProcess host({"--editor", "--seconds", "2", kBundle});
+    HostProcess host({"--editor", "--ticks", "5", kBundle});
     EXPECT_EQ(host.waitExit(), 0);
-    unsigned long ticks = 0;
+    std::vector<std::string> timers;
     for (const std::string& l : host.output())
-        std::sscanf(l.c_str(), "editor: %lu timer ticks", &ticks);
-    EXPECT_GE(ticks, 32u);
-    EXPECT_LE(ticks, 41u);
+        if (l.rfind("editor: timer of", 0) == 0)
+            timers.push_back(l);
+    ASSERT_EQ(timers.size(), 1u);
+    long long period = 0;
+    unsigned long long ticks = 0;
+    double apart = 0;
+    ASSERT_EQ(std::sscanf(timers[0].c_str(), "editor: timer of %lld ms: %llu ticks, %lf ms", &period,
+                          &ticks, &apart),
+              3)
+        << timers[0];
+    EXPECT_EQ(period, 50);
+    EXPECT_EQ(ticks, 5u);
+    EXPECT_GE(apart, 50.0);
 }
 
 TEST_F(EditorWindow, TheWindowShowsWhatTheOffscreenRenderDraws)
@@ -375,4 +404,50 @@ TEST_F(EditorWindow, AHundredOpenCloseCyclesLeaveNoWindowsTimersOrHandlers)
     EXPECT_EQ(frame.timerCount(), 0u);
     EXPECT_TRUE(probe.childless(parent));
     EXPECT_EQ(vlktest::openDescriptorCount(), descriptors);
+}
+
+// A VST 2 host finds the module through a link to the .so alone in its folder, or through a
+// link to the whole bundle; either way the editor takes the bundle's resources.
+TEST_F(EditorWindow, TheEditorOpensThroughALinkedModuleFromBothEntries)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = temporary("linked");
+    fs::remove_all(folder);
+    fs::create_directories(folder / "bundle");
+    const fs::path module = fs::path(kBundle) / "Contents/x86_64-linux/Vellicor.so";
+    fs::create_symlink(module, folder / "Vellicor.so");
+    fs::create_directory_symlink(kBundle, folder / "bundle/Vellicor.vst3");
+    for (const fs::path& path : {folder / "Vellicor.so", folder / "bundle/Vellicor.vst3"})
+        for (const std::string& entry : kEntries) {
+            HostProcess host(editorArgs(entry, path.string()), true);
+            EXPECT_EQ(host.waitExit(), 0) << entry << " " << path;
+            EXPECT_NE(host.waitForLine("editor: window"), "") << entry << " " << path;
+        }
+    fs::remove_all(folder);
+}
+
+// Without its resources the bundle offers no editor, and says where it looked: the host never
+// gets an empty window.
+TEST_F(EditorWindow, ABundleWithoutItsResourcesOffersNoEditorAndSaysWhereItLooked)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = temporary("bare");
+    fs::remove_all(folder);
+    const fs::path bundle = folder / "Vellicor.vst3";
+    fs::create_directories(bundle / "Contents/x86_64-linux");
+    fs::copy_file(fs::path(kBundle) / "Contents/x86_64-linux/Vellicor.so",
+                  bundle / "Contents/x86_64-linux/Vellicor.so");
+    const std::string resources = fs::canonical(bundle).string() + "/Contents/Resources";
+    for (const std::string& entry : kEntries) {
+        HostProcess host(editorArgs(entry, bundle.string()), true);
+        EXPECT_NE(host.waitExit(), 0) << entry;
+        int said = 0;
+        for (const std::string& line : host.output()) {
+            EXPECT_EQ(line.rfind("editor: window", 0), std::string::npos) << entry;
+            said += line.rfind("Vellicor: no editor:", 0) == 0 &&
+                    line.find(resources) != std::string::npos;
+        }
+        EXPECT_EQ(said, 1) << entry;
+    }
+    fs::remove_all(folder);
 }

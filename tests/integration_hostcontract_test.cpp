@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,8 +72,13 @@ public:
     virtual void chooseProgram() = 0;
     // A host edit (a knob turn, an automation point) of a parameter's normalized value.
     virtual void edit(int param, double normalized) = 0;
+    // The same edit by a host that hands it to the processor at once and tells its controller
+    // only later (here: not at all).
+    virtual void editLate(int param, double normalized) { edit(param, normalized); }
     // The value the host shows for a parameter.
     virtual double shown(int param) = 0;
+    // The value the host keeps for a parameter from its own edits and the edits it heard.
+    virtual double heard(int param) { return shown(param); }
     // The parameter sent again with the value the host shows.
     virtual void resend(int param) = 0;
     virtual void resendAll() = 0;
@@ -155,9 +161,19 @@ public:
     void edit(int param, double normalized) override
     {
         plugin->controller()->setParamNormalized(id(param), normalized);
+        editLate(param, normalized);
+    }
+    void editLate(int param, double normalized) override
+    {
         plugin->inputChanges().add(id(param), 0, normalized);
+        hostView[id(param)] = normalized;
     }
     double shown(int param) override { return plugin->controller()->getParamNormalized(id(param)); }
+    double heard(int param) override
+    {
+        const auto it = hostView.find(id(param));
+        return it == hostView.end() ? shown(param) : it->second;
+    }
     void resend(int param) override { edit(param, shown(param)); }
     void resendAll() override
     {
@@ -181,6 +197,7 @@ public:
     tresult PLUGIN_API performEdit(ParamID id, ParamValue normalized) override
     {
         plugin->inputChanges().add(id, 0, normalized);
+        hostView[id] = normalized;
         return kResultOk;
     }
     tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
@@ -205,6 +222,8 @@ private:
     std::unique_ptr<host::Module> module;
     std::unique_ptr<host::Plugin> plugin;
     bool inProgramChange = false;
+    // The host's own record of values: what it sent and what the controller reported.
+    std::map<ParamID, double> hostView;
 };
 
 // The VST 2 entry, resumed at the start.
@@ -341,9 +360,11 @@ enum class Op {
     ExpectState,    // the saved state is `state`
     Choose,         // the host chooses the first factory program
     Edit,           // a host edit of `param` to `value`
+    EditLate,       // the same edit, the controller told of it only later
     Play,           // `blocks` blocks of `signal`, `resent` parameters sent again before each
     ExpectCopy,     // the last block's output is its input (bypass)
     ExpectShown,    // the host shows `value` for `param`
+    ExpectHeard,    // the host's own record of `param` is `value`
     ExpectLevel,    // the last `blocks` blocks rang with an RMS above `value`
     ExpectTwinSame, // the twin played exactly the same audio
     ExpectRoundTrip,   // every control's values survive the host's round trips
@@ -366,12 +387,14 @@ Step restore(StateFields s) { return {Op::Restore, std::move(s)}; }
 Step expectState(StateFields s) { return {Op::ExpectState, std::move(s)}; }
 Step choose() { return {Op::Choose}; }
 Step edit(int param, double v) { return {Op::Edit, {}, param, v}; }
+Step editLate(int param, double v) { return {Op::EditLate, {}, param, v}; }
 Step play(Signal signal, int blocks = 1, std::vector<int> resent = {})
 {
     return {Op::Play, {}, 0, 0.0, signal, blocks, std::move(resent)};
 }
 Step expectCopy() { return {Op::ExpectCopy}; }
 Step expectShown(int param, double v) { return {Op::ExpectShown, {}, param, v}; }
+Step expectHeard(int param, double v) { return {Op::ExpectHeard, {}, param, v}; }
 Step expectLevel(int blocks, double rms) { return {Op::ExpectLevel, {}, 0, rms, Signal::Silence, blocks}; }
 Step on(Step s)
 {
@@ -415,6 +438,14 @@ const Row kRows[] = {
     // view follows, and no host call is re-entered.
     {"MovedControlThenTheProgram",
      {play(Signal::Silence), edit(0, 0.7), edit(17, 0.8), play(Signal::Guitar), choose(),
+      expectShown(0, 0.1), expectShown(17, 0.2), play(Signal::Guitar), expectState({})}},
+    // Knobs and automation that reached the processor only (the controller hears of them late),
+    // then the factory preset: the host hears every value it sets, those the controller still
+    // held included, and its record, the controller and the plug-in agree.
+    {"LateControllerThenTheProgram",
+     {play(Signal::Silence), editLate(0, 0.7), editLate(10, 1.0), editLate(12, 0.9),
+      editLate(14, 0.66), editLate(17, 0.8), play(Signal::Guitar), choose(), expectHeard(0, 0.1),
+      expectHeard(10, 0.0), expectHeard(12, 0.5), expectHeard(14, 0.0), expectHeard(17, 0.2),
       expectShown(0, 0.1), expectShown(17, 0.2), play(Signal::Guitar), expectState({})}},
     // A flat automation lane on reverb type and quality while the reverb rings out.
     {"ResentReverbValuesKeepTheTail",
@@ -534,6 +565,9 @@ TEST_P(HostContract, CallSequence)
         case Op::Edit:
             h.edit(s.param, s.value);
             break;
+        case Op::EditLate:
+            h.editLate(s.param, s.value);
+            break;
         case Op::Play:
             for (int b = 0; b < s.blocks; ++b) {
                 for (int param : s.resent)
@@ -546,6 +580,9 @@ TEST_P(HostContract, CallSequence)
             break;
         case Op::ExpectShown:
             EXPECT_NEAR(h.shown(s.param), s.value, 1e-6) << "parameter " << s.param;
+            break;
+        case Op::ExpectHeard:
+            EXPECT_NEAR(h.heard(s.param), s.value, 1e-6) << "parameter " << s.param;
             break;
         case Op::ExpectLevel:
             EXPECT_GT(rmsOfLast(h.recorded, static_cast<size_t>(s.blocks * kBlock)), s.value);

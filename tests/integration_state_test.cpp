@@ -5,7 +5,9 @@
 #include "public.sdk/source/common/memorystream.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -23,6 +25,45 @@ std::vector<uint8_t> changedStream()
     putField<uint32_t>(s, controlOffset(17), 2);
     putField<int16_t>(s, kBypassOffset, 1);
     return s;
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kHuge = std::numeric_limits<float>::max();
+
+bool isFloatControl(size_t position)
+{
+    return position != 10 && position != 11 && position != 13 && position != 15 && position != 17;
+}
+
+// Every parameter the controller shows is a number within 0..1; every float the processor saves
+// is finite; and both hold the same value for every control and the joystick.
+void expectFiniteAndAgreeing(vlk::host::Plugin& plugin, const std::vector<uint8_t>& saved)
+{
+    IEditController* c = plugin.controller();
+    for (const vlk::host::ParamRow& row : plugin.parameters()) {
+        const double v = c->getParamNormalized(row.id);
+        ASSERT_TRUE(v >= 0.0 && v <= 1.0) << "parameter " << row.id << " shows " << v;
+    }
+    ASSERT_EQ(saved.size(), kStateSize);
+    for (size_t k = 0; k < 18; ++k) {
+        double plain = 0.0;
+        if (isFloatControl(k))
+            plain = fieldAt<float>(saved, controlOffset(k));
+        else if (k == 17)
+            plain = fieldAt<uint32_t>(saved, controlOffset(k));
+        else
+            plain = fieldAt<int32_t>(saved, controlOffset(k));
+        ASSERT_TRUE(std::isfinite(plain)) << "control " << k;
+        const auto id = static_cast<ParamID>(k);
+        ASSERT_EQ(c->getParamNormalized(id), c->plainParamToNormalized(id, plain))
+            << "control " << k << " plays " << plain;
+    }
+    const float x = fieldAt<float>(saved, kJoystickXOffset);
+    const float y = fieldAt<float>(saved, kJoystickYOffset);
+    ASSERT_TRUE(std::isfinite(x) && std::isfinite(y));
+    ASSERT_EQ(c->getParamNormalized(0x8005), 0.5 * x + 0.5);
+    ASSERT_EQ(c->getParamNormalized(0x8006), 0.5 * y + 0.5);
 }
 
 } // namespace
@@ -75,15 +116,6 @@ TEST_F(BundleTest, ShortStreamsChangeNothing)
 TEST_F(BundleTest, GarbledAndForeignStreams)
 {
     const std::vector<uint8_t> before = state();
-
-    // A float that is not a number makes the stream garbled: nothing changes.
-    std::vector<uint8_t> nan = changedStream();
-    putField<float>(nan, controlOffset(5), std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(plugin->setState(nan), kResultFalse);
-    std::vector<uint8_t> infJoystick = changedStream();
-    putField<float>(infJoystick, kJoystickYOffset, std::numeric_limits<float>::infinity());
-    EXPECT_EQ(plugin->setState(infJoystick), kResultFalse);
-    EXPECT_EQ(state(), before);
 
     // Bytes after the known fields are ignored.
     std::vector<uint8_t> longer = changedStream();
@@ -138,4 +170,107 @@ TEST_F(BundleTest, ControllerStateTakesBypassAndJoystick)
     Steinberg::MemoryStream shortStream(cut.data(), static_cast<TSize>(cut.size()));
     EXPECT_EQ(c->setComponentState(&shortStream), kResultFalse);
     EXPECT_NEAR(c->getParamNormalized(0), 0.1, 1e-6);
+}
+
+// A float field that is not a number takes its control's default, in the processor and in the
+// controller alike; infinite and huge values are held to the control's range (the joystick's
+// to -1..1). The rest of the state is taken as it stands.
+TEST_F(BundleTest, NonFiniteAndHugeFieldsInAState)
+{
+    const struct {
+        const char* name;
+        size_t offset;
+        float stored;
+        float taken;
+    } cases[] = {
+        {"Gain Clean NaN", controlOffset(0), kNaN, 1.f},
+        {"Gain Drive NaN", controlOffset(1), kNaN, 30.f},
+        {"Gain Drive +inf", controlOffset(1), kInf, 60.f},
+        {"Gain Drive -inf", controlOffset(1), -kInf, 1.f},
+        {"Gain Drive huge", controlOffset(1), kHuge, 60.f},
+        {"Gain Drive -huge", controlOffset(1), -kHuge, 1.f},
+        {"Gain Drive below its range", controlOffset(1), -5.f, 1.f},
+        {"Treble NaN", controlOffset(5), kNaN, 0.5f},
+        {"Reverb NaN", controlOffset(14), kNaN, 0.f},
+        {"Reverb +inf", controlOffset(14), kInf, 0.03f},
+        {"Presence -NaN", controlOffset(16), -kNaN, 0.5f},
+        {"Joystick X NaN", kJoystickXOffset, kNaN, 0.f},
+        {"Joystick Y +inf", kJoystickYOffset, kInf, 1.f},
+        {"Joystick X -inf", kJoystickXOffset, -kInf, -1.f},
+        {"Joystick Y huge", kJoystickYOffset, kHuge, 1.f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> s = changedStream();
+        putField<float>(s, c.offset, c.stored);
+        ASSERT_EQ(plugin->setState(s), kResultOk);
+        std::vector<uint8_t> expected = s;
+        putField<float>(expected, c.offset, c.taken);
+        const std::vector<uint8_t> saved = state();
+        EXPECT_EQ(saved, expected);
+        expectFiniteAndAgreeing(*plugin, saved);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Thousands of states of random fields (numbers, NaN, infinities, huge values, random bits) and
+// random lengths: whatever is accepted leaves every controller value a number within 0..1, a
+// finite saved state, and the processor and the controller agreeing; what is refused is refused
+// by both.
+TEST_F(BundleTest, RandomStatesLeaveEveryValueFinite)
+{
+    std::mt19937 random(2101);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto randomFloat = [&]() -> float {
+        switch (pick(7)) {
+        case 0:
+            return kNaN;
+        case 1:
+            return kInf;
+        case 2:
+            return -kInf;
+        case 3:
+            return pick(2) ? kHuge : -kHuge;
+        case 4: {
+            const uint32_t bits = static_cast<uint32_t>(random());
+            float f;
+            std::memcpy(&f, &bits, sizeof(f));
+            return f;
+        }
+        default:
+            return std::uniform_real_distribution<float>(-100.f, 100.f)(random);
+        }
+    };
+    int accepted = 0;
+    for (int n = 0; n < 3000; ++n) {
+        SCOPED_TRACE("state " + std::to_string(n));
+        std::vector<uint8_t> s = defaultStream();
+        putField<uint64_t>(s, 0, static_cast<uint64_t>(pick(3)));
+        for (size_t k = 0; k < 18; ++k) {
+            if (pick(3) == 0)
+                continue;
+            if (isFloatControl(k))
+                putField<float>(s, controlOffset(k), randomFloat());
+            else
+                putField<uint32_t>(s, controlOffset(k), static_cast<uint32_t>(random()));
+        }
+        putField<int16_t>(s, kBypassOffset, static_cast<int16_t>(pick(3)));
+        for (size_t offset : {kJoystickXOffset, kJoystickYOffset})
+            if (pick(2))
+                putField<float>(s, offset, randomFloat());
+        if (pick(10) == 0)
+            s.resize(static_cast<size_t>(pick(static_cast<int>(kStateSize) + 8)));
+
+        const bool ok = plugin->setState(s) == kResultOk;
+        std::vector<uint8_t> copy(s);
+        Steinberg::MemoryStream stream(copy.data(), static_cast<TSize>(copy.size()));
+        // The controller alone reads it the same way (again, for an accepted state).
+        ASSERT_EQ(plugin->controller()->setComponentState(&stream) == kResultOk, ok);
+        accepted += ok;
+        expectFiniteAndAgreeing(*plugin, state());
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(accepted, 2500);
 }

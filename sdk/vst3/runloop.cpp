@@ -52,7 +52,8 @@ tresult PLUGIN_API PollRunLoop::registerTimer(Linux::ITimerHandler* handler,
     handler->addRef();
     const auto interval =
         std::chrono::milliseconds(std::clamp<Linux::TimerInterval>(milliseconds, 1, INT_MAX));
-    timers.push_back({nextId++, handler, interval, Clock::now() + interval});
+    const Clock::time_point now = Clock::now();
+    timers.push_back({nextId++, handler, interval, now + interval, now, 0, now});
     return kResultTrue;
 }
 
@@ -141,10 +142,25 @@ int PollRunLoop::callTimers()
         handler->onTimer();
         handler->release();
         // A tick of a repeating timer; a one-shot use (unregistered in its call) is none.
-        if (std::any_of(timers.begin(), timers.end(), [&](const TimerEntry& e) { return e.id == t.id; }))
+        it = std::find_if(timers.begin(), timers.end(),
+                          [&](const TimerEntry& e) { return e.id == t.id; });
+        if (it != timers.end()) {
             ++ticks;
+            ++it->ticks;
+            it->lastTick = now;
+        }
     }
     return calls;
+}
+
+std::vector<PollRunLoop::TimerRecord> PollRunLoop::tickedTimers() const
+{
+    std::vector<TimerRecord> records;
+    for (const TimerEntry& t : timers)
+        if (t.ticks > 0)
+            records.push_back({std::chrono::duration_cast<std::chrono::milliseconds>(t.interval),
+                               t.ticks, t.lastTick - t.registered});
+    return records;
 }
 
 tresult PLUGIN_API PollPlugFrame::resizeView(IPlugView* view, ViewRect* newSize)

@@ -42,6 +42,17 @@ public:
     // was made.
     uint64_t timerTicks() const { return ticks; }
 
+    // A registered timer that has ticked, as this loop ran it: the period it was registered with,
+    // its ticks, and how long after its registration the last one came. A tick is never early,
+    // so lastTickAfter / ticks is at least the period however busy the machine.
+    struct TimerRecord
+    {
+        std::chrono::milliseconds interval;
+        uint64_t ticks;
+        std::chrono::steady_clock::duration lastTickAfter;
+    };
+    std::vector<TimerRecord> tickedTimers() const;
+
     // The loop lives as long as its owner (a host window, a wrapper); references do not count.
     VLK_UNCOUNTED_UNKNOWN(Linux::IRunLoop)
 
@@ -59,6 +70,9 @@ private:
         Linux::ITimerHandler* handler;
         Clock::duration interval;
         Clock::time_point due;
+        Clock::time_point registered;
+        uint64_t ticks;
+        Clock::time_point lastTick;
     };
     void callEvents(const std::vector<EventEntry>& ready, const std::vector<short>& revents);
     int callTimers();

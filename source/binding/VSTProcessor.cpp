@@ -83,9 +83,14 @@ void Processor::bindPlugIn(CPlugIn* plugIn)
 
     m_shownCount = static_cast<size_t>(m_plugIn->getControlCount());
     m_shownValues.reset(new std::atomic<float>[m_shownCount]);
-    for (size_t i = 0; i < m_shownCount; ++i)
+    m_defaultValues.resize(m_shownCount);
+    for (size_t i = 0; i < m_shownCount; ++i) {
         showControlValue(static_cast<int32>(i));
+        m_defaultValues[i] = m_shownValues[i].load(std::memory_order_relaxed);
+    }
     showJoystick();
+    m_defaultJoystickX = m_shownJoystickX.load(std::memory_order_relaxed);
+    m_defaultJoystickY = m_shownJoystickY.load(std::memory_order_relaxed);
     m_handoff.allocate(m_shownCount);
 }
 

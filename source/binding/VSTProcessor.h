@@ -247,7 +247,7 @@ public:
 
     // The controller's parameter set; choosing a program of the "Factory Presets" parameter
     // other than the one the plug-in holds loads that preset into the plug-in and the controller
-    // and reports the values it changed to the host as edits. A control moved to another value
+    // and reports every value it sets to the host as an edit. A control moved to another value
     // means the plug-in no longer holds a program. Every value also reaches the plug-in's own
     // GUI (message 13). Called on: main thread.
     tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) SMTG_OVERRIDE;
@@ -272,8 +272,10 @@ public:
     // x' = (x - y) / 1.41421356, y' = (x + y) / 1.41421356.
     static void RotatePoint45CCW(double& x, double& y);
 
-    // The host's "editor" view: null without a plug-in, for another view type or when the
-    // plug-in has no editor; the description-file editor otherwise. Called on: main thread.
+    // The host's "editor" view: null without a plug-in, for another view type, when the
+    // plug-in has no editor, or when the description file cannot be read (then with a line on
+    // stderr naming the folder searched); the description-file editor otherwise.
+    // Called on: main thread.
     IPlugView* PLUGIN_API createView(FIDString name) SMTG_OVERRIDE;
     // VST3EditorDelegate: the framework's custom views and pad sub-controllers by name, and GUI
     // messages 0 and 1 when the editor has opened or is closing. Called on: main thread, while
@@ -314,8 +316,9 @@ private:
     // Refreshes the atomic copies the main thread reads; on the thread that owns the plug-in.
     void showControlValue(int32 position);
     void showJoystick();
-    // Reads a whole component state into the handoff's write slot; false when it is short or
-    // holds a value that is not a number.
+    // Reads a whole component state into the handoff's write slot; false when it is short. A
+    // field that is not a number takes its control's default (the joystick its fresh point);
+    // every other value is held to its control's range (the joystick to -1..1).
     bool readState(IBStream* state, PendingControlWrites& into);
     // Called on: audio thread. One block on one or two channels: in[1] and out[1] are set when
     // channels is 2 (in[1] repeats in[0] for a mono input); in is unused for an output-only
@@ -397,6 +400,10 @@ private:
     size_t m_shownCount = 0;
     std::atomic<float> m_shownJoystickX{0.f};
     std::atomic<float> m_shownJoystickY{0.f};
+    // The plain values and the joystick point of the plug-in as it was made.
+    std::vector<float> m_defaultValues;
+    float m_defaultJoystickX = 0.f;
+    float m_defaultJoystickY = 0.f;
 };
 
 } // namespace Vodu2VST3

@@ -328,14 +328,16 @@ void Processor::loadFactoryPreset(int32 entry)
     const int32 slot = std::min(std::max(entry, 0), kPresetSlots - 1);
 
     // Sets a controller parameter as the preset does (through the SDK, not this override) and
-    // notes it for the host when its value changed.
-    std::vector<std::pair<ParamID, ParamValue>> changed;
-    auto show = [this, &changed](ParamID id, ParamValue host) {
-        const ParamValue before = getParamNormalized(id);
-        EditController::setParamNormalized(id, host);
+    // notes it for the host, whatever the controller held before: hosts hand their own edits and
+    // automation to the processor at once and to the controller later, so a value the controller
+    // still holds may not be the one the host shows and the plug-in plays.
+    std::vector<std::pair<ParamID, ParamValue>> reported;
+    auto show = [this, &reported](ParamID id, ParamValue host) {
+        const bool set = EditController::setParamNormalized(id, host) == kResultOk;
         setPureCustomGUIParamNormalized(id, host);
-        if (getParamNormalized(id) != before)
-            changed.emplace_back(id, getParamNormalized(id));
+        const Parameter* param = getParameterObject(id);
+        if (set && param && !(param->getInfo().flags & ParameterInfo::kIsReadOnly))
+            reported.emplace_back(id, getParamNormalized(id));
     };
 
     // The plug-in takes the preset through the same handoff as a restored state: at once while
@@ -370,11 +372,11 @@ void Processor::loadFactoryPreset(int32 entry)
     commitControlWrites(w);
     m_heldProgram = entry;
 
-    // The host learns the new values as edits, each framed like a knob turn. A request to
+    // The host learns the preset's values as edits, each framed like a knob turn. A request to
     // re-read every value (restartComponent) from inside this call deadlocks hosts that hold a
     // lock of their own around the program change and take it again in restartComponent.
     if (componentHandler) {
-        for (const auto& [id, host] : changed) {
+        for (const auto& [id, host] : reported) {
             beginEdit(id);
             performEdit(id, host);
             endEdit(id);

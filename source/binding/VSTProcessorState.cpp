@@ -4,8 +4,6 @@
 // and the main thread applies itself while the processor is inactive.
 #include "VSTProcessor.h"
 
-#include "NormalizedValue.h"
-
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/base/ibstream.h"
 
@@ -37,7 +35,7 @@ Field fieldOf(const CUICtrl* ctrl)
     }
 }
 
-// Reads one control field; false when the stream ends or the value is not a number.
+// Reads one control field; false when the stream ends.
 bool readField(IBStreamer& s, Field field, double& value)
 {
     switch (field) {
@@ -53,14 +51,14 @@ bool readField(IBStreamer& s, Field field, double& value)
         if (!s.readFloat(v))
             return false;
         value = v;
-        return std::isfinite(v);
+        return true;
     }
     case Field::Float64: {
         double v = 0.0;
         if (!s.readDouble(v))
             return false;
         value = v;
-        return std::isfinite(v);
+        return true;
     }
     case Field::UInt32: {
         uint32 v = 0;
@@ -234,7 +232,12 @@ bool Processor::readState(IBStream* state, PendingControlWrites& into)
         if (!readField(s, field, value))
             return false;
         if (field != Field::None && pos < into.values.size()) {
-            into.values[pos] = static_cast<float>(value);
+            // The processor and the controller both take the value from here, so that they
+            // agree on it and the controller's curves see nothing outside their range.
+            const double low = std::min(ctrl->lowLimit, ctrl->highLimit);
+            const double high = std::max(ctrl->lowLimit, ctrl->highLimit);
+            into.values[pos] = std::isnan(value) ? m_defaultValues[pos]
+                                                 : static_cast<float>(std::clamp(value, low, high));
             into.present[pos] = 1;
         }
     }
@@ -245,9 +248,12 @@ bool Processor::readState(IBStream* state, PendingControlWrites& into)
     into.bypass = bypass != 0;
     into.hasJoystick = version >= 1;
     if (into.hasJoystick) {
-        if (!s.readFloat(into.joystickX) || !s.readFloat(into.joystickY) ||
-            !std::isfinite(into.joystickX) || !std::isfinite(into.joystickY))
+        if (!s.readFloat(into.joystickX) || !s.readFloat(into.joystickY))
             return false;
+        into.joystickX = std::isnan(into.joystickX) ? m_defaultJoystickX
+                                                    : std::clamp(into.joystickX, -1.f, 1.f);
+        into.joystickY = std::isnan(into.joystickY) ? m_defaultJoystickY
+                                                    : std::clamp(into.joystickY, -1.f, 1.f);
     }
     return true;
 }
@@ -269,7 +275,7 @@ void Processor::commitControlWrites(const PendingControlWrites& writes)
 
 tresult PLUGIN_API Processor::setState(IBStream* state)
 {
-    // The whole stream is read before anything is applied: a short or garbled stream changes
+    // The whole stream is read before anything is applied: a stream that ends early changes
     // nothing. Bytes after the known fields are left unread.
     PendingControlWrites read = newControlWrites();
     if (!readState(state, read))
@@ -354,10 +360,10 @@ tresult PLUGIN_API Processor::setComponentState(IBStream* state)
 
 tresult Processor::setParamNormalizedFromFile(ParamID id, ParamValue plainValue)
 {
-    Parameter* param = getParameterObject(id);
-    if (!param)
+    if (!getParameterObject(id))
         return kResultFalse;
-    return EditController::setParamNormalized(id, clampUnit(param->toNormalized(plainValue)));
+    // Within 0..1 and a number whatever the parameter's curve makes of the value.
+    return EditController::setParamNormalized(id, plainParamToNormalized(id, plainValue));
 }
 
 } // namespace Vodu2VST3

@@ -15,6 +15,12 @@ CKnobSb::CKnobSb(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, 
     switchMode = switchModeOn;
 }
 
+void CKnobSb::hashLook(VSTGUI::CLookHash& hash) const
+{
+    CAnimKnob::hashLook(hash);
+    hash << switchMode << switchScale;
+}
+
 void CKnobSb::draw(VSTGUI::CDrawContext* context)
 {
     if (VSTGUI::CBitmap* bitmap = getDrawBackground()) {

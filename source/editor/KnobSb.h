@@ -79,6 +79,7 @@ public:
     // with the inverse-bitmap flag, 1 - value. A negative value, fewer than one frame or a frame
     // height below one pixel draw the top of the strip.
     void draw(VSTGUI::CDrawContext* context) override;
+    void hashLook(VSTGUI::CLookHash& hash) const override;
 };
 
 } // namespace Vodu2VST3

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -338,6 +339,14 @@ IPlugView* PLUGIN_API Processor::createView(FIDString name)
             return view;
         }
         auto* editor = new VST3EditorSb(this, kTemplateName, kDescriptionFile);
+        if (!editor->getUIDescription()) {
+            // Offering a view that cannot attach would leave the host an empty window: no view
+            // tells the host there is no editor (a VST 2 host sees no editor flag), and the
+            // user reads why.
+            std::fprintf(stderr, "Vellicor: no editor: %s\n", editor->getDescriptionError().c_str());
+            editor->release();
+            return nullptr;
+        }
         editor->setKnobMode(m_plugIn->m_optionInts[2]);
         editor->setPlugIn(m_plugIn);
         return editor;

@@ -41,6 +41,12 @@ void CVuMeterSb::onIdle()
     }
 }
 
+void CVuMeterSb::hashLook(CLookHash& hash) const
+{
+    CVuMeter::hashLook(hash);
+    hash << getShownLevel() << inverted << analogMode << zeroDbFrame << frameHeight << frameCount;
+}
+
 void CVuMeterSb::draw(CDrawContext* context)
 {
     CBitmap* on = getOnBitmap();

@@ -40,6 +40,7 @@ public:
 
     // Called on: main thread (the editor's), like everything here.
     void draw(CDrawContext* context) override;
+    void hashLook(CLookHash& hash) const override;
     // One step of the ballistics per editor tick; redraws when the shown level moved.
     void onIdle() override;
 

@@ -95,6 +95,12 @@ CMouseEventResult CXYPadSb::onMouseUp(CPoint& where, const CButtonState& buttons
     return kMouseEventHandled;
 }
 
+void CXYPadSb::hashLook(CLookHash& hash) const
+{
+    CXYPad::hashLook(hash);
+    hash << joystickMode;
+}
+
 void CXYPadSb::draw(CDrawContext* context)
 {
     if (!joystickMode) {

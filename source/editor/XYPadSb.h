@@ -31,6 +31,7 @@ public:
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     void draw(CDrawContext* context) override;
+    void hashLook(CLookHash& hash) const override;
 
     bool isDragActive() const { return dragActive; }
 

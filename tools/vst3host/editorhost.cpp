@@ -331,8 +331,8 @@ public:
 };
 
 using Clock = std::chrono::steady_clock;
-// After the last tick: time for the editor's redraw to reach the X server.
-constexpr double kScreenshotSettleSeconds = 0.06;
+// Bounds a wait for the editor's own work, which only a hung editor takes this long over.
+constexpr double kHangSeconds = 30;
 
 double secondsSince(Clock::time_point start)
 {
@@ -399,14 +399,24 @@ bool runEditor(Plugin& plugin, const std::string& title, const EditorOptions& o,
         frame.runOnce(100);
     bool ok = true;
     if (!o.screenshot.empty() && !window.isClosed()) {
-        // The last tick's redraw reaches the window from the editor's next run-loop calls.
+        // The last tick's redraw reaches the window from the editor's next run-loop calls: its
+        // one-shot calls (the timers that have not ticked as repeating ones) run first, however
+        // long the machine takes over them.
         const Clock::time_point settle = Clock::now();
-        while (secondsSince(settle) < kScreenshotSettleSeconds)
-            frame.runOnce(5);
+        while (frame.timerCount() > frame.tickedTimers().size() &&
+               secondsSince(settle) < kHangSeconds)
+            frame.runOnce(100);
         ok = window.screenshot(o.screenshot, error);
     }
     printLine("editor: %llu timer ticks in %.2f s",
               static_cast<unsigned long long>(frame.timerTicks()), secondsSince(start));
+    // Each timer the editor keeps on the run loop: the period it asked for, and the one it got.
+    for (const PollRunLoop::TimerRecord& t : frame.tickedTimers())
+        printLine("editor: timer of %lld ms: %llu ticks, %.3f ms apart on average",
+                  static_cast<long long>(t.interval.count()),
+                  static_cast<unsigned long long>(t.ticks),
+                  std::chrono::duration<double, std::milli>(t.lastTickAfter).count() /
+                      static_cast<double>(t.ticks));
 
     view->removed();
     view->setFrame(nullptr);
@@ -469,18 +479,27 @@ bool runEditorVst2(Vst2Plugin& plugin, const std::string& title, const EditorOpt
     catchStopSignals();
     const Clock::time_point start = Clock::now();
     uint64_t idles = 0;
+    // Idle calls are at least the idle period apart, window events or not, so that what the
+    // editor asked its run loop for within one period is due at the next call.
+    Clock::time_point lastIdle = Clock::now();
     const auto idle = [&] {
-        pollfd p{window.fd(), POLLIN, 0};
-        if (poll(&p, 1, kVst2IdleMilliseconds) > 0)
-            window.drain();
+        const Clock::time_point next = lastIdle + std::chrono::milliseconds(kVst2IdleMilliseconds);
+        for (Clock::time_point now = Clock::now(); now < next; now = Clock::now()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+            pollfd p{window.fd(), POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left)) > 0)
+                window.drain();
+        }
         plugin.dispatch(kEffEditIdle);
+        lastIdle = Clock::now();
         ++idles;
     };
     while (!window.isClosed() && !gStopRequested && !optionsEnd(o, idles, start))
         idle();
     bool ok = true;
     if (!o.screenshot.empty() && !window.isClosed()) {
-        for (int i = 0; i < 3; ++i)
+        // The last idle's redraw is done from the wrapper's run loop at the next one.
+        for (int i = 0; i < 2; ++i)
             idle();
         ok = window.screenshot(o.screenshot, error);
     }

@@ -20,25 +20,31 @@ std::string& resourceFolder()
     return folder;
 }
 
-// "<dir>/../Resources" for the shared object or executable that holds this code.
-std::string defaultResourceFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&defaultResourceFolder), &info) == 0 || !info.dli_fname)
-        return std::string();
-    std::string path(info.dli_fname);
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return path.substr(0, slash) + "/../Resources";
-}
-
 std::string canonical(const std::string& path)
 {
     char buffer[PATH_MAX];
     if (!realpath(path.c_str(), buffer))
         return std::string();
     return buffer;
+}
+
+// The "Resources" folder beside the folder of the shared object (or executable) that holds this
+// code: Contents/Resources for a module in Contents/x86_64-linux. dladdr names the object by the
+// path the host loaded it from, which may be a link to the .so alone (the usual VST 2 install),
+// so the path is resolved before its folders are taken.
+std::string defaultResourceFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&defaultResourceFolder), &info) == 0 || !info.dli_fname)
+        return std::string();
+    std::string path = canonical(info.dli_fname);
+    for (int level = 0; level < 2; ++level) {
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return std::string();
+        path.erase(slash);
+    }
+    return path + "/Resources";
 }
 
 bool readBigEndian32(const unsigned char* p, uint32_t& out)

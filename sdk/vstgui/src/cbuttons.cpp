@@ -16,6 +16,12 @@ CKickButton::CKickButton(const CRect& r, IControlListener* l, int32_t t, CCoord 
     setWantsFocus(false);
 }
 
+void CKickButton::hashLook(CLookHash& hash) const
+{
+    CControl::hashLook(hash);
+    hash << offset << heightOfOneImage;
+}
+
 void CKickButton::draw(CDrawContext* context)
 {
     CPoint where(offset);

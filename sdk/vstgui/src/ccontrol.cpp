@@ -161,6 +161,12 @@ void CControl::setDirty(bool val)
 
 bool CControl::isDirty() const { return oldValue != value || CView::isDirty(); }
 
+void CControl::hashLook(CLookHash& hash) const
+{
+    CView::hashLook(hash);
+    hash << getValue() << getMin() << getMax();
+}
+
 CCoord filmstripOffset(float normalized, CCoord heightOfOneImage, int32_t count)
 {
     // Below one pixel there is no whole frame to snap to; beyond int32 the strip cannot exist.

@@ -2,9 +2,41 @@
 #include "vstgui/lib/ccontrol.h"
 #include "vstgui/lib/platform/x11platform.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace VSTGUI {
+
+namespace {
+
+// Rectangles marked one by one stay apart up to this count; beyond it they are united.
+constexpr size_t kMaxInvalidRects = 64;
+
+// The smallest rectangle of whole pixels that holds r.
+CRect pixelBounds(const CRect& r)
+{
+    return CRect(std::floor(r.left), std::floor(r.top), std::ceil(r.right), std::ceil(r.bottom));
+}
+
+// Unites rectangles that overlap until none overlaps another.
+void uniteOverlapping(std::vector<CRect>& rects)
+{
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                if (rects[i].rectOverlap(rects[j])) {
+                    rects[i].unite(rects[j]);
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+    }
+}
+
+} // namespace
 
 CFrame::CFrame(const CRect& r, VSTGUIEditorInterface* ed) : CViewContainer(r), editor(ed)
 {
@@ -89,7 +121,15 @@ bool CFrame::setSize(CCoord width, CCoord height)
     return true;
 }
 
-void CFrame::invalid() { invalidRect(CRect(0, 0, getWidth(), getHeight())); }
+void CFrame::invalid()
+{
+    const CRect whole(0, 0, getWidth(), getHeight());
+    if (whole.isEmpty())
+        return;
+    invalidArea.unite(whole);
+    if (platformFrame)
+        platformFrame->invalidate();
+}
 
 void CFrame::invalidRect(const CRect& rect)
 {
@@ -99,6 +139,14 @@ void CFrame::invalidRect(const CRect& rect)
     if (r.isEmpty())
         return;
     invalidArea.unite(r);
+    if (invalidRects.size() < kMaxInvalidRects) {
+        invalidRects.push_back(r);
+    } else {
+        CRect all(r);
+        for (const CRect& each : invalidRects)
+            all.unite(each);
+        invalidRects.assign(1, all);
+    }
     if (platformFrame)
         platformFrame->invalidate();
 }
@@ -107,7 +155,65 @@ CRect CFrame::takeInvalidRect()
 {
     const CRect r = invalidArea;
     invalidArea = CRect();
+    invalidRects.clear();
     return r;
+}
+
+std::vector<CRect> CFrame::takeRedrawRects()
+{
+    std::vector<CRect> rects;
+    rects.swap(invalidRects);
+    invalidArea = CRect();
+    const CRect whole(0, 0, getWidth(), getHeight());
+    CLookHash hash;
+    hashLook(hash);
+    if (shownRect != whole || shownLook != hash.get()) {
+        // The frame's own background lies under everything.
+        shownRect = whole;
+        shownLook = hash.get();
+        rects.assign(1, whole);
+    }
+    collectChangedViews(this, CPoint(0, 0), whole, true, rects);
+    for (CRect& r : rects) {
+        r = pixelBounds(r);
+        r.bound(whole);
+    }
+    rects.erase(std::remove_if(rects.begin(), rects.end(),
+                               [](const CRect& r) { return r.isEmpty(); }),
+                rects.end());
+    uniteOverlapping(rects);
+    return rects;
+}
+
+void CFrame::collectChangedViews(const CViewContainer* container, const CPoint& origin,
+                                 const CRect& clip, bool shown, std::vector<CRect>& out)
+{
+    for (int32_t i = 0; i < container->getNbViews(); ++i) {
+        CView* view = container->getView(i);
+        CRect placed(view->getViewSize());
+        placed.normalize();
+        placed.offset(origin);
+        CRect visible;
+        uint64_t look = 0;
+        if (shown && view->isVisible() && placed.rectOverlap(clip)) {
+            visible = placed;
+            visible.bound(clip);
+            CLookHash hash;
+            view->hashLook(hash);
+            look = hash.get();
+        }
+        if (visible != view->shownRect || look != view->shownLook) {
+            if (!view->shownRect.isEmpty())
+                out.push_back(view->shownRect);
+            if (!visible.isEmpty())
+                out.push_back(visible);
+            view->shownRect = visible;
+            view->shownLook = look;
+        }
+        // Hidden children are walked too: what was shown of them is gone.
+        if (auto* child = dynamic_cast<const CViewContainer*>(view))
+            collectChangedViews(child, placed.getTopLeft(), visible, !visible.isEmpty(), out);
+    }
 }
 
 void CFrame::idle()

@@ -66,6 +66,12 @@ float CKnob::valueFromPoint(const CPoint& point) const
     return static_cast<float>(angle / rangeAngle);
 }
 
+void CKnob::hashLook(CLookHash& hash) const
+{
+    CControl::hashLook(hash);
+    hash << offset << pHandle << colorHandle << startAngle << rangeAngle << inset;
+}
+
 void CKnob::draw(CDrawContext* context)
 {
     if (CBitmap* bitmap = getDrawBackground())
@@ -188,6 +194,12 @@ CAnimKnob::CAnimKnob(const CRect& r, IControlListener* l, int32_t t, CBitmap* bg
     heightOfOneImage = r.getHeight();
     if (bg && heightOfOneImage > 0)
         subPixmaps = static_cast<int32_t>(bg->getHeight() / heightOfOneImage);
+}
+
+void CAnimKnob::hashLook(CLookHash& hash) const
+{
+    CKnob::hashLook(hash);
+    hash << heightOfOneImage << subPixmaps << bInverseBitmap;
 }
 
 void CAnimKnob::draw(CDrawContext* context)

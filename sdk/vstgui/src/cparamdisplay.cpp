@@ -62,6 +62,22 @@ std::string CParamDisplay::valueText() const
     return text;
 }
 
+void CParamDisplay::hashDisplayLook(CLookHash& hash) const
+{
+    CControl::hashLook(hash);
+    hash << style << horiTxtAlign << fontColor << backColor << frameColor << shadowColor
+         << textInset << roundRectRadius << frameWidth << fontID;
+    if (fontID)
+        hash.text(fontID->getName()) << fontID->getSize() << fontID->getStyle();
+}
+
+void CParamDisplay::hashLook(CLookHash& hash) const
+{
+    hashDisplayLook(hash);
+    if (!(style & kNoTextStyle))
+        hash << valueText();
+}
+
 void CParamDisplay::draw(CDrawContext* context)
 {
     drawBack(context);
@@ -152,6 +168,13 @@ void CTextLabel::setText(UTF8StringPtr txt)
         return;
     text = std::move(t);
     invalid();
+}
+
+void CTextLabel::hashLook(CLookHash& hash) const
+{
+    hashDisplayLook(hash);
+    if (!(style & kNoTextStyle))
+        hash.text(getText());
 }
 
 void CTextLabel::draw(CDrawContext* context)
@@ -326,6 +349,14 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& key)
     }
     invalid();
     return 1;
+}
+
+void CTextEdit::hashLook(CLookHash& hash) const
+{
+    CTextLabel::hashLook(hash);
+    hash << editingText;
+    if (editingText)
+        hash << editText << caret;
 }
 
 void CTextEdit::draw(CDrawContext* context)

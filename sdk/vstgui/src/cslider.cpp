@@ -92,6 +92,14 @@ void CSlider::setViewSize(const CRect& rect, bool doInvalid)
     heightControl = rect.getHeight();
 }
 
+void CSlider::hashLook(CLookHash& hash) const
+{
+    CControl::hashLook(hash);
+    hash << offset << offsetHandle << pHandle << style << drawStyle << frameColor << backColor
+         << valueColor << widthOfSlider << heightOfSlider << rangeHandle << minTmp << maxTmp
+         << minPos << widthControl << heightControl;
+}
+
 void CSlider::draw(CDrawContext* context)
 {
     drawBackgroundBitmap(context);

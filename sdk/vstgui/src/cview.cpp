@@ -6,6 +6,16 @@
 
 namespace VSTGUI {
 
+CLookHash& CLookHash::add(const void* data, size_t bytes)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) {
+        hash ^= p[i];
+        hash *= 1099511628211ull;
+    }
+    return *this;
+}
+
 CView::CView(const CRect& r) : size(r), mouseableArea(r) {}
 
 CView::CView(const CView& other)
@@ -56,6 +66,18 @@ void CView::draw(CDrawContext* context)
 }
 
 void CView::drawRect(CDrawContext* context, const CRect& /*updateRect*/) { draw(context); }
+
+void CView::setDirty(bool val)
+{
+    dirty = val;
+    if (val)
+        ++dirtyCount;
+}
+
+void CView::hashLook(CLookHash& hash) const
+{
+    hash << getDrawBackground() << transparent << dirtyCount;
+}
 
 CMouseEventResult CView::onMouseDown(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
 CMouseEventResult CView::onMouseUp(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
@@ -123,8 +145,13 @@ bool CView::removed(CView* /*parent*/)
 {
     if (!attachedFlag)
         return false;
-    if (parentFrame)
+    if (parentFrame) {
+        // What the window showed of the view goes with it.
+        if (!shownRect.isEmpty())
+            parentFrame->invalidRect(shownRect);
         parentFrame->onViewRemoved(this);
+    }
+    shownRect = CRect();
     parentView = nullptr;
     parentFrame = nullptr;
     attachedFlag = false;
@@ -254,6 +281,12 @@ void CViewContainer::drawBackgroundRect(CDrawContext* context, const CRect& upda
         bitmap->draw(context, local);
 }
 
+void CViewContainer::hashLook(CLookHash& hash) const
+{
+    CView::hashLook(hash);
+    hash << backgroundColor;
+}
+
 void CViewContainer::draw(CDrawContext* context) { drawRect(context, size); }
 
 void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
@@ -376,6 +409,12 @@ CMouseEventResult CViewContainer::onMouseCancel()
     const CMouseEventResult result = v->onMouseCancel();
     v->forget();
     return result;
+}
+
+void CViewContainer::invalid()
+{
+    setDirty(false);
+    CView::invalidRect(size);
 }
 
 void CViewContainer::invalidRect(const CRect& rect)

@@ -45,6 +45,14 @@ void CVuMeter::setViewSize(const CRect& rect, bool doInvalid)
     rectOff = rect;
 }
 
+void CVuMeter::hashLook(CLookHash& hash) const
+{
+    // The old value, the level shown, is left out: each drawing moves it a step towards the
+    // value, and onIdle asks for those drawings.
+    CControl::hashLook(hash);
+    hash << offBitmap << nbLed << style << rectOn << rectOff;
+}
+
 void CVuMeter::draw(CDrawContext* context)
 {
     CBitmap* on = getOnBitmap();

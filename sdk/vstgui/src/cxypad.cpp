@@ -30,6 +30,12 @@ void CXYPad::boundValues(float& x, float& y)
     y = y < 0.f ? 0.f : (y > 1.f ? 1.f : y);
 }
 
+void CXYPad::hashLook(CLookHash& hash) const
+{
+    // The pad draws its back and the puck, never the value as text.
+    hashDisplayLook(hash);
+}
+
 void CXYPad::draw(CDrawContext* context)
 {
     drawBack(context);

@@ -137,7 +137,7 @@ bool UIDescription::parse()
     }
     const std::string path = resolveResourcePath(xmlFile.name);
     if (path.empty()) {
-        lastError = "description file name not inside the resources folder: " + xmlFile.name;
+        lastError = "no file " + xmlFile.name + " inside the resources folder " + getResourcePath();
         return false;
     }
     FILE* f = std::fopen(path.c_str(), "rb");

@@ -4,8 +4,10 @@
 // The window talks to the X server over an XCB connection of its own: errors come back as events
 // of that connection, so nothing here touches the host's Xlib state or Xlib's process-wide error
 // handlers, and closing the connection frees every server resource the window used. Drawing is
-// double-buffered: the frame's invalid area is drawn into an image (the same cairo drawing as
-// offscreen) and the changed part is copied to the window. Nothing blocks and no thread is made:
+// double-buffered: the image keeps the window's picture, the frame names what to draw again in
+// it (what was marked, and the views whose look changed: CFrame::takeRedrawRects; the same cairo
+// drawing as offscreen), and only the pixels that came out different are copied to the window,
+// so a frame at rest costs the X server nothing. Nothing blocks and no thread is made:
 // the connection's descriptor is a handler on the editor's run loop, and work that arises
 // outside it (a redraw asked for by a timer or the host, events that XCB read from the socket
 // while sending) is done from a one-shot run-loop timer.
@@ -203,12 +205,34 @@ xcb_visualtype_t* findVisual(const xcb_setup_t* setup, xcb_window_t root, xcb_vi
     return nullptr;
 }
 
-// The smallest whole-pixel rectangle holding r, as cairo wants it.
-void addPixelRect(cairo_t* cr, const CRect& r)
+void addRect(cairo_t* cr, const CRect& r)
 {
-    const double left = std::floor(r.left);
-    const double top = std::floor(r.top);
-    cairo_rectangle(cr, left, top, std::ceil(r.right) - left, std::ceil(r.bottom) - top);
+    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
+}
+
+// Whether the X server takes a 32-bit pixel of a cairo image (0xAARRGGBB in this machine's byte
+// order) as it is: 32 bits per pixel at the window's depth, the same byte order, and a visual
+// with red, green and blue where cairo has them.
+bool takesCairoPixels(const xcb_setup_t* setup, const xcb_visualtype_t* visual, uint8_t depth)
+{
+    const uint32_t one = 1;
+    const bool littleEndian = *reinterpret_cast<const uint8_t*>(&one) == 1;
+    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian ||
+        (depth != 24 && depth != 32) || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR ||
+        visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 || visual->blue_mask != 0xff)
+        return false;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem;
+         xcb_format_next(&formats))
+        if (formats.data->depth == depth)
+            return formats.data->bits_per_pixel == 32;
+    return false;
+}
+
+void logRect(std::vector<CRect>& list, uint64_t& pixels, const CRect& r)
+{
+    pixels += static_cast<uint64_t>(r.getWidth() * r.getHeight());
+    if (list.size() < PaintLog::kMaxRects)
+        list.push_back(r);
 }
 
 class Frame final : public IPlatformFrame, private IEventHandler, private ITimerHandler {
@@ -224,6 +248,8 @@ public:
     uint32_t getWindowId() const override { return windowAlive ? window : 0; }
     void close() override;
 
+    PaintLog paintLog;
+
 private:
     void onEvent() override;
     // The one-shot wake-up: does what onEvent does.
@@ -237,6 +263,10 @@ private:
     void buttonRelease(const xcb_button_release_event_t* e);
     void keyPress(const xcb_key_press_event_t* e);
     void paint();
+    // Draws r (whole pixels inside the image) again; answers the part whose pixels changed.
+    CRect redraw(const CRect& r, bool fresh);
+    // Copies r (whole pixels inside the image) of the image to the window.
+    void send(const CRect& r);
     // The window or the connection is gone: nothing of it is used again.
     void lose();
     void unregisterHandler();
@@ -257,6 +287,15 @@ private:
 
     cairo_surface_t* windowSurface = nullptr;
     std::unique_ptr<CCairoDrawContext> backBuffer;
+    // The pixels of a rectangle before it is drawn again.
+    std::vector<uint32_t> before;
+    // Copying with PutImage, straight from the image, when the server takes its pixels as they
+    // are (otherwise cairo converts them): the window's graphics context, depth and the largest
+    // request the server takes, in bytes.
+    xcb_gcontext_t gc = 0;
+    uint8_t depth = 0;
+    size_t maxRequestBytes = 0;
+    std::vector<uint8_t> rows;
     CRect exposed;
     std::deque<xcb_generic_event_t*> held;
     bool wakeRegistered = false;
@@ -291,8 +330,10 @@ bool Frame::open(uint32_t parent)
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
     xcb_get_window_attributes_reply_t* attributes =
         xcb_get_window_attributes_reply(connection, attributesCookie, nullptr);
-    if (geometry && attributes)
+    if (geometry && attributes) {
         visual = findVisual(xcb_get_setup(connection), geometry->root, attributes->visual);
+        depth = geometry->depth;
+    }
     std::free(geometry);
     std::free(attributes);
     if (!visual)
@@ -318,6 +359,11 @@ bool Frame::open(uint32_t parent)
     }
     windowAlive = true;
     setUpKeyboard();
+    if (takesCairoPixels(xcb_get_setup(connection), visual, depth)) {
+        gc = xcb_generate_id(connection);
+        xcb_create_gc(connection, gc, window, 0, nullptr);
+        maxRequestBytes = static_cast<size_t>(xcb_get_maximum_request_length(connection)) * 4;
+    }
 
     windowSurface = cairo_xcb_surface_create(connection, window, visual, width, height);
     if (cairo_surface_status(windowSurface) != CAIRO_STATUS_SUCCESS)
@@ -432,11 +478,14 @@ void Frame::close()
             xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
         if (hasKeyboard)
             setKeyboardFocus(false);
+        if (gc)
+            xcb_free_gc(connection, gc);
         xcb_destroy_window(connection, window);
         xcb_flush(connection);
     }
     pointerGrabbed = false;
     windowAlive = false;
+    gc = 0;
 }
 
 void Frame::lose()
@@ -677,37 +726,130 @@ void Frame::paint()
     if (!windowAlive || !frame || !windowSurface)
         return;
     const CRect whole(0, 0, width, height);
-    CRect dirty = frame->takeInvalidRect();
+    std::vector<CRect> dirty = frame->takeRedrawRects();
+    bool fresh = false;
     if (!backBuffer) {
         backBuffer = std::make_unique<CCairoDrawContext>(width, height);
-        dirty = whole;
         if (!backBuffer->isValid()) {
             backBuffer.reset();
             return;
         }
+        dirty.assign(1, whole);
+        fresh = true;
     }
-    dirty.bound(whole);
-    if (!dirty.isEmpty()) {
-        cairo_t* cr = cairo_create(backBuffer->getSurface());
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        addPixelRect(cr, dirty);
-        cairo_fill(cr);
-        cairo_destroy(cr);
-        frame->drawFrame(backBuffer.get(), dirty);
-        exposed.unite(dirty);
+    std::vector<CRect> changed;
+    for (CRect r : dirty) {
+        r.bound(whole);
+        if (r.isEmpty())
+            continue;
+        logRect(paintLog.drawn, paintLog.drawnPixels, r);
+        const CRect c = redraw(r, fresh);
+        if (!c.isEmpty())
+            changed.push_back(c);
     }
+    // What the server lost (whole pixels) comes from the image as it is.
     exposed.bound(whole);
-    if (exposed.isEmpty())
+    if (!dirty.empty() || !changed.empty() || !exposed.isEmpty())
+        ++paintLog.paints;
+    if (changed.empty() && exposed.isEmpty())
         return;
     cairo_surface_flush(backBuffer->getSurface());
-    cairo_t* cr = cairo_create(windowSurface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, backBuffer->getSurface(), 0, 0);
-    addPixelRect(cr, exposed);
+    for (const CRect& r : changed) {
+        logRect(paintLog.sent, paintLog.sentPixels, r);
+        send(r);
+    }
+    if (!exposed.isEmpty()) {
+        logRect(paintLog.restored, paintLog.restoredPixels, exposed);
+        send(exposed);
+        exposed = CRect();
+    }
+    if (!gc)
+        cairo_surface_flush(windowSurface);
+}
+
+CRect Frame::redraw(const CRect& r, bool fresh)
+{
+    cairo_surface_t* image = backBuffer->getSurface();
+    const int x0 = static_cast<int>(r.left);
+    const int y0 = static_cast<int>(r.top);
+    const int w = static_cast<int>(r.getWidth());
+    const int h = static_cast<int>(r.getHeight());
+    const auto row = [&](int y) {
+        return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
+                                                 static_cast<ptrdiff_t>(y) *
+                                                     cairo_image_surface_get_stride(image)) +
+               x0;
+    };
+    if (!fresh) {
+        cairo_surface_flush(image);
+        before.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&before[static_cast<size_t>(y) * static_cast<size_t>(w)], row(y0 + y),
+                        static_cast<size_t>(w) * 4);
+    }
+    cairo_t* cr = cairo_create(image);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    addRect(cr, r);
     cairo_fill(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(windowSurface);
-    exposed = CRect();
+    frame->drawFrame(backBuffer.get(), r);
+    if (fresh)
+        return r;
+    // The bounds of the pixels that differ from before.
+    int left = w, right = -1, top = h, bottom = -1;
+    cairo_surface_flush(image);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* now = row(y0 + y);
+        const uint32_t* was = &before[static_cast<size_t>(y) * static_cast<size_t>(w)];
+        int first = 0;
+        while (first < w && now[first] == was[first])
+            ++first;
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (now[last] == was[last])
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0)
+        return CRect();
+    return CRect(x0 + left, y0 + top, x0 + right + 1, y0 + bottom + 1);
+}
+
+void Frame::send(const CRect& r)
+{
+    if (!gc) {
+        cairo_t* cr = cairo_create(windowSurface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, backBuffer->getSurface(), 0, 0);
+        addRect(cr, r);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        return;
+    }
+    cairo_surface_t* image = backBuffer->getSurface();
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const int x = static_cast<int>(r.left);
+    const int w = static_cast<int>(r.getWidth());
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    // A PutImage request holds 24 bytes besides its pixels.
+    constexpr size_t kRequestHeader = 24;
+    const size_t room = maxRequestBytes > kRequestHeader ? maxRequestBytes - kRequestHeader : 0;
+    const int band = static_cast<int>(std::max<size_t>(1, room / rowBytes));
+    for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); y += band) {
+        const int h = std::min(band, static_cast<int>(r.bottom) - y);
+        rows.resize(rowBytes * static_cast<size_t>(h));
+        for (int i = 0; i < h; ++i)
+            std::memcpy(&rows[static_cast<size_t>(i) * rowBytes],
+                        data + static_cast<ptrdiff_t>(y + i) * stride + x * 4, rowBytes);
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<uint16_t>(w),
+                      static_cast<uint16_t>(h), static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      0, depth, static_cast<uint32_t>(rows.size()), rows.data());
+    }
 }
 
 } // namespace
@@ -723,6 +865,12 @@ IPlatformFrame* createX11Frame(CFrame* frame, uint32_t parent, IRunLoop* runLoop
         return nullptr;
     }
     return platform;
+}
+
+PaintLog* getPaintLog(IPlatformFrame* platformFrame)
+{
+    auto* frame = dynamic_cast<Frame*>(platformFrame);
+    return frame ? &frame->paintLog : nullptr;
 }
 
 } // namespace X11

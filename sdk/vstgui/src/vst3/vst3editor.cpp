@@ -197,6 +197,7 @@ VST3Editor::VST3Editor(Steinberg::Vst::EditController* ec, UTF8StringPtr name, U
 {
     description = new UIDescription(CResourceDescription(xmlFile));
     if (!description->parse()) {
+        descriptionError = description->getLastError();
         description->forget();
         description = nullptr;
     }

@@ -25,7 +25,8 @@ public:
 };
 
 // Folder that resource names are resolved in. By default the "Resources" folder beside the
-// folder of the shared object that holds this layer (Contents/Resources of a VST 3 bundle).
+// folder of the shared object that holds this layer, found from the object's real path (links
+// resolved): Contents/Resources of a VST 3 bundle.
 void setResourcePath(const std::string& folder);
 std::string getResourcePath();
 

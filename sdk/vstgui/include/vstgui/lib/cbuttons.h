@@ -18,6 +18,7 @@ public:
     CKickButton(const CKickButton& other) = default;
 
     void draw(CDrawContext* context) override;
+    void hashLook(CLookHash& hash) const override;
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;

@@ -79,6 +79,7 @@ public:
 
     void setDirty(bool val = true) override;
     bool isDirty() const override;
+    void hashLook(CLookHash& hash) const override;
 
     // A gesture cut short (the frame closes mid-drag) ends the control's edit: the value it
     // reached stays, and the listener and the editor hear the end of the edit.

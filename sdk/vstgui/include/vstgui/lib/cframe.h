@@ -6,6 +6,8 @@
 #include "vstgui/lib/cview.h"
 #include "vstgui/lib/platform/iplatformframe.h"
 
+#include <vector>
+
 namespace VSTGUI {
 
 enum PlatformType { kHWND, kWindowRef, kNSView, kUIView, kHWNDTopLevel, kX11EmbedWindowID, kDefaultNative };
@@ -51,11 +53,22 @@ public:
     void enableTooltips(bool state) { tooltips = state; }
     bool tooltipsEnabled() const { return tooltips; }
 
+    // Marks the whole frame for redrawing. A window that keeps its last picture (see
+    // takeRedrawRects) draws again only what changed since: the frame's views are compared
+    // with what the window showed of them.
     void invalid() override;
     void invalidRect(const CRect& rect) override;
-    // Area marked for redrawing since the last takeInvalidRect, in frame coordinates.
+    // Area marked for redrawing since the last takeInvalidRect or takeRedrawRects, in frame
+    // coordinates.
     CRect getInvalidRect() const { return invalidArea; }
     CRect takeInvalidRect();
+    // For a window that keeps what it showed: the rectangles to draw again, in frame
+    // coordinates, on whole pixels, inside the frame, not overlapping one another. They hold
+    // every rectangle marked by a view's invalidRect since the last call and, old place and
+    // new, every view whose look (CView::hashLook), visibility or place changed since then. A
+    // whole-frame invalid() adds nothing of its own. Empties the invalid area.
+    // Called on: main thread (the window's paint).
+    std::vector<CRect> takeRedrawRects();
 
     void idle();
 
@@ -95,6 +108,11 @@ private:
     // Destroys the window, if any; the frame stays.
     void dropPlatformFrame();
     void setMouseOverView(CView* view, CPoint where, const CButtonState& buttons);
+    // Compares the views below `container` (whose origin lies at `origin` in frame coordinates
+    // and whose visible part is `clip`) with what was last shown of them, and adds the
+    // rectangles of those that changed.
+    static void collectChangedViews(const CViewContainer* container, const CPoint& origin,
+                                    const CRect& clip, bool shown, std::vector<CRect>& out);
 
     VSTGUIEditorInterface* editor;
     void* platformParent = nullptr;
@@ -102,6 +120,8 @@ private:
     CView* focusView = nullptr;
     CView* mouseOverView = nullptr;
     CRect invalidArea;
+    // The rectangles marked by invalidRect since the last take.
+    std::vector<CRect> invalidRects;
     bool openFlag = false;
     bool tooltips = false;
 };

@@ -16,6 +16,7 @@ public:
     ~CKnob() override;
 
     void draw(CDrawContext* context) override;
+    void hashLook(CLookHash& hash) const override;
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
@@ -75,6 +76,7 @@ public:
     CAnimKnob(const CAnimKnob& other) = default;
 
     void draw(CDrawContext* context) override;
+    void hashLook(CLookHash& hash) const override;
     void setInverseBitmap(bool val) { bInverseBitmap = val; }
     bool getInverseBitmap() const { return bInverseBitmap; }
     CLASS_METHOD(CAnimKnob, CKnob)

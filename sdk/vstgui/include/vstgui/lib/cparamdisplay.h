@@ -44,9 +44,12 @@ public:
     void setValueToStringFunction(const ValueToStringFunction& func) { valueToString = func; }
 
     void draw(CDrawContext* context) override;
+    void hashLook(CLookHash& hash) const override;
     CLASS_METHOD(CParamDisplay, CControl)
 
 protected:
+    // Adds the control's look and what drawBack and drawPlatformText read, the text aside.
+    void hashDisplayLook(CLookHash& hash) const;
     // Background: colour and frame by the style bits, then the bitmap (newBack or the view's).
     virtual void drawBack(CDrawContext* context, CBitmap* newBack = nullptr);
     virtual void drawPlatformText(CDrawContext* context, UTF8StringPtr string);
@@ -80,6 +83,7 @@ public:
     virtual UTF8StringPtr getText() const { return text.c_str(); }
 
     void draw(CDrawContext* context) override;
+    void hashLook(CLookHash& hash) const override;
     CLASS_METHOD(CTextLabel, CParamDisplay)
 
     static constexpr size_t kMaxTextLength = 1024;
@@ -116,6 +120,7 @@ public:
     void looseFocus() override;
     bool wantsFocus() const override { return true; }
     void draw(CDrawContext* context) override;
+    void hashLook(CLookHash& hash) const override;
     CLASS_METHOD(CTextEdit, CTextLabel)
 
 protected:

@@ -5,6 +5,10 @@
 #include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/cdrawcontext.h"
 
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace VSTGUI {
@@ -13,6 +17,38 @@ class CFrame;
 class CViewContainer;
 class IController;
 class VSTGUIEditorInterface;
+
+// A fingerprint of what a view's picture depends on: each view adds every value its drawing
+// reads (64-bit FNV-1a over their bytes). Equal fingerprints stand for equal pictures; a
+// collision (odds about 2^-64 per change) would leave one change undrawn until the next one.
+class CLookHash {
+public:
+    template <class T> CLookHash& operator<<(const T& v)
+    {
+        static_assert(std::is_arithmetic<T>::value || std::is_pointer<T>::value ||
+                          std::is_enum<T>::value,
+                      "plain values only: structures may hold padding bytes");
+        return add(&v, sizeof(v));
+    }
+    CLookHash& operator<<(const CPoint& p) { return *this << p.x << p.y; }
+    CLookHash& operator<<(const CRect& r)
+    {
+        return *this << r.left << r.top << r.right << r.bottom;
+    }
+    CLookHash& operator<<(const CColor& c)
+    {
+        return *this << c.red << c.green << c.blue << c.alpha;
+    }
+    CLookHash& operator<<(const std::string& s) { return text(s.data(), s.size()); }
+    // A text by its characters (operator<< takes a pointer by its address).
+    CLookHash& text(UTF8StringPtr s) { return s ? text(s, std::strlen(s)) : (*this << s); }
+    uint64_t get() const { return hash; }
+
+private:
+    CLookHash& text(const char* s, size_t length) { return (*this << length).add(s, length); }
+    CLookHash& add(const void* data, size_t bytes);
+    uint64_t hash = 14695981039346656037ull;
+};
 
 class CView : public CBaseObject {
 public:
@@ -51,8 +87,13 @@ public:
     virtual void setMouseableArea(const CRect& rect) { mouseableArea = rect; }
     const CRect& getMouseableArea() const { return mouseableArea; }
 
-    virtual void setDirty(bool val = true) { dirty = val; }
+    // setDirty(true) also marks the view's look as changed: its frame's window draws it again.
+    virtual void setDirty(bool val = true);
     virtual bool isDirty() const { return dirty; }
+    // Adds to the hash every value the view's drawing reads, its size and place aside (the frame
+    // follows those itself). A view whose picture depends on more than its class adds knows
+    // overrides this, or calls invalid() or setDirty() when that changes.
+    virtual void hashLook(CLookHash& hash) const;
     // Marks the whole view for redrawing and clears its dirty state.
     virtual void invalid();
     // Marks a rectangle (parent coordinates) for redrawing.
@@ -103,7 +144,15 @@ protected:
     CBitmap* background = nullptr;
 
 private:
+    friend class CFrame;
+
     IController* attachedController = nullptr;
+    // What the frame's window last showed of the view: its visible rectangle in frame
+    // coordinates (empty when not shown) and the fingerprint of its look then.
+    CRect shownRect;
+    uint64_t shownLook = 0;
+    // Counts setDirty(true) calls: a look change the view announced.
+    uint32_t dirtyCount = 0;
     bool dirty = false;
     bool visible = true;
     bool mouseEnabled = true;
@@ -133,6 +182,8 @@ public:
 
     void draw(CDrawContext* context) override;
     void drawRect(CDrawContext* context, const CRect& updateRect) override;
+    // The container's own look (background colour and bitmap); the frame follows each child.
+    void hashLook(CLookHash& hash) const override;
     virtual void drawBackgroundRect(CDrawContext* context, const CRect& updateRect);
 
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
@@ -144,6 +195,9 @@ public:
     // Goes to the child receiving the gesture, which is then released.
     CMouseEventResult onMouseCancel() override;
 
+    // Marks the container's rectangle in its parent (invalidRect takes the container's own
+    // coordinates).
+    void invalid() override;
     void invalidRect(const CRect& rect) override;
     bool attached(CView* parent) override;
     bool removed(CView* parent) override;

@@ -16,6 +16,7 @@ public:
     ~CVuMeter() override;
 
     void draw(CDrawContext* context) override;
+    void hashLook(CLookHash& hash) const override;
     void setDirty(bool val = true) override;
     void onIdle() override;
     void setViewSize(const CRect& rect, bool invalid = true) override;

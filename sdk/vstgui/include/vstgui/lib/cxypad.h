@@ -24,6 +24,7 @@ public:
     void setMax(float) override {}
 
     void draw(CDrawContext* context) override;
+    void hashLook(CLookHash& hash) const override;
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;

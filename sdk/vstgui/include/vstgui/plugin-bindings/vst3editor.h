@@ -70,6 +70,8 @@ public:
     // Asks for the view to be built again from the description on the next timer tick.
     bool requestRecreateView();
     UIDescription* getUIDescription() const { return description; }
+    // Why the description file could not be read (empty when it was).
+    const std::string& getDescriptionError() const { return descriptionError; }
     VST3EditorDelegate* getDelegate() const { return delegate; }
     const std::string& getTemplateName() const { return templateName; }
     ParameterChangeListener* getParameterChangeListener(int32_t tag) const;
@@ -112,6 +114,7 @@ protected:
     UIDescription* description = nullptr;
     VST3EditorDelegate* delegate = nullptr;
     std::string templateName;
+    std::string descriptionError;
     std::map<int32_t, ParameterChangeListener*> paramChangeListeners;
     // The pending rebuild request, honoured on the next timer tick.
     bool doCreateView = false;

@@ -5,7 +5,9 @@
 
 #include "vstgui/lib/platform/iplatformframe.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace VSTGUI {
 
@@ -55,6 +57,28 @@ struct FrameConfig : IPlatformFrameConfig {
 // connection of its own, with its events on the run loop; null when any of that fails (no
 // server, no such parent, a run loop that refuses the handler), leaving nothing behind.
 IPlatformFrame* createX11Frame(CFrame* frame, uint32_t parent, IRunLoop* runLoop);
+
+// What a frame's window drew again from its views and what it copied to the X server, for tests
+// and measurements: counts, and the rectangles (frame coordinates, whole pixels) of the first
+// kMaxRects of each kind.
+struct PaintLog {
+    static constexpr size_t kMaxRects = 4096;
+    // Paint passes that drew or copied anything.
+    uint64_t paints = 0;
+    uint64_t drawnPixels = 0;
+    uint64_t sentPixels = 0;
+    uint64_t restoredPixels = 0;
+    // Drawn again from the views.
+    std::vector<CRect> drawn;
+    // Copied because their pixels changed in the drawing.
+    std::vector<CRect> sent;
+    // Copied because the X server lost them (the window was uncovered).
+    std::vector<CRect> restored;
+};
+
+// The log of a window that createX11Frame opened (null for any other platform frame); a test
+// empties it by assigning PaintLog(). Called on: main thread.
+PaintLog* getPaintLog(IPlatformFrame* platformFrame);
 
 } // namespace X11
 } // namespace VSTGUI
