@@ -5,6 +5,7 @@
 #include "binding_host_fakes.h"
 
 #include "pluginterfaces/base/ustring.h"
+#include "public.sdk/source/common/memorystream.h"
 
 #include <gtest/gtest.h>
 
@@ -407,6 +408,53 @@ TEST_F(Controller, PresetLoadReportsEveryValueWhateverTheControllerHeld)
     plugIn->getVectorJSValues(x, y);
     EXPECT_EQ(x, 0.f);
     EXPECT_FLOAT_EQ(plugIn->m_level, 2.f);
+}
+
+// Hosts queue the edits a preset load reports for the processor's next block. A restore before
+// that block is reported too, as far as it differs from what the host may still hand over; once
+// a block that began after the load has passed, a restore reports nothing.
+TEST_F(Controller, ARestoreOverReportedPresetValuesIsReportedUntilABlockTookThem)
+{
+    // Freq is reported too: the preset's host value lies on the audio path's log curve, the
+    // restored one on the parameter's own mapping.
+    const std::vector<std::string> restoredEdits = {
+        "begin 0", "perform 0", "end 0", "begin 1", "perform 1", "end 1",
+        "begin 2", "perform 2", "end 2", "begin 3", "perform 3", "end 3"};
+    const struct {
+        int blocks;
+        std::vector<std::string> calls;
+    } cases[] = {{0, restoredEdits}, {1, restoredEdits}, {2, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        make();
+        ASSERT_EQ(proc->setActive(true), kResultOk);
+        MemoryStream saved; // as made: Level 1, Freq 1, Steps 0, Twin 0
+        ASSERT_EQ(proc->getState(&saved), kResultOk);
+        ASSERT_EQ(proc->setParamNormalized(kPresets, 0.0), kResultOk); // "Warm": 2, 1, 1, 0.25
+        for (int b = 0; b < c.blocks; ++b)
+            ASSERT_EQ(block(16), kResultOk);
+
+        handler.calls.clear();
+        handler.performed.clear();
+        saved.seek(0, IBStream::kIBSeekSet, nullptr);
+        ASSERT_EQ(proc->setState(&saved), kResultOk);
+        saved.seek(0, IBStream::kIBSeekSet, nullptr);
+        ASSERT_EQ(proc->setComponentState(&saved), kResultOk);
+        EXPECT_EQ(handler.calls, c.calls);
+        std::vector<double> restored;
+        for (ParamID id : {0u, 1u, 2u, 3u})
+            restored.push_back(proc->getParamNormalized(id));
+        if (!c.calls.empty())
+            EXPECT_EQ(handler.performed, restored);
+
+        // Reported once: the same restore again tells the host nothing new.
+        handler.calls.clear();
+        saved.seek(0, IBStream::kIBSeekSet, nullptr);
+        ASSERT_EQ(proc->setComponentState(&saved), kResultOk);
+        EXPECT_TRUE(handler.calls.empty());
+        TearDown();
+        proc = nullptr;
+    }
 }
 
 TEST_F(Controller, PresetChoicesOutsideTheListStayInsideIt)

@@ -7,6 +7,8 @@
 #include "integration_support.h"
 #include "vst2host.h"
 
+#include "VSTProcessor.h"
+
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "vst3/uncountedunknown.h"
@@ -82,6 +84,11 @@ public:
     // The parameter sent again with the value the host shows.
     virtual void resend(int param) = 0;
     virtual void resendAll() = 0;
+    // The parameters a session keeps, as this host names them.
+    virtual std::vector<int> sessionParams() = 0;
+    // The host reopens a session saved from `from`, whose last choice from the program menu was
+    // the first factory program, the way the host restores such a session.
+    virtual void reopen(Host& from) = 0;
     virtual uint32_t tail() = 0;
     // Through the controller's mappings; VST 3 only.
     virtual bool hasPlainMapping() const { return false; }
@@ -126,10 +133,15 @@ public:
             return;
         plugin = host::Plugin::create(*module, info, error);
         EXPECT_TRUE(plugin) << error;
-        if (!plugin)
-            return;
-        plugin->controller()->setComponentHandler(this);
-        EXPECT_TRUE(plugin->start(kRate, kBlock, error)) << error;
+        start();
+    }
+    // The framework's Processor on a plug-in of the test's own, made in this process.
+    explicit Vst3Host(CPlugIn* plugIn)
+    {
+        std::string error;
+        plugin = host::Plugin::adopt(new Vodu2VST3::Processor(plugIn), error);
+        EXPECT_TRUE(plugin) << error;
+        start();
     }
     ~Vst3Host() override
     {
@@ -143,6 +155,45 @@ public:
     bool restore(const std::vector<uint8_t>& state) override
     {
         return plugin->setState(state) == kResultOk;
+    }
+    std::vector<int> sessionParams() override
+    {
+        std::vector<int> params;
+        for (const host::ParamRow& row : plugin->parameters())
+            if (row.id != kPresets && !(row.flags & ParameterInfo::kIsReadOnly))
+                params.push_back(row.id == 0x808 ? kBypass : static_cast<int>(row.id));
+        return params;
+    }
+    // Ardour 7's order: the session's program is set on the controller alone (the host answers
+    // each edit it hears at once with the controller's setParamNormalized and queues it for the
+    // processor); the saved values go into the host's record; the component state goes to the
+    // component and the controller, and the controller's chunk (the same bytes) to the
+    // controller again; then every value is read back from the controller, a value that
+    // differs from the record queued for the processor.
+    void reopen(Host& from) override
+    {
+        const std::vector<uint8_t> state = from.save();
+        const std::vector<int> params = from.sessionParams();
+        std::vector<double> saved;
+        for (int param : params)
+            saved.push_back(from.heard(param));
+
+        echoEdits = true;
+        EXPECT_EQ(plugin->controller()->setParamNormalized(kPresets, 0.0), kResultOk);
+        for (size_t k = 0; k < params.size(); ++k)
+            hostView[id(params[k])] = saved[k];
+        EXPECT_EQ(plugin->setState(state), kResultOk);
+        std::vector<uint8_t> chunk(state);
+        MemoryStream stream(chunk.data(), static_cast<TSize>(chunk.size()));
+        EXPECT_EQ(plugin->controller()->setState(&stream), kResultOk);
+        for (int param : params) {
+            const double value = plugin->controller()->getParamNormalized(id(param));
+            if (hostView[id(param)] != value) {
+                hostView[id(param)] = value;
+                plugin->inputChanges().add(id(param), 0, value);
+            }
+        }
+        echoEdits = false;
     }
     std::vector<uint8_t> save() override
     {
@@ -198,6 +249,8 @@ public:
     {
         plugin->inputChanges().add(id, 0, normalized);
         hostView[id] = normalized;
+        if (echoEdits)
+            plugin->controller()->setParamNormalized(id, normalized);
         return kResultOk;
     }
     tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
@@ -218,10 +271,19 @@ protected:
     }
 
 private:
+    void start()
+    {
+        if (!plugin)
+            return;
+        plugin->controller()->setComponentHandler(this);
+        std::string error;
+        EXPECT_TRUE(plugin->start(kRate, kBlock, error)) << error;
+    }
     static ParamID id(int param) { return param == kBypass ? 0x808 : static_cast<ParamID>(param); }
     std::unique_ptr<host::Module> module;
     std::unique_ptr<host::Plugin> plugin;
     bool inProgramChange = false;
+    bool echoEdits = false;
     // The host's own record of values: what it sent and what the controller reported.
     std::map<ParamID, double> hostView;
 };
@@ -260,6 +322,20 @@ public:
         for (uint32_t i = 0; i < static_cast<uint32_t>(fx()->num_params); ++i)
             fx()->set_parameter(fx(), i, fx()->get_parameter(fx(), i));
     }
+    std::vector<int> sessionParams() override
+    {
+        std::vector<int> params;
+        for (int i = 0; i < fx()->num_params; ++i)
+            params.push_back(i == 23 ? kBypass : i);
+        return params;
+    }
+    // The session's program, then its chunk.
+    void reopen(Host& from) override
+    {
+        const std::vector<uint8_t> state = from.save();
+        plugin->dispatch(kEffSetProgram, 0, 0);
+        EXPECT_TRUE(plugin->setChunk(state));
+    }
     uint32_t tail() override
     {
         return static_cast<uint32_t>(plugin->dispatch(kEffGetTailSize));
@@ -277,6 +353,45 @@ private:
     vst_effect* fx() const { return plugin->effect(); }
     static uint32_t index(int param) { return param == kBypass ? 23u : static_cast<uint32_t>(param); }
     std::unique_ptr<host::Vst2Plugin> plugin;
+};
+
+// A plug-in on the framework whose one factory preset, "Dusk", is far from what it holds when
+// made: three controls made at 0 that the preset sets to 0.9, 0.2 and 0.7, and the joystick
+// that it moves from the centre to the top. It plays its input times Drive.
+class DuskPlugIn : public CPlugIn
+{
+public:
+    DuskPlugIn()
+    {
+        m_blockProcessing = true;
+        const char* names[3] = {"Drive", "Tone", "Room"};
+        const double dusk[3] = {0.9, 0.2, 0.7};
+        for (unsigned i = 0; i < 3; ++i) {
+            CUICtrl c;
+            c.kind = kCtrlContinuous;
+            c.ctrlId = i;
+            c.valueType = kValueFloat;
+            c.lowLimit = 0.f;
+            c.highLimit = 1.f;
+            c.pFloat = &values[i];
+            c.setLabel(names[i]);
+            c.presetValues[0] = dusk[i];
+            m_controlList.append(c);
+        }
+        m_presetNames[0] = "Dusk";
+        m_jsX.presetValues[0] = 1.0;
+        m_jsY.presetValues[0] = 1.0;
+        buildControlTables();
+    }
+    bool processVSTAudioBuffer(float** inputs, float** outputs, unsigned channels,
+                               int frames) override
+    {
+        for (unsigned c = 0; c < channels; ++c)
+            for (int i = 0; i < frames; ++i)
+                outputs[c][i] = inputs[c][i] * values[0];
+        return true;
+    }
+    float values[3] = {};
 };
 
 // A state: the defaults with some fields changed (a control position, or kBypass).
@@ -369,6 +484,8 @@ enum class Op {
     ExpectTwinSame, // the twin played exactly the same audio
     ExpectRoundTrip,   // every control's values survive the host's round trips
     ExpectTailCovers,  // the reported tail covers the ring after a burst at full reverb
+    Reopen,            // the twin reopens the session saved from the main instance
+    ExpectTwinHoldsMain, // the twin's state, controller and host record are the main's
 };
 
 struct Step
@@ -402,7 +519,8 @@ Step on(Step s)
     return s;
 }
 
-enum Entry { kVst3, kVst2 };
+// The bundle through its VST 3 or VST 2 entry, or the framework's Processor on DuskPlugIn.
+enum Entry { kVst3, kVst2, kDusk };
 
 struct Row
 {
@@ -413,6 +531,20 @@ struct Row
 void PrintTo(const Row& row, std::ostream* os)
 {
     *os << row.name;
+}
+
+// A musician's session: the first factory program chosen, then controls turned away from it
+// and the session saved; reopened by another instance, as the host restores such a session. The
+// values turned are normalized, by parameter.
+Row sessionAfterTheProgram(const char* name, const std::vector<std::pair<int, double>>& turned)
+{
+    std::vector<Step> steps = {play(Signal::Silence), choose()};
+    for (const auto& [param, value] : turned)
+        steps.push_back(edit(param, value));
+    for (Step s : {play(Signal::Guitar), on({Op::Reopen}), on(play(Signal::Guitar)),
+                   Step{Op::ExpectTwinHoldsMain}})
+        steps.push_back(s);
+    return {name, steps};
 }
 
 const StateFields kChanged = {{0, 3.25}, {1, 12.0}, {10, 1}, {11, 3}, {14, 0.01}, {17, 2}};
@@ -459,6 +591,15 @@ const Row kRows[] = {
       on(play(Signal::Guitar, 100)), {Op::ExpectTwinSame}}},
     {"EveryControlSurvivesTheHostsRoundTrip", {{Op::ExpectRoundTrip}}},
     {"TailCoversTheReverbDecay", {{Op::ExpectTailCovers}}},
+    // Gain Drive 40, Clean Bass 0.7, the drive channel, reverb 0.01 and Cab3 after the factory
+    // preset: the reopened session plays, shows and saves them, not the preset.
+    sessionAfterTheProgram("SessionSavedAfterTheProgramReopens",
+                           {{1, 0.900969}, {3, 0.7}, {10, 1.0}, {14, 1.0 / 3.0}, {17, 0.6}}),
+};
+
+// The same on a preset that is not what a fresh instance holds (Room goes back to its default).
+const Row kDuskRows[] = {
+    sessionAfterTheProgram("SessionSavedAfterTheProgramReopens", {{0, 0.25}, {1, 0.6}, {2, 0.0}}),
 };
 
 double rmsOfLast(const std::vector<float>& x, size_t samples)
@@ -525,6 +666,10 @@ class HostContract : public ::testing::TestWithParam<std::tuple<Row, Entry>>
 protected:
     std::unique_ptr<Host> make(Entry entry)
     {
+        if (entry == kDusk) {
+            auto h = std::make_unique<Vst3Host>(new DuskPlugIn);
+            return h->ready() ? std::move(h) : nullptr;
+        }
         if (entry == kVst3) {
             auto h = std::make_unique<Vst3Host>();
             return h->ready() ? std::move(h) : nullptr;
@@ -597,15 +742,35 @@ TEST_P(HostContract, CallSequence)
         case Op::ExpectTailCovers:
             expectTailCovers(h);
             break;
+        case Op::Reopen:
+            ASSERT_TRUE(s.twin);
+            h.reopen(*main);
+            break;
+        case Op::ExpectTwinHoldsMain:
+            ASSERT_TRUE(twin);
+            EXPECT_EQ(twin->save(), main->save());
+            for (int param : main->sessionParams()) {
+                EXPECT_NEAR(twin->shown(param), main->shown(param), 1e-6) << "parameter " << param;
+                EXPECT_NEAR(twin->heard(param), main->shown(param), 1e-6) << "parameter " << param;
+            }
+            break;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, HostContract, ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Values(kVst3, kVst2)),
-    [](const ::testing::TestParamInfo<std::tuple<Row, Entry>>& p) {
-        return std::string(std::get<0>(p.param).name) +
-               (std::get<1>(p.param) == kVst3 ? "_Vst3" : "_Vst2");
-    });
+std::string rowName(const ::testing::TestParamInfo<std::tuple<Row, Entry>>& p)
+{
+    const char* entries[] = {"_Vst3", "_Vst2", "_Dusk"};
+    return std::string(std::get<0>(p.param).name) + entries[std::get<1>(p.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostContract,
+                         ::testing::Combine(::testing::ValuesIn(kRows),
+                                            ::testing::Values(kVst3, kVst2)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(DuskRows, HostContract,
+                         ::testing::Combine(::testing::ValuesIn(kDuskRows),
+                                            ::testing::Values(kDusk)),
+                         rowName);
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Steinberg {
@@ -341,6 +342,15 @@ private:
     void detachHostLists(int32 frames);
     // Loads factory preset `entry` into the plug-in and the controller.
     void loadFactoryPreset(int32 entry);
+    // Tells the host of controller values as edits, each framed like a knob turn, and keeps
+    // them as values the host may still hand to the processor. Called on: main thread.
+    void reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& edits);
+    // After a restore of the controller: a value reported before it that the host may still
+    // hand to the processor, with its next block, is reported again as the controller now
+    // holds it, so that the restore is the last the host hears. Called on: main thread.
+    void reportRestoredValues();
+    // Forgets the reported values once the processor has surely been handed them.
+    void forgetDeliveredReports();
     // What a factory preset holds for one control's host parameter.
     struct PresetValue
     {
@@ -384,6 +394,15 @@ private:
     std::atomic<int32> m_heldProgram{kNoProgramHeld};
     // The entry the "Factory Presets" parameter shows; kNoProgramHeld without one.
     int32 shownProgram();
+
+    // Values reported to the host as edits since the processor last took a block's changes
+    // for certain: hosts queue a reported edit for the processor and hand it over with their
+    // next block, after a restore made in between. m_reportedAt is the count of blocks taken
+    // when the first of them was reported; the audio thread counts the blocks whose changes it
+    // has taken in m_blocksTaken.
+    std::map<ParamID, ParamValue> m_reported;
+    uint64_t m_reportedAt = 0;
+    std::atomic<uint64_t> m_blocksTaken{0};
 
     std::atomic<bool> m_active{false};
     // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).

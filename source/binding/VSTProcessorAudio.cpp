@@ -224,6 +224,7 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     applyPendingWrites();
     detachHostLists(data.numSamples);
     doControlUpdate(data);
+    m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
 
     const int32 n = data.numSamples;
     if (n <= 0 || !data.outputs || data.numOutputs < 1)

@@ -372,17 +372,44 @@ void Processor::loadFactoryPreset(int32 entry)
     commitControlWrites(w);
     m_heldProgram = entry;
 
-    // The host learns the preset's values as edits, each framed like a knob turn. A request to
-    // re-read every value (restartComponent) from inside this call deadlocks hosts that hold a
-    // lock of their own around the program change and take it again in restartComponent.
-    if (componentHandler) {
-        for (const auto& [id, host] : reported) {
-            beginEdit(id);
-            performEdit(id, host);
-            endEdit(id);
-        }
-    }
+    // The host learns the preset's values as edits. A request to re-read every value
+    // (restartComponent) from inside this call deadlocks hosts that hold a lock of their own
+    // around the program change and take it again in restartComponent.
+    reportEdits(reported);
     doBulkCheckUpdateGUI();
+}
+
+void Processor::reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& edits)
+{
+    if (!componentHandler || edits.empty())
+        return;
+    forgetDeliveredReports();
+    if (m_reported.empty())
+        m_reportedAt = m_blocksTaken.load(std::memory_order_acquire);
+    for (const auto& [id, host] : edits) {
+        m_reported[id] = host;
+        beginEdit(id);
+        performEdit(id, host);
+        endEdit(id);
+    }
+}
+
+void Processor::forgetDeliveredReports()
+{
+    // A block under way at the first report may have been handed its changes before it; the
+    // block after that was handed every report.
+    if (!m_reported.empty() && m_blocksTaken.load(std::memory_order_acquire) >= m_reportedAt + 2)
+        m_reported.clear();
+}
+
+void Processor::reportRestoredValues()
+{
+    forgetDeliveredReports();
+    std::vector<std::pair<ParamID, ParamValue>> restored;
+    for (const auto& [id, host] : m_reported)
+        if (getParamNormalized(id) != host)
+            restored.emplace_back(id, getParamNormalized(id));
+    reportEdits(restored);
 }
 
 void Processor::RotatePoint45CCW(double& x, double& y)

@@ -230,20 +230,37 @@ bool Module::findClass(const std::string& key, ClassInfo& info, std::string& err
 
 std::unique_ptr<Plugin> Plugin::create(Module& module, const ClassInfo& info, std::string& error)
 {
-    std::unique_ptr<Plugin> p(new Plugin);
     void* obj = nullptr;
     if (module.factory()->createInstance(info.cid, IComponent::iid, &obj) != kResultOk || !obj) {
         error = "the factory cannot create \"" + info.name + "\" as a component";
         return nullptr;
     }
-    p->comp = static_cast<IComponent*>(obj);
+    return take(static_cast<IComponent*>(obj), module.factory(), info.name, error);
+}
+
+std::unique_ptr<Plugin> Plugin::adopt(IComponent* component, std::string& error)
+{
+    if (!component) {
+        error = "no component";
+        return nullptr;
+    }
+    return take(component, nullptr, "the component", error);
+}
+
+std::unique_ptr<Plugin> Plugin::take(IComponent* component, IPluginFactory* factory,
+                                     const std::string& name, std::string& error)
+{
+    std::unique_ptr<Plugin> p(new Plugin);
+    void* obj = nullptr;
+    p->comp = component;
+    const std::string quoted = factory ? "\"" + name + "\"" : name;
     if (p->comp->initialize(hostContext()) != kResultOk) {
-        error = "initialize of \"" + info.name + "\" failed";
+        error = "initialize of " + quoted + " failed";
         releaseAndClear(p->comp);
         return nullptr;
     }
     if (p->comp->queryInterface(IAudioProcessor::iid, &obj) != kResultOk || !obj) {
-        error = "\"" + info.name + "\" is not an audio processor";
+        error = quoted + " is not an audio processor";
         return nullptr;
     }
     p->proc = static_cast<IAudioProcessor*>(obj);
@@ -252,17 +269,16 @@ std::unique_ptr<Plugin> Plugin::create(Module& module, const ClassInfo& info, st
         p->ctrl = static_cast<IEditController*>(obj);
     } else {
         TUID controllerId{};
-        if (p->comp->getControllerClassId(controllerId) != kResultOk ||
-            module.factory()->createInstance(controllerId, IEditController::iid, &obj) !=
-                kResultOk ||
+        if (!factory || p->comp->getControllerClassId(controllerId) != kResultOk ||
+            factory->createInstance(controllerId, IEditController::iid, &obj) != kResultOk ||
             !obj) {
-            error = "\"" + info.name + "\" has no edit controller";
+            error = quoted + " has no edit controller";
             return nullptr;
         }
         p->ctrl = static_cast<IEditController*>(obj);
         p->separateController = true;
         if (p->ctrl->initialize(hostContext()) != kResultOk) {
-            error = "initialize of the controller of \"" + info.name + "\" failed";
+            error = "initialize of the controller of " + quoted + " failed";
             return nullptr;
         }
         FUnknownPtr<IConnectionPoint> compPoint(p->comp);

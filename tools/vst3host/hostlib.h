@@ -86,6 +86,10 @@ public:
     // Creates and initializes the class; the module must outlive the plug-in.
     static std::unique_ptr<Plugin> create(Module& module, const ClassInfo& info,
                                           std::string& error);
+    // Takes over a component made in this process (the caller's reference) and initializes it
+    // as create does; its controller must be the component itself.
+    static std::unique_ptr<Plugin> adopt(Steinberg::Vst::IComponent* component,
+                                         std::string& error);
     ~Plugin();
 
     Steinberg::Vst::IComponent* component() const { return comp; }
@@ -118,6 +122,9 @@ public:
 
 private:
     Plugin() = default;
+    static std::unique_ptr<Plugin> take(Steinberg::Vst::IComponent* component,
+                                        Steinberg::IPluginFactory* factory,
+                                        const std::string& name, std::string& error);
     Steinberg::Vst::IComponent* comp = nullptr;
     Steinberg::Vst::IAudioProcessor* proc = nullptr;
     Steinberg::Vst::IEditController* ctrl = nullptr;
