@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -291,12 +292,24 @@ TEST_F(FaceplateEditor, TheFactoryButtonLoadsTheFactoryPreset)
     EXPECT_EQ(calls.front(), "begin " + tag);
     EXPECT_EQ(calls.back(), "end " + tag);
     EXPECT_NE(std::find(calls.begin(), calls.end(), "perform " + tag + " 0.000"), calls.end());
-    // The host hears of the values that changed, as edits or as a request to re-read them all.
-    const auto heard = [&](const std::string& call) {
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
-    };
-    EXPECT_TRUE(heard("perform 0 " + vlk::test::fixed3(0.1)) ||
-                heard("restart " + std::to_string(kParamValuesChanged)));
+    // The host hears every value the preset sets, changed or not, each as an edit framed like a
+    // knob turn; a request to re-read them all would come from inside the program change.
+    std::vector<ParamID> preset(18);
+    std::iota(preset.begin(), preset.end(), 0u);
+    preset.insert(preset.end(), {Vodu2VST3::kParamJoystickX, Vodu2VST3::kParamJoystickY});
+    for (ParamID id : preset) {
+        const std::string t = std::to_string(id);
+        const std::vector<std::string> edit = {
+            "begin " + t, "perform " + t + " " + vlk::test::fixed3(processor->getParamNormalized(id)),
+            "end " + t};
+        EXPECT_NE(std::search(calls.begin(), calls.end(), edit.begin(), edit.end()), calls.end())
+            << "parameter " << id;
+    }
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& c) { return c.rfind("restart", 0) == 0; }),
+              0);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "perform 0 " + vlk::test::fixed3(0.1)),
+              calls.end());
 
     EXPECT_FLOAT_EQ(static_cast<float>(processor->getParamNormalized(0)), 0.1f); // 1 of 0..10
     EXPECT_EQ(std::string(readout(0)->getText()), "1.00");

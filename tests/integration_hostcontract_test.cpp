@@ -315,6 +315,13 @@ public:
     {
         fx()->set_parameter(fx(), index(param), static_cast<float>(normalized));
     }
+    // Automation as VST 2 hosts play it: set from the audio callback right before the block it
+    // belongs to. The wrapper hands it to the processor with that block and to the edit
+    // controller only when it next brings the controller up to date.
+    void editLate(int param, double normalized) override
+    {
+        automation.emplace_back(index(param), static_cast<float>(normalized));
+    }
     double shown(int param) override { return fx()->get_parameter(fx(), index(param)); }
     void resend(int param) override { edit(param, shown(param)); }
     void resendAll() override
@@ -344,6 +351,9 @@ public:
 protected:
     void process() override
     {
+        for (const auto& [i, value] : automation)
+            fx()->set_parameter(fx(), i, value);
+        automation.clear();
         const float* in[2] = {inL.data(), inR.data()};
         float* out[2] = {outL.data(), outR.data()};
         fx()->process_float(fx(), in, out, kBlock);
@@ -351,6 +361,7 @@ protected:
 
 private:
     vst_effect* fx() const { return plugin->effect(); }
+    std::vector<std::pair<uint32_t, float>> automation;
     static uint32_t index(int param) { return param == kBypass ? 23u : static_cast<uint32_t>(param); }
     std::unique_ptr<host::Vst2Plugin> plugin;
 };
