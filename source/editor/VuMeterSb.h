@@ -46,6 +46,10 @@ public:
 
 private:
     bool isLamp() const { return !analogMode && getNbLed() == 2; }
+    // Where the drawing of `level` cuts the LED bar, and the top of the needle's frame in the
+    // filmstrip, in pixels.
+    CCoord ledCut(const CBitmap& on, float level) const;
+    CCoord needleOffset(const CBitmap& strip, float level) const;
     void drawLedBar(CDrawContext* context, CBitmap* on, float level);
     void drawNeedle(CDrawContext* context, CBitmap* strip, float level);
 
