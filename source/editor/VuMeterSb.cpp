@@ -35,16 +35,29 @@ void CVuMeterSb::onIdle()
         setOldValue(level);
         level = detector.detect(level);
     }
-    if (level != shownLevel) {
-        shownLevel = level;
+    if (level == shownLevel)
+        return;
+    // A release's tail moves the level for hundreds of ticks after the last pixel or frame it
+    // shows has settled: only a move the drawing shows is drawn again.
+    const bool moved = picturePosition(level) != picturePosition(shownLevel);
+    shownLevel = level;
+    if (moved)
         invalid();
-    }
 }
 
 void CVuMeterSb::hashLook(CLookHash& hash) const
 {
     CVuMeter::hashLook(hash);
-    hash << getShownLevel() << inverted << analogMode << zeroDbFrame << frameHeight << frameCount;
+    hash << picturePosition(getShownLevel()) << inverted << analogMode << zeroDbFrame
+         << frameHeight << frameCount;
+}
+
+CCoord CVuMeterSb::picturePosition(float level) const
+{
+    const CBitmap* on = getOnBitmap();
+    if (!on)
+        return 0;
+    return analogMode ? needleOffset(*on, level) : ledCut(*on, level);
 }
 
 void CVuMeterSb::draw(CDrawContext* context)
