@@ -1,6 +1,6 @@
 // The meters: the detector's coefficients, modes and folded decibel scale; the LED bar's cut at
 // whole LEDs, the two-LED lamp, the needle's filmstrip frames, the ballistics stepped once per
-// editor tick, and geometry that names no frame.
+// editor tick and redrawn only when the picture moves, and geometry that names no frame.
 #include "SorbelMeterDetector.h"
 #include "VuMeterSb.h"
 
@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -76,6 +78,10 @@ struct Drawn {
     CRect rect;
     CPoint offset;
     CBitmap* bitmap;
+    bool operator==(const Drawn& o) const
+    {
+        return rect == o.rect && offset == o.offset && bitmap == o.bitmap;
+    }
 };
 
 std::vector<Drawn> drawBitmaps(CView& view)
@@ -170,6 +176,95 @@ TEST_F(EditorMeter, FallOffAndDetectorStepOncePerTickWhateverTheRedraws)
     meter->setValue(1.f);
     meter->onIdle();
     EXPECT_NEAR(meter->getShownLevel(), 1.f - 0.0066578f, 1e-5);
+}
+
+uint64_t lookOf(const CView& view)
+{
+    CLookHash hash;
+    view.hashLook(hash);
+    return hash.get();
+}
+
+// The factory's ballistics (20 Hz ticks, attack 10 ms, release 500 ms, RMS, analog time
+// constant), value 1 then 0: the shown level follows the fall-off and the detector run alone
+// down to 0, which takes 875 ticks; a tick redraws (invalidates, or changes the fingerprint)
+// exactly when the picture changes, so the tail below a pixel or a frame draws nothing.
+TEST(EditorMeterTicks, RedrawOnlyWhenThePictureChanges)
+{
+    struct Row {
+        const char* name;
+        bool analog, inverted;
+        int leds;
+        CCoord width, height, stripHeight;
+        double frameHeight, zeroFrame;
+    };
+    const Row rows[] = {
+        {"the factory's LED bar", false, false, 10, 12, 100, 100, 0, 0},
+        {"LEDs finer than pixels", false, true, 300, 12, 100, 100, 0, 0},
+        {"needle", true, false, 31, 40, 40, 40 * 31, 40, 20},
+        {"inverted needle", true, true, 31, 40, 40, 40 * 31, 40, 30},
+    };
+    const int raised = 5;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto bitmap = VSTGUI::owned(new CBitmap(row.width, row.stripHeight));
+        auto off = VSTGUI::owned(new CBitmap(row.width, row.stripHeight));
+        auto frame = VSTGUI::owned(new CFrame(CRect(0, 0, 200, 200), nullptr));
+        auto* meter = new CVuMeterSb(CRect(10, 10, 10 + row.width, 10 + row.height), bitmap,
+                                     row.analog ? nullptr : off.get(), row.leds, row.inverted,
+                                     row.analog, kVertical);
+        frame->addView(meter);
+        if (row.analog) {
+            meter->setHtOneImage(row.frameHeight);
+            meter->setImageCount(row.leds);
+            meter->setZero_dB_Frame(row.zeroFrame);
+        }
+        meter->initDetector(20.f, 10.f, 500.f, true, kDetectRMS, false);
+        CSorbelMeterDetector alone;
+        alone.init(20.f, 10.f, 500.f, true, kDetectRMS, false);
+        float fallOff = 0.f;
+
+        std::vector<Drawn> picture = drawBitmaps(*meter);
+        int pictureChanges = 0;
+        int lastPictureChange = 0;
+        int levelMoves = 0;
+        std::vector<int> wrongInvalidations;
+        std::vector<int> wrongLooks;
+        for (int tick = 1; tick <= 1000; ++tick) {
+            const float value = tick <= raised ? 1.f : 0.f;
+            meter->setValue(value);
+            fallOff = std::max(fallOff - 0.1f, value);
+            const float level = alone.detect(fallOff);
+            const float before = meter->getShownLevel();
+            frame->takeInvalidRect();
+            const uint64_t look = lookOf(*meter);
+
+            meter->onIdle();
+            ASSERT_EQ(meter->getShownLevel(), level) << "tick " << tick;
+            const std::vector<Drawn> now = drawBitmaps(*meter);
+            const bool changed = now != picture;
+            if (frame->getInvalidRect().isEmpty() == changed)
+                wrongInvalidations.push_back(tick);
+            if ((lookOf(*meter) != look) != changed)
+                wrongLooks.push_back(tick);
+            picture = now;
+            if (changed) {
+                ++pictureChanges;
+                lastPictureChange = tick;
+            }
+            if (tick > raised && level != before)
+                ++levelMoves;
+        }
+        EXPECT_EQ(levelMoves, 875);
+        EXPECT_EQ(meter->getShownLevel(), 0.f);
+        EXPECT_GT(pictureChanges, 1);
+        EXPECT_LT(lastPictureChange, raised + 200);
+        EXPECT_EQ(wrongInvalidations.size(), 0u)
+            << "first at tick " << wrongInvalidations.front() << ", last at tick "
+            << wrongInvalidations.back();
+        EXPECT_EQ(wrongLooks.size(), 0u) << "first at tick " << wrongLooks.front()
+                                         << ", last at tick " << wrongLooks.back();
+    }
 }
 
 TEST_F(EditorMeter, NeedleFramesForLevels)

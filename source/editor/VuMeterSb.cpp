@@ -35,16 +35,29 @@ void CVuMeterSb::onIdle()
         setOldValue(level);
         level = detector.detect(level);
     }
-    if (level != shownLevel) {
-        shownLevel = level;
+    if (level == shownLevel)
+        return;
+    // A release's tail moves the level for hundreds of ticks after the last pixel or frame it
+    // shows has settled: only a move the drawing shows is drawn again.
+    const bool moved = picturePosition(level) != picturePosition(shownLevel);
+    shownLevel = level;
+    if (moved)
         invalid();
-    }
 }
 
 void CVuMeterSb::hashLook(CLookHash& hash) const
 {
     CVuMeter::hashLook(hash);
-    hash << getShownLevel() << inverted << analogMode << zeroDbFrame << frameHeight << frameCount;
+    hash << picturePosition(getShownLevel()) << inverted << analogMode << zeroDbFrame
+         << frameHeight << frameCount;
+}
+
+CCoord CVuMeterSb::picturePosition(float level) const
+{
+    const CBitmap* on = getOnBitmap();
+    if (!on)
+        return 0;
+    return analogMode ? needleOffset(*on, level) : ledCut(*on, level);
 }
 
 void CVuMeterSb::draw(CDrawContext* context)
@@ -60,7 +73,7 @@ void CVuMeterSb::draw(CDrawContext* context)
     setDirty(false);
 }
 
-void CVuMeterSb::drawLedBar(CDrawContext* context, CBitmap* on, float level)
+CCoord CVuMeterSb::ledCut(const CBitmap& on, float level) const
 {
     const bool horizontal = (getStyle() & kHorizontal) != 0;
     // The fraction of the bar that is cut away, from the end the level grows from.
@@ -73,11 +86,15 @@ void CVuMeterSb::drawLedBar(CDrawContext* context, CBitmap* on, float level)
     // Whole LEDs, then whole pixels of the bitmap. A count below one shows one LED.
     const int leds = std::max(1, getNbLed());
     const float lit = static_cast<float>(std::trunc(leds * cut + 0.5f)) / static_cast<float>(leds);
-    const CCoord extent = horizontal ? on->getWidth() : on->getHeight();
-    CCoord p = std::trunc(lit * extent + 0.5);
-    if (!(p >= 1))
-        p = 0;
+    const CCoord extent = horizontal ? on.getWidth() : on.getHeight();
+    const CCoord p = std::trunc(lit * extent + 0.5);
+    return p >= 1 ? p : 0;
+}
 
+void CVuMeterSb::drawLedBar(CDrawContext* context, CBitmap* on, float level)
+{
+    const bool horizontal = (getStyle() & kHorizontal) != 0;
+    const CCoord p = ledCut(*on, level);
     CRect onRect(rectOn);
     CRect offRect(rectOff);
     CPoint onOffset, offOffset;
@@ -103,7 +120,7 @@ void CVuMeterSb::drawLedBar(CDrawContext* context, CBitmap* on, float level)
     on->draw(context, onRect, onOffset, 1.f);
 }
 
-void CVuMeterSb::drawNeedle(CDrawContext* context, CBitmap* strip, float level)
+CCoord CVuMeterSb::needleOffset(const CBitmap& strip, float level) const
 {
     // The top of the frame for the level. Geometry that cannot name a frame (a frame under one
     // pixel, counts or frames that are not finite) shows the first one; a frame past the strip
@@ -121,10 +138,15 @@ void CVuMeterSb::drawNeedle(CDrawContext* context, CBitmap* strip, float level)
         }
         if (!(y >= 0))
             y = 0;
-        y = std::min(y, strip->getHeight());
+        y = std::min(y, strip.getHeight());
         y -= std::fmod(y, std::trunc(frameHeight));
     }
-    strip->draw(context, getViewSize(), CPoint(0, y), 1.f);
+    return y;
+}
+
+void CVuMeterSb::drawNeedle(CDrawContext* context, CBitmap* strip, float level)
+{
+    strip->draw(context, getViewSize(), CPoint(0, needleOffset(*strip, level)), 1.f);
 }
 
 } // namespace VSTGUI

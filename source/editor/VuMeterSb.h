@@ -41,11 +41,17 @@ public:
     // Called on: main thread (the editor's), like everything here.
     void draw(CDrawContext* context) override;
     void hashLook(CLookHash& hash) const override;
-    // One step of the ballistics per editor tick; redraws when the shown level moved.
+    // One step of the ballistics per editor tick; redraws when the drawing of the shown level
+    // moved (the bar's cut by a whole pixel, the needle by a frame).
     void onIdle() override;
 
 private:
     bool isLamp() const { return !analogMode && getNbLed() == 2; }
+    // Where the drawing of `level` puts the picture, in pixels: where the LED bar is cut, or the
+    // top of the needle's frame in the filmstrip. Nothing else in the picture follows the level.
+    CCoord picturePosition(float level) const;
+    CCoord ledCut(const CBitmap& on, float level) const;
+    CCoord needleOffset(const CBitmap& strip, float level) const;
     void drawLedBar(CDrawContext* context, CBitmap* on, float level);
     void drawNeedle(CDrawContext* context, CBitmap* strip, float level);
 
