@@ -451,3 +451,41 @@ TEST_F(EditorWindow, ABundleWithoutItsResourcesOffersNoEditorAndSaysWhereItLooke
     }
     fs::remove_all(folder);
 }
+
+// A module whose file has gone from the path the host loaded it by (replaced or removed since)
+// takes its resources beside that path, and names that folder when they are missing.
+TEST_F(EditorWindow, AModuleGoneFromItsPathLooksBesideThePathItWasLoadedBy)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = temporary("gone");
+    fs::remove_all(folder);
+    const fs::path bundle = folder / "Vellicor.vst3";
+    const fs::path so = bundle / "Contents/x86_64-linux/Vellicor.so";
+    fs::create_directories(so.parent_path());
+    fs::copy_file(fs::path(kBundle) / "Contents/x86_64-linux/Vellicor.so", so);
+    std::string error;
+    auto module = host::Module::load(bundle.string(), error);
+    ASSERT_TRUE(module) << error;
+    fs::remove(so);
+    host::ClassInfo info;
+    ASSERT_TRUE(module->findClass("Vellicor", info, error)) << error;
+    auto plugin = host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(plugin) << error;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(plugin->controller()->createView(Vst::ViewType::kEditor), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("folder " + (bundle / "Contents/Resources").string() + "\n"),
+              std::string::npos)
+        << said;
+
+    fs::create_directory_symlink(fs::path(kBundle) / "Contents/Resources",
+                                 bundle / "Contents/Resources");
+    IPlugView* view = plugin->controller()->createView(Vst::ViewType::kEditor);
+    EXPECT_NE(view, nullptr);
+    if (view)
+        view->release();
+    plugin.reset();
+    module.reset();
+    fs::remove_all(folder);
+}
