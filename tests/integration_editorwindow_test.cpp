@@ -64,7 +64,8 @@ public:
             close(out);
     }
 
-    // Waits until a line starting with `prefix` has come; the whole line, or "" after `seconds`.
+    // Waits until a line starting with `prefix` has come; the whole line, or "" once the host
+    // has ended without printing it or after `seconds`.
     std::string waitForLine(const std::string& prefix, double seconds = vlktest::kHangSeconds)
     {
         std::string found;
@@ -75,12 +76,26 @@ public:
                         found = l;
                         return true;
                     }
-                return false;
+                return pid <= 0;
             },
-            seconds, [this] { read(20); });
+            seconds,
+            [this] {
+                read(20);
+                reap();
+            });
         return found;
     }
     const std::vector<std::string>& output() const { return lines; }
+    // What the host has printed, a line each, for failure messages.
+    std::string transcript() const
+    {
+        std::string all = "\nthe host printed:";
+        for (const std::string& l : lines)
+            all += "\n  " + l;
+        if (!partial.empty())
+            all += "\n  " + partial;
+        return all;
+    }
     void clearOutput() { lines.clear(); }
 
     // Ends the host as a user would (SIGTERM) unless it ended by itself; its exit status.
@@ -95,22 +110,26 @@ public:
     // Waits for the host to end by itself; its exit status.
     int waitExit()
     {
-        if (pid <= 0)
-            return status;
-        while (true) {
+        while (!reap())
             read(20);
-            int s = 0;
-            const pid_t r = waitpid(pid, &s, WNOHANG);
-            if (r == pid) {
-                pid = 0;
-                read(0);
-                status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-                return status;
-            }
-        }
+        return status;
     }
 
 private:
+    // Takes the host's exit status and the rest of its output once it has ended; true when it
+    // has.
+    bool reap()
+    {
+        if (pid <= 0)
+            return true;
+        int s = 0;
+        if (waitpid(pid, &s, WNOHANG) != pid)
+            return false;
+        pid = 0;
+        read(0);
+        status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+        return true;
+    }
     void read(int timeoutMs)
     {
         pollfd p{out, POLLIN, 0};
@@ -420,8 +439,9 @@ TEST_F(EditorWindow, TheEditorOpensThroughALinkedModuleFromBothEntries)
     for (const fs::path& path : {folder / "Vellicor.so", folder / "bundle/Vellicor.vst3"})
         for (const std::string& entry : kEntries) {
             HostProcess host(editorArgs(entry, path.string()), true);
-            EXPECT_EQ(host.waitExit(), 0) << entry << " " << path;
-            EXPECT_NE(host.waitForLine("editor: window"), "") << entry << " " << path;
+            EXPECT_EQ(host.waitExit(), 0) << entry << " " << path << host.transcript();
+            EXPECT_NE(host.waitForLine("editor: window"), "")
+                << entry << " " << path << host.transcript();
         }
     fs::remove_all(folder);
 }
@@ -449,5 +469,43 @@ TEST_F(EditorWindow, ABundleWithoutItsResourcesOffersNoEditorAndSaysWhereItLooke
         }
         EXPECT_EQ(said, 1) << entry;
     }
+    fs::remove_all(folder);
+}
+
+// A module whose file has gone from the path the host loaded it by (replaced or removed since)
+// takes its resources beside that path, and names that folder when they are missing.
+TEST_F(EditorWindow, AModuleGoneFromItsPathLooksBesideThePathItWasLoadedBy)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = temporary("gone");
+    fs::remove_all(folder);
+    const fs::path bundle = folder / "Vellicor.vst3";
+    const fs::path so = bundle / "Contents/x86_64-linux/Vellicor.so";
+    fs::create_directories(so.parent_path());
+    fs::copy_file(fs::path(kBundle) / "Contents/x86_64-linux/Vellicor.so", so);
+    std::string error;
+    auto module = host::Module::load(bundle.string(), error);
+    ASSERT_TRUE(module) << error;
+    fs::remove(so);
+    host::ClassInfo info;
+    ASSERT_TRUE(module->findClass("Vellicor", info, error)) << error;
+    auto plugin = host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(plugin) << error;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(plugin->controller()->createView(Vst::ViewType::kEditor), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("folder " + (bundle / "Contents/Resources").string() + "\n"),
+              std::string::npos)
+        << said;
+
+    fs::create_directory_symlink(fs::path(kBundle) / "Contents/Resources",
+                                 bundle / "Contents/Resources");
+    IPlugView* view = plugin->controller()->createView(Vst::ViewType::kEditor);
+    EXPECT_NE(view, nullptr);
+    if (view)
+        view->release();
+    plugin.reset();
+    module.reset();
     fs::remove_all(folder);
 }

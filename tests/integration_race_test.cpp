@@ -282,12 +282,16 @@ protected:
             view->setFrame(&frame);
             EXPECT_EQ(view->attached(parentWindow(), kPlatformTypeX11EmbedWindowID), kResultTrue);
             const uint64_t ticks = frame.timerTicks();
-            while (frame.timerTicks() < ticks + 2)
-                frame.runOnce(-1);
+            const bool ticked =
+                vlktest::waitFor([&] { return frame.timerTicks() >= ticks + 2; },
+                                 vlktest::kHangSeconds, [&] { frame.runOnce(100); });
             audio.waitBlocks(2);
             view->removed();
             view->setFrame(nullptr);
             view->release();
+            // Asserted only once the view has let go of the frame, which ends with this function.
+            ASSERT_TRUE(ticked) << "cycle " << i << ": the editor's timer did not tick twice in "
+                                << vlktest::kHangSeconds << " s";
         }
     }
 

@@ -31,13 +31,17 @@ std::string canonical(const std::string& path)
 // The "Resources" folder beside the folder of the shared object (or executable) that holds this
 // code: Contents/Resources for a module in Contents/x86_64-linux. dladdr names the object by the
 // path the host loaded it from, which may be a link to the .so alone (the usual VST 2 install),
-// so the path is resolved before its folders are taken.
+// so the path is resolved before its folders are taken. A path that no longer resolves (the file
+// replaced or removed since, or a relative path after a change of directory) is taken as given,
+// so that the folder searched is still the one the host's path leads to.
 std::string defaultResourceFolder()
 {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&defaultResourceFolder), &info) == 0 || !info.dli_fname)
         return std::string();
     std::string path = canonical(info.dli_fname);
+    if (path.empty())
+        path = info.dli_fname;
     for (int level = 0; level < 2; ++level) {
         const size_t slash = path.rfind('/');
         if (slash == std::string::npos)
