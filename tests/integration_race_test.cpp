@@ -98,11 +98,12 @@ public:
     {
     }
     ~AudioThread() { stop(); }
-    void waitBlocks(int n)
+    // False when the thread stopped taking blocks (only a hang ends the wait).
+    [[nodiscard]] bool waitBlocks(int n)
     {
         const int seen = blocks.load();
-        while (blocks.load() < seen + n)
-            std::this_thread::yield();
+        return vlktest::waitFor([&] { return blocks.load() >= seen + n; }, vlktest::kHangSeconds,
+                                [] { std::this_thread::yield(); });
     }
     void stop()
     {
@@ -171,7 +172,7 @@ TEST(StateRace, SetStateHammeredWhileProcessing)
         EXPECT_EQ(now[80], i % 2 ? 1 : 0);
     }
     // Let the audio thread take the last restore.
-    audio.waitBlocks(2);
+    EXPECT_TRUE(audio.waitBlocks(2)) << "the audio thread stopped taking blocks";
     audio.stop();
     plugin.stop();
 
@@ -285,7 +286,7 @@ protected:
             const bool ticked =
                 vlktest::waitFor([&] { return frame.timerTicks() >= ticks + 2; },
                                  vlktest::kHangSeconds, [&] { frame.runOnce(100); });
-            audio.waitBlocks(2);
+            EXPECT_TRUE(audio.waitBlocks(2)) << "the audio thread stopped taking blocks";
             view->removed();
             view->setFrame(nullptr);
             view->release();
@@ -328,7 +329,7 @@ TEST_F(EditorRace, Vst2EditorOpensAndClosesUnderAutomation)
         // Idle calls as a host makes them; the editor's timer runs in those that come after
         // its period.
         for (int k = 0; k < 3; ++k) {
-            audio.waitBlocks(2);
+            EXPECT_TRUE(audio.waitBlocks(2)) << "the audio thread stopped taking blocks";
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
             p->dispatch(kEffEditIdle);
         }
