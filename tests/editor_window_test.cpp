@@ -296,3 +296,22 @@ TEST_F(EditorInWindow, AKnobDragRedrawsOnlyTheViewsOfItsParameterAndAQuietTickNo
     EXPECT_EQ(log.sentPixels, 0u);
     closeWindow();
 }
+
+TEST_F(EditorInWindow, AViewCutByItsContainerIsDrawnAgainWhenItMoves)
+{
+    VST3EditorSb* editor = openInWindow();
+    ASSERT_NE(editor, nullptr);
+    VSTGUI::CFrame* frame = editor->getFrame();
+    auto* box = new VSTGUI::CViewContainer(CRect(100, 100, 150, 200));
+    auto* label = new VSTGUI::CTextLabel(CRect(-40, 0, 90, 100), "wide text");
+    box->addView(label);
+    frame->addView(box);
+    tick(editor);
+    EXPECT_EQ(settleAgainstFullRedraw(frame), 0) << "added";
+
+    // What the box shows of the label keeps its rectangle; the text moves.
+    label->setViewSize(CRect(-20, 0, 110, 100), false);
+    tick(editor);
+    EXPECT_EQ(settleAgainstFullRedraw(frame), 0) << "moved";
+    closeWindow();
+}

@@ -198,7 +198,10 @@ void CFrame::collectChangedViews(const CViewContainer* container, const CPoint& 
         if (shown && view->isVisible() && placed.rectOverlap(clip)) {
             visible = placed;
             visible.bound(clip);
+            // The whole place too: a view cut by its container or the frame draws differently
+            // when it moves or resizes under the same visible rectangle.
             CLookHash hash;
+            hash << placed;
             view->hashLook(hash);
             look = hash.get();
         }
