@@ -69,11 +69,12 @@ protected:
         editor->notify(editor->getTimer(), VSTGUI::CVSTGUITimer::kMsgTimer);
         EXPECT_TRUE(pumpUntil([&] { return editor->getFrame()->getInvalidRect().isEmpty(); }));
     }
+    // The window's log, started.
     VSTGUI::X11::PaintLog& paintLog(VSTGUIEditor* editor)
     {
         static VSTGUI::X11::PaintLog none;
         VSTGUI::X11::PaintLog* log =
-            VSTGUI::X11::getPaintLog(editor->getFrame()->getPlatformFrame());
+            VSTGUI::X11::enablePaintLog(editor->getFrame()->getPlatformFrame());
         return log ? *log : none;
     }
     // The window's pixels that differ from a full redraw of its frame into a new image; -1
