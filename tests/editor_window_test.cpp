@@ -18,6 +18,7 @@
 #include <algorithm>
 
 using namespace vlk::test;
+using Steinberg::Vst::VSTGUIEditor;
 using Steinberg::Vst::Vodu2VST3::VST3EditorSb;
 using VSTGUI::CRect;
 
@@ -34,16 +35,20 @@ protected:
         return vlktest::waitFor(done, vlktest::kHangSeconds, [this] { host.runOnce(10); });
     }
 
-    // The editor opened in a window of the private server, its timer stopped: the test ticks.
+    // The plug-in's editor opened in a window of the private server, its timer stopped: the
+    // test ticks.
     VST3EditorSb* openInWindow()
     {
-        if (!server.ok() || !probe.ok())
+        return dynamic_cast<VST3EditorSb*>(openInWindow(proc->createView("editor")));
+    }
+    // The same for an editor made by the test.
+    VSTGUIEditor* openInWindow(IPlugView* made)
+    {
+        view = made;
+        auto* editor = dynamic_cast<VSTGUIEditor*>(view);
+        if (!server.ok() || !probe.ok() || !editor)
             return nullptr;
         const xcb_window_t parent = probe.createWindow(0, 0, 600, 300);
-        view = proc->createView("editor");
-        auto* editor = dynamic_cast<VST3EditorSb*>(view);
-        if (!editor)
-            return nullptr;
         view->setFrame(&host);
         if (view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)),
                            kPlatformTypeX11EmbedWindowID) != kResultTrue)
@@ -59,16 +64,17 @@ protected:
         view = nullptr;
     }
     // One editor tick, and the run loop until the window has painted what it asked for.
-    void tick(VST3EditorSb* editor)
+    void tick(VSTGUIEditor* editor)
     {
         editor->notify(editor->getTimer(), VSTGUI::CVSTGUITimer::kMsgTimer);
         EXPECT_TRUE(pumpUntil([&] { return editor->getFrame()->getInvalidRect().isEmpty(); }));
     }
-    VSTGUI::X11::PaintLog& paintLog(VST3EditorSb* editor)
+    // The window's log, started.
+    VSTGUI::X11::PaintLog& paintLog(VSTGUIEditor* editor)
     {
         static VSTGUI::X11::PaintLog none;
         VSTGUI::X11::PaintLog* log =
-            VSTGUI::X11::getPaintLog(editor->getFrame()->getPlatformFrame());
+            VSTGUI::X11::enablePaintLog(editor->getFrame()->getPlatformFrame());
         return log ? *log : none;
     }
     // The window's pixels that differ from a full redraw of its frame into a new image; -1
@@ -292,6 +298,65 @@ TEST_F(EditorInWindow, AKnobDragRedrawsOnlyTheViewsOfItsParameterAndAQuietTickNo
     log = VSTGUI::X11::PaintLog();
     tick(editor);
     tick(editor);
+    EXPECT_TRUE(log.drawn.empty());
+    EXPECT_EQ(log.sentPixels, 0u);
+    closeWindow();
+}
+
+TEST_F(EditorInWindow, AViewCutByItsContainerIsDrawnAgainWhenItMoves)
+{
+    VST3EditorSb* editor = openInWindow();
+    ASSERT_NE(editor, nullptr);
+    VSTGUI::CFrame* frame = editor->getFrame();
+    auto* box = new VSTGUI::CViewContainer(CRect(100, 100, 150, 200));
+    auto* label = new VSTGUI::CTextLabel(CRect(-40, 0, 90, 100), "wide text");
+    box->addView(label);
+    frame->addView(box);
+    tick(editor);
+    EXPECT_EQ(settleAgainstFullRedraw(frame), 0) << "added";
+
+    // What the box shows of the label keeps its rectangle; the text moves.
+    label->setViewSize(CRect(-20, 0, 110, 100), false);
+    tick(editor);
+    EXPECT_EQ(settleAgainstFullRedraw(frame), 0) << "moved";
+    closeWindow();
+}
+
+TEST_F(EditorInWindow, AnEditorOnTheBaseClassShowsALookChangeAtTheNextTick)
+{
+    // The framework's own editor, whose tick only runs the frame's idle.
+    const std::string text =
+        "<vstgui-ui-description version=\"1\"><template name=\"T\" size=\"200, 100\" "
+        "background-color=\"#203040ff\"><view class=\"CTextLabel\" origin=\"20, 30\" "
+        "size=\"160, 40\" title=\"look\"/></template></vstgui-ui-description>";
+    auto description =
+        VSTGUI::owned(new VSTGUI::UIDescription(VSTGUI::CResourceDescription("x")));
+    ASSERT_TRUE(description->parseText(text.data(), text.size()));
+    VSTGUIEditor* editor = openInWindow(new VSTGUI::VST3Editor(description, proc, "T"));
+    ASSERT_NE(editor, nullptr);
+    VSTGUI::CFrame* frame = editor->getFrame();
+    tick(editor);
+    EXPECT_EQ(settleAgainstFullRedraw(frame), 0) << "opened";
+    auto* root = dynamic_cast<VSTGUI::CViewContainer*>(frame->getView(0));
+    ASSERT_NE(root, nullptr);
+    auto* label = dynamic_cast<VSTGUI::CTextLabel*>(root->getView(0));
+    ASSERT_NE(label, nullptr);
+
+    // A colour set without invalid(): the next tick draws the label again (whatever other
+    // events the window may get meanwhile) and the window shows it.
+    VSTGUI::X11::PaintLog& log = paintLog(editor);
+    log = VSTGUI::X11::PaintLog();
+    label->setFontColor(VSTGUI::kRedCColor);
+    tick(editor);
+    EXPECT_EQ(log.drawn, std::vector<CRect>{CRect(20, 30, 180, 70)});
+    EXPECT_EQ(settleAgainstFullRedraw(frame), 0) << "after the colour";
+
+    // Quiet ticks draw and send nothing.
+    log = VSTGUI::X11::PaintLog();
+    for (int i = 0; i < 3; ++i) {
+        tick(editor);
+        host.runOnce(10);
+    }
     EXPECT_TRUE(log.drawn.empty());
     EXPECT_EQ(log.sentPixels, 0u);
     closeWindow();

@@ -363,6 +363,8 @@ TEST(GuiFrame, RedrawsOnlyTheViewsWhoseLookChanged)
         CTextLabel* label;     // 10, 10 .. 60, 30 in the box
         CAnimKnob* knob;       // 0, 0 .. 40, 40 in the frame
         CView* plain;          // 200, 0 .. 220, 20
+        CTextLabel* wide;      // -40, 0 .. 90, 100 in a container at 300, 100 .. 350, 200
+        CTextLabel* edge;      // -30, 250 .. 30, 280, partly outside the frame
     };
     struct Case {
         const char* name;
@@ -396,6 +398,12 @@ TEST(GuiFrame, RedrawsOnlyTheViewsWhoseLookChanged)
          {CRect(0, 0, 400, 300)}},
         {"a marked area", [](CFrame& f, Views&) { f.invalidRect(CRect(5.5, 5, 7, 8.25)); },
          {CRect(5, 5, 7, 9)}},
+        {"a view wider than its container moved, its visible part the same",
+         [](CFrame&, Views& v) { v.wide->setViewSize(CRect(-20, 0, 110, 100), false); },
+         {CRect(300, 100, 350, 200)}},
+        {"a view partly outside the frame resized, its visible part the same",
+         [](CFrame&, Views& v) { v.edge->setViewSize(CRect(-50, 250, 30, 280), false); },
+         {CRect(0, 250, 30, 280)}},
     };
     for (const Case& c : cases) {
         auto frame = owned(new CFrame(CRect(0, 0, 400, 300), nullptr));
@@ -408,6 +416,12 @@ TEST(GuiFrame, RedrawsOnlyTheViewsWhoseLookChanged)
         frame->addView(v.box);
         frame->addView(v.knob);
         frame->addView(v.plain);
+        auto* narrow = new CViewContainer(CRect(300, 100, 350, 200));
+        v.wide = new CTextLabel(CRect(-40, 0, 90, 100), "wide text");
+        narrow->addView(v.wide);
+        frame->addView(narrow);
+        v.edge = new CTextLabel(CRect(-30, 250, 30, 280), "edge");
+        frame->addView(v.edge);
         EXPECT_EQ(frame->takeRedrawRects(), std::vector<CRect>{CRect(0, 0, 400, 300)}) << c.name;
         EXPECT_TRUE(frame->takeRedrawRects().empty()) << c.name;
         c.change(*frame, v);

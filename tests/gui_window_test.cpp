@@ -246,6 +246,38 @@ TEST_F(GuiWindow, ShowsTheFrameInAChildWindowAsTheOffscreenRenderDrawsIt)
     EXPECT_EQ(runLoop->registrationCount(), 0u);
 }
 
+TEST_F(GuiWindow, KeepsNoPaintLogUntilOneIsEnabled)
+{
+    CFrame* frame = openFrame();
+    ASSERT_NE(frame, nullptr);
+    const xcb_window_t child = frame->getPlatformFrame()->getWindowId();
+    // Whether the window shows the probe control (50, 50 .. 150, 150) in that colour.
+    const auto showsProbe = [&](uint32_t rgb) {
+        const std::vector<uint32_t> shown = probe->capture(child, 300, 200);
+        return !shown.empty() && shown[100 * 300 + 100] == rgb;
+    };
+    // Drawn and sent without a log: nothing of it is kept.
+    probeView->setValue(1.f);
+    probeView->invalid();
+    ASSERT_TRUE(pumpUntil([&] { return showsProbe(0xff0000); }));
+    X11::PaintLog* log = X11::enablePaintLog(frame->getPlatformFrame());
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->paints, 0u);
+    EXPECT_EQ(log->drawnPixels + log->sentPixels + log->restoredPixels, 0u);
+    EXPECT_TRUE(log->drawn.empty() && log->sent.empty() && log->restored.empty());
+
+    // Once enabled, the log records.
+    probeView->setValue(0.f);
+    probeView->invalid();
+    ASSERT_TRUE(pumpUntil([&] { return showsProbe(0x0000ff); }));
+    EXPECT_GE(log->paints, 1u);
+    EXPECT_EQ(log->drawn, std::vector<CRect>{CRect(50, 50, 150, 150)});
+    EXPECT_EQ(log->sent, std::vector<CRect>{CRect(50, 50, 150, 150)});
+    EXPECT_EQ(log->sentPixels, 100u * 100u);
+    EXPECT_EQ(X11::enablePaintLog(frame->getPlatformFrame()), log);
+    frame->close();
+}
+
 TEST_F(GuiWindow, MouseReachesTheControlAndADragOutsideTheWindowStaysWithIt)
 {
     CFrame* frame = openFrame();

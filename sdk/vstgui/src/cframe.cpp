@@ -164,16 +164,8 @@ std::vector<CRect> CFrame::takeRedrawRects()
     std::vector<CRect> rects;
     rects.swap(invalidRects);
     invalidArea = CRect();
+    collectChanges(rects);
     const CRect whole(0, 0, getWidth(), getHeight());
-    CLookHash hash;
-    hashLook(hash);
-    if (shownRect != whole || shownLook != hash.get()) {
-        // The frame's own background lies under everything.
-        shownRect = whole;
-        shownLook = hash.get();
-        rects.assign(1, whole);
-    }
-    collectChangedViews(this, CPoint(0, 0), whole, true, rects);
     for (CRect& r : rects) {
         r = pixelBounds(r);
         r.bound(whole);
@@ -183,6 +175,20 @@ std::vector<CRect> CFrame::takeRedrawRects()
                 rects.end());
     uniteOverlapping(rects);
     return rects;
+}
+
+void CFrame::collectChanges(std::vector<CRect>& out)
+{
+    const CRect whole(0, 0, getWidth(), getHeight());
+    CLookHash hash;
+    hashLook(hash);
+    if (shownRect != whole || shownLook != hash.get()) {
+        // The frame's own background lies under everything.
+        shownRect = whole;
+        shownLook = hash.get();
+        out.assign(1, whole);
+    }
+    collectChangedViews(this, CPoint(0, 0), whole, true, out);
 }
 
 void CFrame::collectChangedViews(const CViewContainer* container, const CPoint& origin,
@@ -198,7 +204,10 @@ void CFrame::collectChangedViews(const CViewContainer* container, const CPoint& 
         if (shown && view->isVisible() && placed.rectOverlap(clip)) {
             visible = placed;
             visible.bound(clip);
+            // The whole place too: a view cut by its container or the frame draws differently
+            // when it moves or resizes under the same visible rectangle.
             CLookHash hash;
+            hash << placed;
             view->hashLook(hash);
             look = hash.get();
         }
@@ -220,6 +229,14 @@ void CFrame::idle()
 {
     remember();
     idleChildren();
+    // Looks that changed without marking their views (setDirty, a colour set) reach the window
+    // now. A paint already due compares the views itself.
+    if (platformFrame && invalidArea.isEmpty()) {
+        std::vector<CRect> changed;
+        collectChanges(changed);
+        for (const CRect& r : changed)
+            invalidRect(r);
+    }
     forget();
 }
 

@@ -248,7 +248,8 @@ public:
     uint32_t getWindowId() const override { return windowAlive ? window : 0; }
     void close() override;
 
-    PaintLog paintLog;
+    // None until enablePaintLog: an editor in use keeps no log.
+    std::unique_ptr<PaintLog> paintLog;
 
 private:
     void onEvent() override;
@@ -742,24 +743,27 @@ void Frame::paint()
         r.bound(whole);
         if (r.isEmpty())
             continue;
-        logRect(paintLog.drawn, paintLog.drawnPixels, r);
+        if (paintLog)
+            logRect(paintLog->drawn, paintLog->drawnPixels, r);
         const CRect c = redraw(r, fresh);
         if (!c.isEmpty())
             changed.push_back(c);
     }
     // What the server lost (whole pixels) comes from the image as it is.
     exposed.bound(whole);
-    if (!dirty.empty() || !changed.empty() || !exposed.isEmpty())
-        ++paintLog.paints;
+    if (paintLog && (!dirty.empty() || !changed.empty() || !exposed.isEmpty()))
+        ++paintLog->paints;
     if (changed.empty() && exposed.isEmpty())
         return;
     cairo_surface_flush(backBuffer->getSurface());
     for (const CRect& r : changed) {
-        logRect(paintLog.sent, paintLog.sentPixels, r);
+        if (paintLog)
+            logRect(paintLog->sent, paintLog->sentPixels, r);
         send(r);
     }
     if (!exposed.isEmpty()) {
-        logRect(paintLog.restored, paintLog.restoredPixels, exposed);
+        if (paintLog)
+            logRect(paintLog->restored, paintLog->restoredPixels, exposed);
         send(exposed);
         exposed = CRect();
     }
@@ -867,10 +871,14 @@ IPlatformFrame* createX11Frame(CFrame* frame, uint32_t parent, IRunLoop* runLoop
     return platform;
 }
 
-PaintLog* getPaintLog(IPlatformFrame* platformFrame)
+PaintLog* enablePaintLog(IPlatformFrame* platformFrame)
 {
     auto* frame = dynamic_cast<Frame*>(platformFrame);
-    return frame ? &frame->paintLog : nullptr;
+    if (!frame)
+        return nullptr;
+    if (!frame->paintLog)
+        frame->paintLog = std::make_unique<PaintLog>();
+    return frame->paintLog.get();
 }
 
 } // namespace X11

@@ -70,6 +70,9 @@ public:
     // Called on: main thread (the window's paint).
     std::vector<CRect> takeRedrawRects();
 
+    // Runs the idle work of the views; with a window and no paint due, marks the views whose
+    // look changed since the window last showed them (see takeRedrawRects), so that they are
+    // drawn whoever drives the idle.
     void idle();
 
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
@@ -108,6 +111,9 @@ private:
     // Destroys the window, if any; the frame stays.
     void dropPlatformFrame();
     void setMouseOverView(CView* view, CPoint where, const CButtonState& buttons);
+    // Adds the rectangles of the frame and the views that changed since they were last
+    // collected, and takes them as shown.
+    void collectChanges(std::vector<CRect>& out);
     // Compares the views below `container` (whose origin lies at `origin` in frame coordinates
     // and whose visible part is `clip`) with what was last shown of them, and adds the
     // rectangles of those that changed.

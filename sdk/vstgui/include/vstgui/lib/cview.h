@@ -148,7 +148,8 @@ private:
 
     IController* attachedController = nullptr;
     // What the frame's window last showed of the view: its visible rectangle in frame
-    // coordinates (empty when not shown) and the fingerprint of its look then.
+    // coordinates (empty when not shown) and the fingerprint of its look and its whole place
+    // (frame coordinates, unclipped) then.
     CRect shownRect;
     uint64_t shownLook = 0;
     // Counts setDirty(true) calls: a look change the view announced.

@@ -60,7 +60,7 @@ IPlatformFrame* createX11Frame(CFrame* frame, uint32_t parent, IRunLoop* runLoop
 
 // What a frame's window drew again from its views and what it copied to the X server, for tests
 // and measurements: counts, and the rectangles (frame coordinates, whole pixels) of the first
-// kMaxRects of each kind.
+// kMaxRects of each kind. A window keeps none until enablePaintLog starts it.
 struct PaintLog {
     static constexpr size_t kMaxRects = 4096;
     // Paint passes that drew or copied anything.
@@ -76,9 +76,10 @@ struct PaintLog {
     std::vector<CRect> restored;
 };
 
-// The log of a window that createX11Frame opened (null for any other platform frame); a test
+// Starts the log of a window that createX11Frame opened, if not started yet, and answers it
+// (null for any other platform frame); it holds what the window did from its start on. A test
 // empties it by assigning PaintLog(). Called on: main thread.
-PaintLog* getPaintLog(IPlatformFrame* platformFrame);
+PaintLog* enablePaintLog(IPlatformFrame* platformFrame);
 
 } // namespace X11
 } // namespace VSTGUI
