@@ -248,8 +248,8 @@ TEST_F(EditorInWindow, AKnobDragRedrawsOnlyTheViewsOfItsParameterAndAQuietTickNo
 {
     VST3EditorSb* editor = openInWindow();
     ASSERT_NE(editor, nullptr);
-    // The meters at rest, their detectors passing their input: with a release they would
-    // settle (redrawing, though showing the same) for minutes of ticks.
+    // The meters at rest, their detectors passing their input: with a release they would go on
+    // falling, and drawing, for a while after the drag.
     auto* root = dynamic_cast<VSTGUI::CViewContainer*>(editor->getFrame()->getView(0));
     ASSERT_NE(root, nullptr);
     for (int32_t i = 0; i < root->getNbViews(); ++i)
