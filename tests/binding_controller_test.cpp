@@ -444,8 +444,9 @@ TEST_F(Controller, ARestoreOverReportedPresetValuesIsReportedUntilABlockTookThem
         std::vector<double> restored;
         for (ParamID id : {0u, 1u, 2u, 3u})
             restored.push_back(proc->getParamNormalized(id));
-        if (!c.calls.empty())
+        if (!c.calls.empty()) {
             EXPECT_EQ(handler.performed, restored);
+        }
 
         // Reported once: the same restore again tells the host nothing new.
         handler.calls.clear();

@@ -259,6 +259,19 @@ protected:
     {
         return ::testing::TempDir() + "vlk_editor_" + std::to_string(getpid()) + "_" + name;
     }
+    // A bundle holding a copy of the built module and nothing else, in the fresh temporary
+    // folder `name`; answers the bundle's path.
+    std::filesystem::path bareBundle(const std::string& name)
+    {
+        namespace fs = std::filesystem;
+        const fs::path folder = temporary(name);
+        fs::remove_all(folder);
+        const fs::path bundle = folder / "Vellicor.vst3";
+        fs::create_directories(bundle / "Contents/x86_64-linux");
+        fs::copy_file(fs::path(kBundle) / "Contents/x86_64-linux/Vellicor.so",
+                      bundle / "Contents/x86_64-linux/Vellicor.so");
+        return bundle;
+    }
 
     vlktest::PrivateXServer server;
 };
@@ -451,12 +464,8 @@ TEST_F(EditorWindow, TheEditorOpensThroughALinkedModuleFromBothEntries)
 TEST_F(EditorWindow, ABundleWithoutItsResourcesOffersNoEditorAndSaysWhereItLooked)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = temporary("bare");
-    fs::remove_all(folder);
-    const fs::path bundle = folder / "Vellicor.vst3";
-    fs::create_directories(bundle / "Contents/x86_64-linux");
-    fs::copy_file(fs::path(kBundle) / "Contents/x86_64-linux/Vellicor.so",
-                  bundle / "Contents/x86_64-linux/Vellicor.so");
+    const fs::path bundle = bareBundle("bare");
+    const fs::path folder = bundle.parent_path();
     const std::string resources = fs::canonical(bundle).string() + "/Contents/Resources";
     for (const std::string& entry : kEntries) {
         HostProcess host(editorArgs(entry, bundle.string()), true);
@@ -477,12 +486,9 @@ TEST_F(EditorWindow, ABundleWithoutItsResourcesOffersNoEditorAndSaysWhereItLooke
 TEST_F(EditorWindow, AModuleGoneFromItsPathLooksBesideThePathItWasLoadedBy)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = temporary("gone");
-    fs::remove_all(folder);
-    const fs::path bundle = folder / "Vellicor.vst3";
+    const fs::path bundle = bareBundle("gone");
+    const fs::path folder = bundle.parent_path();
     const fs::path so = bundle / "Contents/x86_64-linux/Vellicor.so";
-    fs::create_directories(so.parent_path());
-    fs::copy_file(fs::path(kBundle) / "Contents/x86_64-linux/Vellicor.so", so);
     std::string error;
     auto module = host::Module::load(bundle.string(), error);
     ASSERT_TRUE(module) << error;

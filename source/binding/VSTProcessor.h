@@ -398,7 +398,7 @@ private:
     // Values reported to the host as edits since the processor last took a block's changes
     // for certain: hosts queue a reported edit for the processor and hand it over with their
     // next block, after a restore made in between. m_reportedAt is the count of blocks taken
-    // when the first of them was reported; the audio thread counts the blocks whose changes it
+    // when the newest of them was reported; the audio thread counts the blocks whose changes it
     // has taken in m_blocksTaken.
     std::map<ParamID, ParamValue> m_reported;
     uint64_t m_reportedAt = 0;

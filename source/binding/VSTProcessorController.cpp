@@ -384,8 +384,8 @@ void Processor::reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& e
     if (!componentHandler || edits.empty())
         return;
     forgetDeliveredReports();
-    if (m_reported.empty())
-        m_reportedAt = m_blocksTaken.load(std::memory_order_acquire);
+    // The newest report says when all of them have surely been handed over.
+    m_reportedAt = m_blocksTaken.load(std::memory_order_acquire);
     for (const auto& [id, host] : edits) {
         m_reported[id] = host;
         beginEdit(id);
@@ -396,7 +396,7 @@ void Processor::reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& e
 
 void Processor::forgetDeliveredReports()
 {
-    // A block under way at the first report may have been handed its changes before it; the
+    // A block under way at the newest report may have been handed its changes before it; the
     // block after that was handed every report.
     if (!m_reported.empty() && m_blocksTaken.load(std::memory_order_acquire) >= m_reportedAt + 2)
         m_reported.clear();
@@ -407,8 +407,8 @@ void Processor::reportRestoredValues()
     forgetDeliveredReports();
     std::vector<std::pair<ParamID, ParamValue>> restored;
     for (const auto& [id, host] : m_reported)
-        if (getParamNormalized(id) != host)
-            restored.emplace_back(id, getParamNormalized(id));
+        if (const ParamValue now = getParamNormalized(id); now != host)
+            restored.emplace_back(id, now);
     reportEdits(restored);
 }
 
