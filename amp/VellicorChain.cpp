@@ -190,7 +190,7 @@ bool CVellicorClean::prepareForPlay() {
     else
         clearReverb();
     // The delay of the rate conversion, for the host to compensate.
-    m_optionFloats[0] = static_cast<float>(m_outQueued);
+    m_optionFloats[0] = static_cast<float>(conversionDelay());
     return CPlugIn::prepareForPlay();
 }
 
@@ -227,6 +227,20 @@ void CVellicorClean::clearStreams() {
     m_inPending = 0;
     m_outQueued = m > 1 ? m - 1 : 0;
     std::fill(std::begin(m_outStage), std::end(m_outStage), 0.0f);
+}
+
+// How far the host-rate output lags the input at 88.2 kHz and above, in host samples: the
+// decimator's group delay (N / 2 of its input samples, the filter being symmetric), the
+// interpolator's (N / 2 of its output samples) and the M - 1 samples queued at the output; 0 at
+// 44.1/48 kHz. N = 40 for M = 2 and 80 for M = 4, so 41 and 83 samples. Chain sample k carries
+// host input M * (k - 10) and reaches host output M * (k + 10) + M - 1: shifted back by the
+// latency, every M-th output sample falls on the base rate's sample grid.
+int CVellicorClean::conversionDelay() const {
+    if (m_streamFactor < 2)
+        return 0;
+    const Resample &down = m_streamFactor == 2 ? m_inDown2 : m_inDown4;
+    const Resample &up = m_streamFactor == 2 ? m_outUp2 : m_outUp4;
+    return down.order / 2 + up.order / 2 + m_streamFactor - 1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,8 +21,8 @@ public:
 
     // Called on: main thread (activation). Designs the filters again when the host rate changed
     // (keeping every control's value), clears the processing state (the reverb's tail too),
-    // states the latency of the host rate (M - 1 samples at 88.2 kHz and above, else 0) in
-    // m_optionFloats[0], then starts the smoothers.
+    // states the latency of the host rate (the rate conversion's whole delay: 41 samples at
+    // 88.2/96 kHz, 83 at 176.4/192 kHz, else 0) in m_optionFloats[0], then starts the smoothers.
     bool prepareForPlay() override;
     // Called on: audio thread; per-frame path (unused: the product processes blocks).
     bool processAudioFrame(float *in, float *out, unsigned inputChannels,
@@ -94,6 +94,7 @@ private:
     void addReverb(float *x, int n);
     void runReverbBlock();
     bool runChain(float *x, int n, int chainRate);
+    int conversionDelay() const;
 
     // Work buffers: the host input waiting for the decimator (at most M - 1 samples left from
     // the last block, then this block), the frame the chain works on in place, the presence copy,

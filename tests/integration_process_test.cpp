@@ -253,8 +253,8 @@ TEST_F(BundleTest, ActivationStartsFromSilence)
     }
 }
 
-// The rate conversion at 88.2 kHz and above delays by M - 1 host samples: the latency the host
-// reads, announced whenever a set-up changes it.
+// The rate conversion at 88.2 kHz and above delays by its filters' group delays and the M - 1
+// queued samples: the latency the host reads, announced whenever a set-up changes it.
 TEST_F(BundleTest, LatencyFollowsTheRate)
 {
     RestartLog log;
@@ -265,8 +265,8 @@ TEST_F(BundleTest, LatencyFollowsTheRate)
         double rate;
         uint32 latency;
         bool announced;
-    } steps[] = {{44100.0, 0, false}, {96000.0, 1, true},  {88200.0, 1, false},
-                 {192000.0, 3, true}, {176400.0, 3, false}, {48000.0, 0, true},
+    } steps[] = {{44100.0, 0, false}, {96000.0, 41, true},  {88200.0, 41, false},
+                 {192000.0, 83, true}, {176400.0, 83, false}, {48000.0, 0, true},
                  {32000.0, 0, false}};
     for (const auto& s : steps) {
         log.restarts.clear();

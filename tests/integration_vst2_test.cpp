@@ -196,8 +196,8 @@ TEST(Vst2Entry, DelayFollowsTheRate)
     std::unique_ptr<Vst2Plugin> p = loadVst2();
     ASSERT_TRUE(p);
     vst_effect* fx = p->effect();
-    for (auto [rate, delay] : {std::pair<float, int32_t>{44100.f, 0}, {96000.f, 1},
-                               {192000.f, 3}, {48000.f, 0}}) {
+    for (auto [rate, delay] : {std::pair<float, int32_t>{44100.f, 0}, {96000.f, 41},
+                               {192000.f, 83}, {48000.f, 0}}) {
         p->hostCalls.clear();
         p->start(rate, 256);
         EXPECT_EQ(fx->delay, delay) << rate;

@@ -1,0 +1,137 @@
+// The amplifier at 88.2 to 192 kHz through the built bundle. There it decimates the host's input
+// by M = 2 or 4, runs its chain at the base rate (44.1 or 48 kHz) and interpolates back. A host
+// that shifts the output by the reported latency must find it where the base-rate rendering of
+// the same input is, and the output must keep the base rate's ceiling of full scale.
+#include "integration_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace vlk::test;
+
+namespace {
+
+struct HighRate
+{
+    const char* name;
+    double rate;
+    double baseRate;
+};
+
+const HighRate kHighRates[] = {{"r88200", 88200.0, 44100.0},
+                               {"r96000", 96000.0, 48000.0},
+                               {"r176400", 176400.0, 44100.0},
+                               {"r192000", 192000.0, 48000.0}};
+
+std::string nameOf(const testing::TestParamInfo<HighRate>& p)
+{
+    return p.param.name;
+}
+
+// A logarithmic sine sweep of peak `level` from f0 to f1 Hz over `seconds`, sampled at `rate`.
+// The same sweep at two rates holds the same sound at the same times.
+std::vector<float> sweep(double rate, double seconds, double level, double f0, double f1)
+{
+    const auto n = static_cast<size_t>(rate * seconds);
+    const double k = std::log(f1 / f0);
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double phase = 2.0 * M_PI * f0 * seconds / k * (std::exp(k * t / seconds) - 1.0);
+        x[i] = static_cast<float>(level * std::sin(phase));
+    }
+    return x;
+}
+
+using Changes = std::vector<std::pair<ParamID, ParamValue>>;
+
+struct Rendering
+{
+    std::vector<float> left, right;
+    uint32 latency = 0; // as reported after the set-up
+};
+
+// `in` on both input channels through a fresh instance set up at `rate`, in blocks of 512, with
+// `changes` at the start of the first block.
+Rendering render(vlk::host::Module& module, const vlk::host::ClassInfo& info, double rate,
+                 const std::vector<float>& in, const Changes& changes = {})
+{
+    Rendering r;
+    std::string error;
+    auto plugin = vlk::host::Plugin::create(module, info, error);
+    EXPECT_TRUE(plugin) << error;
+    if (!plugin || !plugin->start(rate, 512, error)) {
+        ADD_FAILURE() << error;
+        return r;
+    }
+    r.latency = plugin->processor()->getLatencySamples();
+    for (const auto& [id, value] : changes)
+        plugin->inputChanges().add(id, 0, value);
+    r.left.resize(in.size());
+    r.right.resize(in.size());
+    for (size_t pos = 0; pos < in.size(); pos += 512) {
+        const auto n = static_cast<int32>(std::min<size_t>(512, in.size() - pos));
+        float* inputs[2] = {const_cast<float*>(in.data() + pos),
+                            const_cast<float*>(in.data() + pos)};
+        float* outputs[2] = {r.left.data() + pos, r.right.data() + pos};
+        EXPECT_EQ(plugin->process(inputs, 2, outputs, 2, n), kResultOk);
+    }
+    return r;
+}
+
+// Normalised correlation of high[k * m + lag] with base[k] over the base samples both cover.
+double correlation(const std::vector<float>& high, const std::vector<float>& base, size_t m,
+                   size_t lag)
+{
+    double hb = 0.0, hh = 0.0, bb = 0.0;
+    for (size_t k = 0; k < base.size() && k * m + lag < high.size(); ++k) {
+        const double h = high[k * m + lag], b = base[k];
+        hb += h * b;
+        hh += h * h;
+        bb += b * b;
+    }
+    return hh > 0.0 && bb > 0.0 ? hb / std::sqrt(hh * bb) : 0.0;
+}
+
+class HighRateBundle : public BundleTest, public testing::WithParamInterface<HighRate>
+{
+};
+
+// The output, shifted back by the reported latency and taken at every M-th sample, is the
+// base-rate output: the best alignment over 0 to 240 host samples lies within one base-rate
+// sample of the reported figure, and there the two renderings are the same sound.
+TEST_P(HighRateBundle, ReportedLatencyLinesTheOutputUpWithTheBaseRate)
+{
+    const HighRate& r = GetParam();
+    const auto m = static_cast<size_t>(std::lround(r.rate / r.baseRate));
+    const double seconds = 0.5, level = 0.25, f0 = 60.0, f1 = 5000.0;
+    const Rendering base =
+        render(*module, info, r.baseRate, sweep(r.baseRate, seconds, level, f0, f1));
+    const Rendering high = render(*module, info, r.rate, sweep(r.rate, seconds, level, f0, f1));
+    ASSERT_FALSE(base.left.empty());
+    ASSERT_FALSE(high.left.empty());
+    EXPECT_EQ(base.latency, 0u);
+
+    size_t best = 0;
+    double bestCorrelation = -1.0;
+    for (size_t lag = 0; lag <= 240; ++lag) {
+        const double c = correlation(high.left, base.left, m, lag);
+        if (c > bestCorrelation) {
+            bestCorrelation = c;
+            best = lag;
+        }
+    }
+    const double reported = high.latency;
+    EXPECT_LT(std::fabs(static_cast<double>(best) - reported), static_cast<double>(m))
+        << "the output lags by " << best << " host samples, the plug-in reports " << reported;
+    EXPECT_GT(correlation(high.left, base.left, m, high.latency), 0.999);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundle, HighRateBundle, testing::ValuesIn(kHighRates), nameOf);
+
+} // namespace
