@@ -4,7 +4,7 @@
 // Signal flow at the chain rate (44.1 or 48 kHz): pre-filter, input high-pass pair, channel gain,
 // first tube, (drive: flavor stages), channel tone stack, second tube, presence added, reverb
 // added, channel volume, cabinet or a fixed gain of 0.3, output low-pass pair, limiting to +-1,
-// then at 88.2 kHz and above interpolation back to the host rate.
+// then at 88.2 kHz and above interpolation back to the host rate, limited to +-1 again.
 #include "VellicorClean.h"
 
 #include "data.h"
@@ -79,6 +79,11 @@ const float *reverbResponse(int type, int r) {
     }();
     (void)decimated;
     return r == 2 ? responses.half[type] : responses.quarter[type];
+}
+
+// The output's ceiling: full scale, +-1.
+float ceiling(float x) {
+    return x >= 1.0f ? 1.0f : (x <= -1.0f ? -1.0f : x);
 }
 
 // Copies n samples, writing 0 for any that are not finite.
@@ -495,16 +500,18 @@ bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsi
         const float x = m_frame[i];
         if (std::fabs(static_cast<double>(x)) > 50.0)
             runaway = true;
-        limited[i] = x >= 1.0f ? 1.0f : (x <= -1.0f ? -1.0f : x);
+        limited[i] = ceiling(x);
     }
     if (m > 1) {
         // Interpolate behind the queued samples, hand the host its block, keep the rest queued.
+        // The interpolation rings around the limited samples (up to about 8 % past a sample at
+        // +-1), so the host-rate output takes the same ceiling again.
         if (n > 0)
             (m == 2 ? m_outUp2 : m_outUp4).Apply(m_frame, m_outStage + m_outQueued, n);
         const int ready = m_outQueued + n * m;
         const float gain = static_cast<float>(m);
         for (int i = 0; i < frames; ++i)
-            out0[i] = m_outStage[i] * gain;
+            out0[i] = ceiling(m_outStage[i] * gain);
         m_outQueued = ready - frames;
         std::memmove(m_outStage, m_outStage + frames,
                      static_cast<size_t>(m_outQueued) * sizeof(float));

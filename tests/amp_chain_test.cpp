@@ -192,8 +192,8 @@ TEST(AmpChain, WithoutAnInputBothOutputsAreSilent) {
     }
 }
 
-// The chain limits to +-1 at its own rate, so every host rate is limited alike: exactly +-1 at
-// 44.1 and 48 kHz, and above that only what the interpolation back adds to a limited signal.
+// The chain limits to +-1 at its own rate, and above 48 kHz the interpolated output again (it
+// rings past a limited signal): every host rate reaches exactly +-1 and nothing beyond.
 TEST(AmpChain, LimitsAtEveryRate) {
     const std::vector<Setting> loud = {{kChannel, 1}, {kGainDrive, 60}, {kLoudspeaker, 0}};
     for (int rate : {44100, 48000, 88200, 96000, 176400, 192000}) {
@@ -201,13 +201,8 @@ TEST(AmpChain, LimitsAtEveryRate) {
         amp->m_drivevolume = 10.0f; // beyond the control's range, below a runaway
         const std::vector<float> out = render(*amp, guitar(rate, 0.3, 0.9), {256});
         const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
-        if (rate <= 48000) {
-            EXPECT_EQ(*hi, 1.0f) << rate;
-            EXPECT_EQ(*lo, -1.0f) << rate;
-        } else {
-            EXPECT_GT(std::max(*hi, -*lo), 0.9f) << rate;
-            EXPECT_LT(std::max(*hi, -*lo), 1.15f) << rate;
-        }
+        EXPECT_EQ(*hi, 1.0f) << rate;
+        EXPECT_EQ(*lo, -1.0f) << rate;
     }
 }
 

@@ -132,6 +132,40 @@ TEST_P(HighRateBundle, ReportedLatencyLinesTheOutputUpWithTheBaseRate)
     EXPECT_GT(correlation(high.left, base.left, m, high.latency), 0.999);
 }
 
+// A hot sweep over the guitar's range and beyond, clean and driven hard (drive volume at its top,
+// so that the drive channel reaches the limit too): the chain limits to +-1 at the base rate,
+// and the interpolation back to the host rate must not overshoot that.
+TEST_P(HighRateBundle, OutputNeverExceedsFullScale)
+{
+    const HighRate& r = GetParam();
+    ParamID gainDrive = 0;
+    std::string error;
+    ASSERT_TRUE(plugin->findParameter("Gain Drive", gainDrive, error)) << error;
+    const struct
+    {
+        const char* name;
+        Changes changes;
+    } settings[] = {
+        {"factory", {}},
+        {"drive 40",
+         {{10, 1.0}, // drive channel
+          {gainDrive, plugin->controller()->plainParamToNormalized(gainDrive, 40.0)},
+          {12, 1.0}}}, // drive volume 2
+    };
+    const std::vector<float> in = sweep(r.rate, 1.0, 0.5, 40.0, 16000.0);
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.name);
+        const Rendering out = render(*module, info, r.rate, in, s.changes);
+        float peak = 0.0f;
+        for (const std::vector<float>* channel : {&out.left, &out.right})
+            for (float v : *channel)
+                peak = std::max(peak, std::fabs(v));
+        EXPECT_LE(peak, 1.0f);
+        // The sweep drives the chain into its limit, so the ceiling is reached, not avoided.
+        EXPECT_GT(peak, 0.99f);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bundle, HighRateBundle, testing::ValuesIn(kHighRates), nameOf);
 
 } // namespace
