@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <iterator>
 
 namespace {
@@ -81,9 +82,22 @@ const float *reverbResponse(int type, int r) {
     return r == 2 ? responses.half[type] : responses.quarter[type];
 }
 
-// The output's ceiling: full scale, +-1.
+// The output's ceiling: full scale, +-1 (a value that is not a number passes; the callers have
+// none).
 float ceiling(float x) {
-    return x >= 1.0f ? 1.0f : (x <= -1.0f ? -1.0f : x);
+    return std::min(std::max(x, -1.0f), 1.0f);
+}
+
+// out[i] = ceiling(in[i] * gain) for i < n, four samples at a time: maxps and minps with the
+// bound as first operand pick exactly what std::max and std::min pick above.
+void scaleToCeiling(const float *in, float gain, float *out, int n) {
+    const __m128 g = _mm_set1_ps(gain), lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(out + i,
+                      _mm_min_ps(hi, _mm_max_ps(lo, _mm_mul_ps(_mm_loadu_ps(in + i), g))));
+    for (; i < n; ++i)
+        out[i] = ceiling(in[i] * gain);
 }
 
 // Copies n samples, writing 0 for any that are not finite.
@@ -509,9 +523,7 @@ bool CVellicorClean::processVSTAudioBuffer(float **inputs, float **outputs, unsi
         if (n > 0)
             (m == 2 ? m_outUp2 : m_outUp4).Apply(m_frame, m_outStage + m_outQueued, n);
         const int ready = m_outQueued + n * m;
-        const float gain = static_cast<float>(m);
-        for (int i = 0; i < frames; ++i)
-            out0[i] = ceiling(m_outStage[i] * gain);
+        scaleToCeiling(m_outStage, static_cast<float>(m), out0, frames);
         m_outQueued = ready - frames;
         std::memmove(m_outStage, m_outStage + frames,
                      static_cast<size_t>(m_outQueued) * sizeof(float));
