@@ -332,3 +332,67 @@ TEST_F(AudioPath, OutputOnlyPlugIn)
     ASSERT_EQ(proc->process(data), kResultOk);
     EXPECT_EQ(logged("block"), std::vector<std::string>{"block 2 8"});
 }
+
+// A host block longer than a plug-in takes at once reaches it in pieces: a new one at each
+// parameter change, whose changes are applied at its start, and after at most 8192 samples.
+// Each piece hears the host's position at its first sample; the meters report once per block.
+TEST_F(AudioPath, LongBlockGoesInPiecesThatStartAtItsChanges)
+{
+    make(true);
+    changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{{3000, 0.2},
+                                                                         {10000, 0.4}});
+    changes.queues.emplace_back(0x801, std::vector<std::pair<int32, double>>{{15000, 1.0}});
+    ProcessContext ctx{};
+    ctx.projectTimeSamples = 1000;
+    ASSERT_EQ(run(30000, &ctx), kResultOk);
+    const std::vector<std::string> expected = {
+        "time 1000",  "block 2 3000", "ui 7",  "time 4000",  "block 2 7000",
+        "ui 7",       "time 11000",   "block 2 5000", "wheel 0 127", "time 16000",
+        "block 2 8192", "time 24192", "block 2 6808"};
+    EXPECT_EQ(spy->log, expected);
+    EXPECT_EQ(spy->m_level, 4.f);
+    ASSERT_EQ(outChanges.queues.size(), 2u);
+    EXPECT_EQ(outChanges.queues[0].points, (std::vector<std::pair<int32, double>>{{0, 0.0}}));
+
+    // A host's points out of order are taken in list order, those outside the block at its
+    // nearest end.
+    spy->log.clear();
+    changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{
+                                       {9000, 0.1}, {-5, 0.3}, {20000, 0.6}, {40000, 0.9}});
+    ASSERT_EQ(run(20000), kResultOk);
+    EXPECT_EQ(spy->log, (std::vector<std::string>{"block 2 8192", "block 2 808", "ui 7",
+                                                  "block 2 8192", "block 2 2807", "ui 7",
+                                                  "block 2 1"}));
+    EXPECT_EQ(spy->m_level, 9.f);
+}
+
+// In a long block, per-frame events keep their offsets from piece to piece; a piece that a
+// bypass change makes bypassed passes the input and drops its events, and the events after it
+// still arrive.
+TEST_F(AudioPath, LongBlockKeepsEventOffsetsAcrossItsPieces)
+{
+    make(false);
+    for (int32 offset : {5, 9000, 15000})
+        events.noteOn(offset, 60, 1.f);
+    changes.queues.emplace_back(0x808, std::vector<std::pair<int32, double>>{{8500, 1.0},
+                                                                             {12000, 0.0}});
+    ASSERT_EQ(run(20000), kResultOk);
+    std::vector<size_t> framesBefore;
+    size_t frames = 0;
+    for (const std::string& line : spy->log) {
+        if (line == "frame")
+            ++frames;
+        else if (line.rfind("on ", 0) == 0)
+            framesBefore.push_back(frames);
+    }
+    EXPECT_EQ(framesBefore, (std::vector<size_t>{5, 15000 - (12000 - 8500)}));
+    EXPECT_EQ(frames, 20000u - (12000 - 8500));
+    for (size_t i : {0u, 8499u, 8500u, 11999u, 12000u, 19999u}) {
+        const bool bypassed = i >= 8500 && i < 12000;
+        EXPECT_EQ(outL[i], bypassed ? 0.5f : 1.f) << i;
+        EXPECT_EQ(outR[i], bypassed ? -0.25f : -0.5f) << i;
+    }
+    // The meters report once, as the last piece left them.
+    ASSERT_EQ(outChanges.queues.size(), 2u);
+    EXPECT_EQ(outChanges.queues[1].points, (std::vector<std::pair<int32, double>>{{1, 0.75}}));
+}

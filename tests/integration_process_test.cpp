@@ -445,3 +445,112 @@ TEST(HostParameterChanges, QueuesStayValidWhileTheBlockGrows)
     EXPECT_EQ(changes.addParameterData(7, index), first);
     EXPECT_EQ(index, 0);
 }
+
+namespace {
+
+// Plucked notes on channel 0 (a new one every 0.2 s, decaying) and a quieter tone on channel 1.
+std::vector<float> pluckedNotes(double rate, size_t frames, int channel)
+{
+    std::vector<float> x(frames);
+    const double freqs[] = {110.0, 146.8, 196.0, 82.4};
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const int note = static_cast<int>(t / 0.2);
+        const double since = t - 0.2 * note;
+        const double f = freqs[note % 4] * (channel == 0 ? 1.0 : 1.5);
+        x[i] = static_cast<float>((channel == 0 ? 0.4 : 0.1) * std::exp(-6.0 * since) *
+                                  std::sin(2.0 * M_PI * f * since));
+    }
+    return x;
+}
+
+// A parameter change at a sample of the whole render.
+struct ChangeAt
+{
+    size_t at;
+    ParamID id;
+    double value;
+};
+
+// Both channels of `left`/`right` through a fresh instance at `rate`, in blocks of `block`
+// samples (the last one shorter); each change reaches the block that holds its sample, as a
+// point at its offset there. Answers the two output channels one after the other.
+std::vector<float> renderInBlocks(vlk::host::Module& module, const vlk::host::ClassInfo& info,
+                                  double rate, int32 block, std::vector<float> left,
+                                  std::vector<float> right, const std::vector<ChangeAt>& changes)
+{
+    std::string error;
+    auto plugin = vlk::host::Plugin::create(module, info, error);
+    EXPECT_TRUE(plugin) << error;
+    if (!plugin || !plugin->start(rate, block, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    const size_t frames = left.size();
+    std::vector<float> outL(frames, 99.f), outR(frames, 99.f);
+    for (size_t done = 0; done < frames;) {
+        const size_t n = std::min(frames - done, static_cast<size_t>(block));
+        for (const ChangeAt& c : changes)
+            if (c.at >= done && c.at < done + n)
+                plugin->inputChanges().add(c.id, static_cast<int32>(c.at - done), c.value);
+        float* in[2] = {left.data() + done, right.data() + done};
+        float* out[2] = {outL.data() + done, outR.data() + done};
+        EXPECT_EQ(plugin->process(in, 2, out, 2, static_cast<int32>(n)), kResultOk);
+        done += n;
+    }
+    outL.insert(outL.end(), outR.begin(), outR.end());
+    return outL;
+}
+
+} // namespace
+
+namespace {
+
+float largestDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    float worst = 0.f;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        worst = std::max(worst, std::fabs(a[i] - b[i]));
+    return worst;
+}
+
+} // namespace
+
+// Hosts render offline in blocks longer than the chain takes at once (16384 and 65536 seen):
+// such blocks sound like the same input in 512-sample blocks, with parameter changes inside them
+// taking effect at their samples, within the difference that block lengths make to the chain
+// anyway.
+TEST_F(BundleTest, LongBlocksSoundLikeShortOnes)
+{
+    // The drive channel, then more gain, another loudspeaker and some reverb: at multiples of
+    // 8192, so that blocks of 512 and of 8192 samples (the longest the chain takes) apply them
+    // at the same samples, and inside the long blocks.
+    const std::vector<ChangeAt> changes = {
+        {16384, 10, 1.0}, {40960, 1, 0.7}, {40960, 17, 0.6}, {40960, 14, 0.5}};
+    for (double rate : {44100.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        const size_t frames = 3 * 65536 + 1000;
+        const std::vector<float> left = pluckedNotes(rate, frames, 0);
+        const std::vector<float> right = pluckedNotes(rate, frames, 1);
+        const std::vector<float> short512 =
+            renderInBlocks(*module, info, rate, 512, left, right, changes);
+        const std::vector<float> longest8192 =
+            renderInBlocks(*module, info, rate, 8192, left, right, changes);
+        // The chain's own difference between those block lengths for this input (the reverb's
+        // and the rate converters' rounding, raised by the drive's gain): far below what a
+        // change at another sample, or a block played dry, makes.
+        const float chainDifference = largestDifference(longest8192, short512);
+        EXPECT_LT(chainDifference, 0.01f);
+        for (int32 block : {8193, 16384, 65536}) {
+            SCOPED_TRACE(block);
+            const std::vector<float> out =
+                renderInBlocks(*module, info, rate, block, left, right, changes);
+            EXPECT_LE(largestDifference(out, short512), 2.f * chainDifference);
+            // Cut where the changes lie, these blocks reach the chain in 8192-sample pieces.
+            if (block % 8192 == 0) {
+                EXPECT_EQ(out, longest8192);
+            }
+        }
+    }
+}
