@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,9 @@ public:
     bool processAudioFrame(float* in, float* out, unsigned, unsigned outChannels) override
     {
         log.push_back("frame");
-        out[0] = 2.f * in[0];
+        out[0] = 2.f * in[0] + m_hum;
         if (outChannels == 2)
-            out[1] = 2.f * in[1];
+            out[1] = 2.f * in[1] + m_hum;
         return true;
     }
     bool processVSTAudioBuffer(float**, float**, unsigned channels, int frames) override
@@ -109,6 +110,7 @@ public:
     }
 
     std::vector<std::string> log;
+    float m_hum = 0.f; // added to every output sample of a frame
     float m_level = 1.f;
     float m_meterA = 0.25f;
     float m_meterB = 0.75f;
@@ -126,9 +128,12 @@ AudioBusBuffers buses(float** channels)
 class AudioPath : public ::testing::Test
 {
 protected:
-    void make(bool blockMode, bool outputOnly = false)
+    void make(bool blockMode, bool outputOnly = false,
+              const std::function<void(SpyPlugIn&)>& configure = nullptr)
     {
         spy = new SpyPlugIn(blockMode, outputOnly);
+        if (configure)
+            configure(*spy);
         proc = new Processor(spy);
         ASSERT_EQ(proc->initialize(nullptr), kResultOk);
         ASSERT_EQ(proc->setActive(true), kResultOk);
@@ -144,8 +149,8 @@ protected:
     }
     tresult run(int32 n, ProcessContext* context = nullptr)
     {
-        inL.assign(static_cast<size_t>(n), 0.5f);
-        inR.assign(static_cast<size_t>(n), -0.25f);
+        inL.assign(static_cast<size_t>(n), 0.5f * inputLevel);
+        inR.assign(static_cast<size_t>(n), -0.25f * inputLevel);
         outL.assign(static_cast<size_t>(n), 0.f);
         outR.assign(static_cast<size_t>(n), 0.f);
         in[0] = inL.data();
@@ -156,6 +161,7 @@ protected:
         block.data.outputParameterChanges = &outChanges;
         block.data.processContext = context;
         tresult result = proc->process(block.data);
+        silenceFlags = block.outBus.silenceFlags;
         changes.queues.clear();
         events.events.clear();
         return result;
@@ -177,6 +183,8 @@ protected:
     std::vector<float> inL, inR, outL, outR;
     float* in[2];
     float* out[2];
+    float inputLevel = 1.f; // 0: blocks of silence
+    uint64 silenceFlags = 0;
 };
 
 } // namespace
@@ -395,4 +403,55 @@ TEST_F(AudioPath, LongBlockKeepsEventOffsetsAcrossItsPieces)
     // The meters report once, as the last piece left them.
     ASSERT_EQ(outChanges.queues.size(), 2u);
     EXPECT_EQ(outChanges.queues[1].points, (std::vector<std::pair<int32, double>>{{1, 0.75}}));
+}
+
+// Silent input for longer than the tail a plug-in states gives exact silence, flagged so, until
+// the input sounds again. A plug-in that states no tail, an infinite one, or has no input may
+// sound from silence: its output is left as it writes it.
+TEST_F(AudioPath, SilenceAfterTheTail)
+{
+    const struct
+    {
+        const char* name;
+        bool outputOnly;
+        float tailMs;
+        int infinite;
+        bool silenced;
+    } cases[] = {
+        {"1 ms tail", false, 1.f, 0, true},
+        {"no tail stated", false, 0.f, 0, false},
+        {"infinite tail", false, 1.f, 1, false},
+        {"no input", true, 1.f, 0, false},
+    };
+    constexpr float kHum = 1e-6f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(false, c.outputOnly, [&](SpyPlugIn& p) {
+            p.m_hum = kHum;
+            p.m_optionFloats[1] = c.tailMs;
+            p.m_optionInts[7] = c.infinite;
+        });
+        // 1 ms at the default 44.1 kHz: 44 samples.
+        EXPECT_EQ(proc->getTailSamples(), c.infinite ? kInfiniteTail : c.tailMs > 0.f ? 44u : 0u);
+        inputLevel = 1.f;
+        ASSERT_EQ(run(64), kResultOk);
+        EXPECT_EQ(silenceFlags, 0u);
+        inputLevel = 0.f;
+        ASSERT_EQ(run(64), kResultOk);
+        // Samples 0 to 43 are within the tail.
+        const size_t held = c.silenced ? 44 : 64;
+        for (size_t i = 0; i < 64; ++i)
+            ASSERT_EQ(outL[i], i < held ? kHum : 0.f) << i;
+        EXPECT_EQ(silenceFlags, 0u);
+        ASSERT_EQ(run(64), kResultOk);
+        EXPECT_EQ(outL, std::vector<float>(64, c.silenced ? 0.f : kHum));
+        EXPECT_EQ(outR, outL);
+        EXPECT_EQ(silenceFlags, c.silenced ? 3u : 0u);
+        inputLevel = 1.f;
+        ASSERT_EQ(run(64), kResultOk);
+        EXPECT_EQ(outL, std::vector<float>(64, c.outputOnly ? kHum : 1.f + kHum));
+        EXPECT_EQ(silenceFlags, 0u);
+        AudioPath::TearDown();
+        proc = nullptr;
+    }
 }

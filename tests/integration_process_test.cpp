@@ -1,5 +1,6 @@
 // Audio and parameter changes through the loaded bundle: bypass, queues, blocks a host may send
 // that lack buffers or channels, set-up answers, and whole renders at every rate.
+#include "binding_host_fakes.h"
 #include "integration_support.h"
 
 #include "VellicorClean.h"
@@ -550,6 +551,96 @@ TEST_F(BundleTest, LongBlocksSoundLikeShortOnes)
             // Cut where the changes lie, these blocks reach the chain in 8192-sample pieces.
             if (block % 8192 == 0) {
                 EXPECT_EQ(out, longest8192);
+            }
+        }
+    }
+}
+
+namespace {
+
+// One stereo block through the processor as a host calls it, with the plug-in's changes;
+// answers the output's silence flags.
+uint64 processForFlags(vlk::host::Plugin& plugin, float** in, float** out, int32 n)
+{
+    StereoBlock block(in, out, n, &plugin.inputChanges(), nullptr);
+    block.outBus.silenceFlags = 0x5a; // left over from an earlier block of a host's
+    EXPECT_EQ(plugin.processor()->process(block.data), kResultOk);
+    plugin.inputChanges().clear();
+    return block.outBus.silenceFlags;
+}
+
+} // namespace
+
+// After a burst the filters' float state settles into a tiny limit cycle that never dies out.
+// Once the input has been exactly zero for longer than the tail the host is told, the output is
+// exact silence, flagged so, until the input sounds again; before that point, and after it, the
+// output is what the amplifier itself plays, bit for bit.
+TEST_F(BundleTest, SilentInputPastTheTailGivesExactSilence)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<ParamID, double>> settings;
+    } settings[] = {
+        {"factory", {}},
+        {"drive", {{10, 1.0}}},
+        {"no cabinet", {{17, 0.0}}},
+    };
+    constexpr int32 kBlock = 512;
+    for (double rate : {44100.0, 96000.0}) {
+        for (const auto& setting : settings) {
+            SCOPED_TRACE(std::string(setting.name) + " at " + std::to_string(rate));
+            std::string error;
+            auto plugin = vlk::host::Plugin::create(*module, info, error);
+            ASSERT_TRUE(plugin) << error;
+            ASSERT_TRUE(plugin->start(rate, kBlock, error)) << error;
+            const auto tail = static_cast<size_t>(plugin->processor()->getTailSamples());
+            // The amplifier without a host, set up as the bundle sets it up.
+            CVellicorClean direct;
+            direct.initialize();
+            direct.m_sampleRate = static_cast<int>(rate);
+            direct.prepareForPlay();
+            direct.prepareForPlay();
+            for (const auto& [id, value] : setting.settings) {
+                plugin->inputChanges().add(id, 0, value);
+                direct.setNormalizedParameter(id, static_cast<float>(value), false);
+            }
+
+            // A 0.5 s burst, silence for the tail and a margin, then sound again.
+            const auto burst = static_cast<size_t>(rate / 2);
+            const size_t silentUntil = burst + tail + static_cast<size_t>(rate / 4);
+            const size_t frames = silentUntil + static_cast<size_t>(rate / 10);
+            std::vector<float> left = pluckedNotes(rate, frames, 0);
+            std::vector<float> right = pluckedNotes(rate, frames, 1);
+            std::fill(left.begin() + burst, left.begin() + silentUntil, 0.f);
+            std::fill(right.begin() + burst, right.begin() + silentUntil, 0.f);
+            size_t lastSound = burst - 1;
+            while (left[lastSound] == 0.f && right[lastSound] == 0.f)
+                --lastSound;
+            const size_t silentFrom = lastSound + 1 + tail;
+
+            std::vector<float> outL(frames), outR(frames), ampL(frames), ampR(frames);
+            std::vector<float> inL = left, inR = right;
+            bool ampRings = false;
+            for (size_t done = 0; done < frames; done += kBlock) {
+                const auto n = static_cast<int32>(std::min<size_t>(kBlock, frames - done));
+                float* in[2] = {left.data() + done, right.data() + done};
+                float* out[2] = {outL.data() + done, outR.data() + done};
+                const uint64 flags = processForFlags(*plugin, in, out, n);
+                float* ampIn[2] = {inL.data() + done, inR.data() + done};
+                float* ampOut[2] = {ampL.data() + done, ampR.data() + done};
+                ASSERT_TRUE(direct.processVSTAudioBuffer(ampIn, ampOut, 2, n));
+                const bool pastTail = done >= silentFrom && done + n <= silentUntil;
+                ASSERT_EQ(flags, pastTail ? 3u : 0u) << "block at " << done;
+                for (int32 i = 0; i < n; ++i)
+                    ampRings = ampRings || (done + i >= silentFrom && done + i < silentUntil &&
+                                            ampL[done + i] != 0.f);
+            }
+            EXPECT_TRUE(ampRings) << "the amplifier itself stays silent: nothing to test";
+            for (size_t i = 0; i < frames; ++i) {
+                const bool silenced = i >= silentFrom && i < silentUntil;
+                ASSERT_EQ(outL[i], silenced ? 0.f : ampL[i]) << "left, sample " << i;
+                ASSERT_EQ(outR[i], silenced ? 0.f : ampR[i]) << "right, sample " << i;
             }
         }
     }

@@ -161,7 +161,8 @@ public:
     // Every output channel the host hands over is written: processed, a copy of the processed
     // channel (channel 1 of a mono block), or silence (no input, channels beyond two). A block
     // longer than the plug-in takes at once (CPlugIn::kMaxBlockFrames) goes to it in pieces that
-    // start at the offsets of its parameter changes.
+    // start at the offsets of its parameter changes. Once the input has been exactly zero for
+    // longer than a finite tail, the output is written as exact zeros and its silence flags set.
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
     // Host queries with the host's arguments checked. Called on: main thread.
@@ -332,6 +333,7 @@ private:
         bool pending = false;
         int32 next = 0;
         bool metersZero = true; // the last piece reports every meter as 0.0
+        bool silenced = true;   // every piece was written as silence past the tail
     };
     // Called on: audio thread. Samples [start, start + frames) of a block on one or two
     // channels: in[1] and out[1] are set when channels is 2 (in[1] repeats in[0] for a mono
@@ -352,6 +354,16 @@ private:
     // it). A point's offset outside the block counts as the block's nearest end.
     void applyChangesBefore(ProcessData& data, int32 end);
     int32 nextChangeAfter(ProcessData& data, int32 start, int32 limit);
+    // Called on: audio thread. Writes silence over the samples of a piece's output (out points
+    // at its first sample) where the input has been zero for more than `tail` samples (0:
+    // never); first and last are the first and last samples of the piece at which the input,
+    // read before processing, is not zero (last < first for none). True when that is every
+    // sample.
+    bool silenceAfterTail(float* const out[2], int32 channels, int32 frames, uint32 tail,
+                          int32 first, int32 last);
+    // Re-reads the tail after which silent input gives silent output (none for an output-only
+    // plug-in, or without a finite tail). Called on: main thread.
+    void updateSilenceGate();
     // Called on: audio thread. processVSTAudioBuffer of an output-only plug-in, on silent
     // inputs of its own.
     void processWithoutInput(float* const out[2], int32 channels, int32 frames);
@@ -441,6 +453,11 @@ private:
     // last point at the block's start.
     static constexpr int32 kTrackedQueues = 256;
     std::array<int32, kTrackedQueues> m_queueCursors{};
+    // Input frames of exact silence after which the output is silent; 0 for never.
+    std::atomic<uint32> m_silenceAfter{0};
+    // Audio thread: input frames of exact silence processed since the last sound (bypassed
+    // blocks do not count); restarted at activation.
+    uint64_t m_silentFrames = 0;
     ControlWriteHandoff m_handoff;
     // Serializes the main-thread side of the handoff and the reads of what it holds (hosts may
     // save on one thread while they restore on another); the audio thread never takes it.

@@ -335,6 +335,10 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     updateMeters(data, progress.metersZero);
     for (int32 c = channels; c < outBus.numChannels; ++c)
         completeChannel(outBus, c, n);
+    outBus.silenceFlags = progress.silenced && outBus.numChannels > 0
+                              ? (outBus.numChannels >= 64 ? ~uint64{0}
+                                                          : (uint64{1} << outBus.numChannels) - 1)
+                              : 0;
     return kResultOk;
 }
 
@@ -409,11 +413,40 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
             if (pieceOut[c] != pieceIn[c])
                 std::memmove(pieceOut[c], pieceIn[c], sizeof(float) * static_cast<size_t>(n));
         progress.metersZero = true;
+        progress.silenced = false;
         return;
     }
     if (m_bypassing) {
         m_bypassing = false;
         m_plugIn->activate(true);
+    }
+
+    // Where the input sounds, read before the plug-in may write over it (in place).
+    const uint32 tail = m_silenceAfter.load(std::memory_order_relaxed);
+    int32 first = n;
+    int32 last = -1;
+    if (tail > 0) {
+        // Each channel read once at most: forward to its first sound, back to its last.
+        auto scan = [&](const float* x) {
+            int32 i = 0;
+            while (i < first && x[i] == 0.f)
+                ++i;
+            first = std::min(first, i);
+            const int32 floor = std::max(last + 1, i);
+            int32 j = n - 1;
+            while (j >= floor && x[j] == 0.f)
+                --j;
+            if (j >= floor)
+                last = j;
+        };
+        for (const float* x : {pieceIn[0], pieceIn[1] != pieceIn[0] ? pieceIn[1] : nullptr})
+            if (x)
+                scan(x);
+        if (m_sideChain && audioInputs.size() > 1 && audioInputs[1]->isActive() &&
+            data.numInputs > 1 && data.inputs[1].channelBuffers32)
+            for (int32 c = 0; c < data.inputs[1].numChannels; ++c)
+                if (const float* x = data.inputs[1].channelBuffers32[c])
+                    scan(x + start);
     }
 
     IEventList* events = data.inputEvents;
@@ -505,6 +538,33 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
         }
         progress.metersZero = false;
     }
+    if (!silenceAfterTail(pieceOut, channels, n, tail, first, last))
+        progress.silenced = false;
+}
+
+bool Processor::silenceAfterTail(float* const out[2], int32 channels, int32 n, uint32 tail,
+                                 int32 first, int32 last)
+{
+    if (tail == 0)
+        return false;
+    // Sample i is silenced when the input has been zero for more than `tail` samples up to and
+    // including it: before the first sound counting the silence that ran into this piece, after
+    // the last sound counting from there.
+    auto silence = [&](uint64_t from, int32 to) {
+        for (int32 c = 0; c < channels; ++c)
+            if (from < static_cast<uint64_t>(to))
+                std::fill(out[c] + from, out[c] + to, 0.f);
+    };
+    const uint64_t held = tail > m_silentFrames ? tail - m_silentFrames : 0;
+    if (last < first) {
+        silence(held, n);
+        m_silentFrames += static_cast<uint64_t>(n);
+        return held == 0;
+    }
+    silence(held, first);
+    silence(static_cast<uint64_t>(last) + 1 + tail, n);
+    m_silentFrames = static_cast<uint64_t>(n - 1 - last);
+    return false;
 }
 
 void Processor::processWithoutInput(float* const out[2], int32 channels, int32 frames)
