@@ -303,8 +303,10 @@ public:
     REFCOUNT_METHODS(SingleComponentEffect)
 
 protected:
-    // Called on: audio thread. Applies the block's inbound parameter changes.
-    bool doControlUpdate(ProcessData& data);
+    // Called on: audio thread. Applies the block's inbound parameter changes: the last point of
+    // each queue; in a block handed over in pieces, the last point before `pieceEnd` of each
+    // queue not yet applied.
+    bool doControlUpdate(ProcessData& data, int32 pieceEnd = 0);
     // Called on: audio thread. One event to the plug-in's MIDI hooks (per-frame mode).
     bool doProcessEvent(Event& event);
     // Called on: audio thread. One output point per meter control.
@@ -345,14 +347,11 @@ private:
     // are applied at its start.
     void processInPieces(ProcessData& data, float* const in[2], float* const out[2],
                          int32 channels, BlockProgress& progress);
-    // Called on: audio thread. One parameter change; `link` (or null) is the host queue that a
-    // control's sample-accurate queue is attached to.
-    void applyChange(ParamID id, ParamValue value, IParamValueQueue* link, int32 frames);
-    // Called on: audio thread, in a block handed over in pieces (m_queueCursors): applies the
-    // last point of each queue before `end` that is not yet applied, and answers the first
-    // offset after `start` at which a point not yet applied lies (`limit` if none does before
-    // it). A point's offset outside the block counts as the block's nearest end.
-    void applyChangesBefore(ProcessData& data, int32 end);
+    // Called on: audio thread, in a block handed over in pieces (m_queueCursors). The last
+    // point before `end` of queue k that is not yet applied, if any; and the first offset after
+    // `start` at which a point not yet applied lies (`limit` if none does before it). A point's
+    // offset outside the block counts as the block's nearest end.
+    bool takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value);
     int32 nextChangeAfter(ProcessData& data, int32 start, int32 limit);
     // Called on: audio thread. Writes silence over the samples of a piece's output (out points
     // at its first sample) where the input has been zero for more than `tail` samples (0:

@@ -58,7 +58,7 @@ void silenceBus(AudioBusBuffers& bus, int32 n)
 // Audio path
 // ---------------------------------------------------------------------------------------------
 
-bool Processor::doControlUpdate(ProcessData& data)
+bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd)
 {
     IParameterChanges* changes = data.inputParameterChanges;
     if (!changes)
@@ -73,111 +73,107 @@ bool Processor::doControlUpdate(ProcessData& data)
         const int32 points = queue->getPointCount();
         if (points <= 0)
             continue;
+        const ParamID id = queue->getParameterId();
         int32 offset = 0;
         ParamValue v = 0.0;
-        if (queue->getPoint(points - 1, offset, v) != kResultOk || !std::isfinite(v))
+        if (pieceEnd > 0 ? !takePointsBefore(data, k, pieceEnd, v)
+                         : queue->getPoint(points - 1, offset, v) != kResultOk || !std::isfinite(v))
             continue;
+        v = clampUnit(v);
         applied = true;
-        applyChange(queue->getParameterId(), v, queue, data.numSamples);
+
+        CUICtrl* ctrl =
+            id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
+        if (ctrl) {
+            // Without sample-accurate queues the link stays null and is left alone; in a block
+            // handed over in pieces it was made for the whole block.
+            if (m_sampleAccurate && pieceEnd == 0)
+                ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
+            // The plain value in double precision, as the controller's parameter shows it, so that
+            // the plug-in holds exactly what the host shows (and a re-sent value what it held).
+            m_plugIn->setParameterValue(static_cast<unsigned>(id), plainFromHostValue(ctrl, v));
+            showControlValue(static_cast<int32>(id));
+            continue;
+        }
+        switch (id) {
+        case kParamButton1:
+        case kParamButton2:
+        case kParamButton3:
+            m_plugIn->userInterfaceChange(static_cast<int>(kAssignableButton1 + (id - kParamButton1)));
+            break;
+        case kParamJoystickX:
+            m_joystickX = unipolarToBipolar(v);
+            m_plugIn->setVectorJSXValue(static_cast<float>(m_joystickX), true);
+            showJoystick();
+            break;
+        case kParamJoystickY:
+            m_joystickY = unipolarToBipolar(v);
+            m_plugIn->setVectorJSYValue(static_cast<float>(m_joystickY), true);
+            showJoystick();
+            break;
+        case kParamBypass:
+            m_bypass = v != 0.0;
+            break;
+        case kParamPitchBend: {
+            const double b = unipolarToBipolar(v);
+            const int bend = b == -1.0 ? -8192 : static_cast<int>(8191.0 * b);
+            m_plugIn->midiPitchBend(0, bend, static_cast<float>(b));
+            break;
+        }
+        case kParamModWheel:
+            m_plugIn->midiModWheel(0, unipolarToMIDI(static_cast<float>(v)));
+            break;
+        case kParamMidiVolume:
+        case kParamMidiPan:
+        case kParamMidiExpression: {
+            const unsigned char cc = id == kParamMidiVolume ? 7 : (id == kParamMidiPan ? 10 : 11);
+            m_plugIn->midiMessage(0, 0xB0, cc,
+                                  static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))));
+            break;
+        }
+        case kParamSustainPedal:
+            m_plugIn->midiMessage(0, 0xB0, 64, v > 0.5 ? 127 : 0);
+            break;
+        case kParamChannelPressure:
+            m_plugIn->midiMessage(
+                0, 0xD0, static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))), 0);
+            break;
+        case kParamAllNotesOff:
+            m_plugIn->midiNoteOff(0, 0, 0, true);
+            break;
+        default:
+            break;
+        }
     }
     return applied;
 }
 
-void Processor::applyChange(ParamID id, ParamValue value, IParamValueQueue* link, int32 frames)
+bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value)
 {
-    const ParamValue v = clampUnit(value);
-    CUICtrl* ctrl =
-        id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
-    if (ctrl) {
-        // Without sample-accurate queues the link stays null and is left alone.
-        if (m_sampleAccurate && link)
-            ctrl->paramQueue = attachQueue(static_cast<int32>(id), link, frames);
-        // The plain value in double precision, as the controller's parameter shows it, so that
-        // the plug-in holds exactly what the host shows (and a re-sent value what it held).
-        m_plugIn->setParameterValue(static_cast<unsigned>(id), plainFromHostValue(ctrl, v));
-        showControlValue(static_cast<int32>(id));
-        return;
+    IParamValueQueue* queue = data.inputParameterChanges->getParameterData(k);
+    const int32 points = queue->getPointCount();
+    if (k >= kTrackedQueues) {
+        int32 offset = 0;
+        return end == 1 && queue->getPoint(points - 1, offset, value) == kResultOk &&
+               std::isfinite(value);
     }
-    switch (id) {
-    case kParamButton1:
-    case kParamButton2:
-    case kParamButton3:
-        m_plugIn->userInterfaceChange(static_cast<int>(kAssignableButton1 + (id - kParamButton1)));
-        break;
-    case kParamJoystickX:
-        m_joystickX = unipolarToBipolar(v);
-        m_plugIn->setVectorJSXValue(static_cast<float>(m_joystickX), true);
-        showJoystick();
-        break;
-    case kParamJoystickY:
-        m_joystickY = unipolarToBipolar(v);
-        m_plugIn->setVectorJSYValue(static_cast<float>(m_joystickY), true);
-        showJoystick();
-        break;
-    case kParamBypass:
-        m_bypass = v != 0.0;
-        break;
-    case kParamPitchBend: {
-        const double b = unipolarToBipolar(v);
-        const int bend = b == -1.0 ? -8192 : static_cast<int>(8191.0 * b);
-        m_plugIn->midiPitchBend(0, bend, static_cast<float>(b));
-        break;
-    }
-    case kParamModWheel:
-        m_plugIn->midiModWheel(0, unipolarToMIDI(static_cast<float>(v)));
-        break;
-    case kParamMidiVolume:
-    case kParamMidiPan:
-    case kParamMidiExpression: {
-        const unsigned char cc = id == kParamMidiVolume ? 7 : (id == kParamMidiPan ? 10 : 11);
-        m_plugIn->midiMessage(0, 0xB0, cc,
-                              static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))));
-        break;
-    }
-    case kParamSustainPedal:
-        m_plugIn->midiMessage(0, 0xB0, 64, v > 0.5 ? 127 : 0);
-        break;
-    case kParamChannelPressure:
-        m_plugIn->midiMessage(0, 0xD0,
-                              static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))), 0);
-        break;
-    case kParamAllNotesOff:
-        m_plugIn->midiNoteOff(0, 0, 0, true);
-        break;
-    default:
-        break;
-    }
-}
-
-void Processor::applyChangesBefore(ProcessData& data, int32 end)
-{
-    IParameterChanges* changes = data.inputParameterChanges;
+    // Points are taken in list order; one whose offset lies outside the block counts at the
+    // nearest end of it.
     const int32 last = data.numSamples - 1;
-    const int32 count = changes ? std::min(changes->getParameterCount(), kTrackedQueues) : 0;
-    for (int32 k = 0; k < count; ++k) {
-        IParamValueQueue* queue = changes->getParameterData(k);
-        if (!queue)
-            continue;
-        const int32 points = queue->getPointCount();
-        int32& cursor = m_queueCursors[static_cast<size_t>(k)];
-        bool found = false;
-        ParamValue value = 0.0;
-        // Points are taken in list order; one whose offset lies outside the block counts at
-        // the nearest end of it.
-        for (; cursor < points; ++cursor) {
-            int32 offset = 0;
-            ParamValue v = 0.0;
-            const bool read = queue->getPoint(cursor, offset, v) == kResultOk;
-            if (read && std::clamp(offset, 0, last) >= end)
-                break;
-            if (read && std::isfinite(v)) {
-                found = true;
-                value = v;
-            }
+    int32& cursor = m_queueCursors[static_cast<size_t>(k)];
+    bool found = false;
+    for (; cursor < points; ++cursor) {
+        int32 offset = 0;
+        ParamValue v = 0.0;
+        const bool read = queue->getPoint(cursor, offset, v) == kResultOk;
+        if (read && std::clamp(offset, 0, last) >= end)
+            break;
+        if (read && std::isfinite(v)) {
+            found = true;
+            value = v;
         }
-        if (found)
-            applyChange(queue->getParameterId(), value, nullptr, data.numSamples);
     }
+    return found;
 }
 
 int32 Processor::nextChangeAfter(ProcessData& data, int32 start, int32 limit)
@@ -349,27 +345,20 @@ void Processor::processInPieces(ProcessData& data, float* const in[2], float* co
     IParameterChanges* changes = data.inputParameterChanges;
     const int32 count = changes ? changes->getParameterCount() : 0;
     // Sample-accurate queues are attached for the whole block, so that the offsets a plug-in
-    // pulls at run on from piece to piece; queues beyond those followed point by point take
-    // their last point now.
+    // pulls at run on from piece to piece.
     for (int32 k = 0; k < count; ++k) {
-        IParamValueQueue* queue = changes->getParameterData(k);
         if (k < kTrackedQueues)
             m_queueCursors[static_cast<size_t>(k)] = 0;
-        const int32 points = queue ? queue->getPointCount() : 0;
-        if (points <= 0)
+        IParamValueQueue* queue = changes->getParameterData(k);
+        if (!m_sampleAccurate || !queue || queue->getPointCount() <= 0)
             continue;
         const ParamID id = queue->getParameterId();
-        if (m_sampleAccurate && id < m_shownCount)
+        if (id < m_shownCount)
             if (CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)))
                 ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, n);
-        int32 offset = 0;
-        ParamValue v = 0.0;
-        if (k >= kTrackedQueues && queue->getPoint(points - 1, offset, v) == kResultOk &&
-            std::isfinite(v))
-            applyChange(id, v, nullptr, n);
     }
     for (int32 start = 0; start < n;) {
-        applyChangesBefore(data, start + 1);
+        doControlUpdate(data, start + 1);
         const int32 end =
             nextChangeAfter(data, start, std::min(n, start + CPlugIn::kMaxBlockFrames));
         for (auto& queue : m_paramQueues)
