@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,9 @@ public:
     bool processAudioFrame(float* in, float* out, unsigned, unsigned outChannels) override
     {
         log.push_back("frame");
-        out[0] = 2.f * in[0];
+        out[0] = 2.f * in[0] + m_hum;
         if (outChannels == 2)
-            out[1] = 2.f * in[1];
+            out[1] = 2.f * in[1] + m_hum;
         return true;
     }
     bool processVSTAudioBuffer(float**, float**, unsigned channels, int frames) override
@@ -109,6 +110,7 @@ public:
     }
 
     std::vector<std::string> log;
+    float m_hum = 0.f; // added to every output sample of a frame
     float m_level = 1.f;
     float m_meterA = 0.25f;
     float m_meterB = 0.75f;
@@ -126,9 +128,12 @@ AudioBusBuffers buses(float** channels)
 class AudioPath : public ::testing::Test
 {
 protected:
-    void make(bool blockMode, bool outputOnly = false)
+    void make(bool blockMode, bool outputOnly = false,
+              const std::function<void(SpyPlugIn&)>& configure = nullptr)
     {
         spy = new SpyPlugIn(blockMode, outputOnly);
+        if (configure)
+            configure(*spy);
         proc = new Processor(spy);
         ASSERT_EQ(proc->initialize(nullptr), kResultOk);
         ASSERT_EQ(proc->setActive(true), kResultOk);
@@ -144,8 +149,8 @@ protected:
     }
     tresult run(int32 n, ProcessContext* context = nullptr)
     {
-        inL.assign(static_cast<size_t>(n), 0.5f);
-        inR.assign(static_cast<size_t>(n), -0.25f);
+        inL.assign(static_cast<size_t>(n), 0.5f * inputLevel);
+        inR.assign(static_cast<size_t>(n), -0.25f * inputLevel);
         outL.assign(static_cast<size_t>(n), 0.f);
         outR.assign(static_cast<size_t>(n), 0.f);
         in[0] = inL.data();
@@ -156,6 +161,7 @@ protected:
         block.data.outputParameterChanges = &outChanges;
         block.data.processContext = context;
         tresult result = proc->process(block.data);
+        silenceFlags = block.outBus.silenceFlags;
         changes.queues.clear();
         events.events.clear();
         return result;
@@ -177,6 +183,8 @@ protected:
     std::vector<float> inL, inR, outL, outR;
     float* in[2];
     float* out[2];
+    float inputLevel = 1.f; // 0: blocks of silence
+    uint64 silenceFlags = 0;
 };
 
 } // namespace
@@ -331,4 +339,119 @@ TEST_F(AudioPath, OutputOnlyPlugIn)
     data.inputParameterChanges = &changes;
     ASSERT_EQ(proc->process(data), kResultOk);
     EXPECT_EQ(logged("block"), std::vector<std::string>{"block 2 8"});
+}
+
+// A host block longer than a plug-in takes at once reaches it in pieces: a new one at each
+// parameter change, whose changes are applied at its start, and after at most 8192 samples.
+// Each piece hears the host's position at its first sample; the meters report once per block.
+TEST_F(AudioPath, LongBlockGoesInPiecesThatStartAtItsChanges)
+{
+    make(true);
+    changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{{3000, 0.2},
+                                                                         {10000, 0.4}});
+    changes.queues.emplace_back(0x801, std::vector<std::pair<int32, double>>{{15000, 1.0}});
+    ProcessContext ctx{};
+    ctx.projectTimeSamples = 1000;
+    ASSERT_EQ(run(30000, &ctx), kResultOk);
+    const std::vector<std::string> expected = {
+        "time 1000",  "block 2 3000", "ui 7",  "time 4000",  "block 2 7000",
+        "ui 7",       "time 11000",   "block 2 5000", "wheel 0 127", "time 16000",
+        "block 2 8192", "time 24192", "block 2 6808"};
+    EXPECT_EQ(spy->log, expected);
+    EXPECT_EQ(spy->m_level, 4.f);
+    ASSERT_EQ(outChanges.queues.size(), 2u);
+    EXPECT_EQ(outChanges.queues[0].points, (std::vector<std::pair<int32, double>>{{0, 0.0}}));
+
+    // A host's points out of order are taken in list order, those outside the block at its
+    // nearest end.
+    spy->log.clear();
+    changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{
+                                       {9000, 0.1}, {-5, 0.3}, {20000, 0.6}, {40000, 0.9}});
+    ASSERT_EQ(run(20000), kResultOk);
+    EXPECT_EQ(spy->log, (std::vector<std::string>{"block 2 8192", "block 2 808", "ui 7",
+                                                  "block 2 8192", "block 2 2807", "ui 7",
+                                                  "block 2 1"}));
+    EXPECT_EQ(spy->m_level, 9.f);
+}
+
+// In a long block, per-frame events keep their offsets from piece to piece; a piece that a
+// bypass change makes bypassed passes the input and drops its events, and the events after it
+// still arrive.
+TEST_F(AudioPath, LongBlockKeepsEventOffsetsAcrossItsPieces)
+{
+    make(false);
+    for (int32 offset : {5, 9000, 15000})
+        events.noteOn(offset, 60, 1.f);
+    changes.queues.emplace_back(0x808, std::vector<std::pair<int32, double>>{{8500, 1.0},
+                                                                             {12000, 0.0}});
+    ASSERT_EQ(run(20000), kResultOk);
+    std::vector<size_t> framesBefore;
+    size_t frames = 0;
+    for (const std::string& line : spy->log) {
+        if (line == "frame")
+            ++frames;
+        else if (line.rfind("on ", 0) == 0)
+            framesBefore.push_back(frames);
+    }
+    EXPECT_EQ(framesBefore, (std::vector<size_t>{5, 15000 - (12000 - 8500)}));
+    EXPECT_EQ(frames, 20000u - (12000 - 8500));
+    for (size_t i : {0u, 8499u, 8500u, 11999u, 12000u, 19999u}) {
+        const bool bypassed = i >= 8500 && i < 12000;
+        EXPECT_EQ(outL[i], bypassed ? 0.5f : 1.f) << i;
+        EXPECT_EQ(outR[i], bypassed ? -0.25f : -0.5f) << i;
+    }
+    // The meters report once, as the last piece left them.
+    ASSERT_EQ(outChanges.queues.size(), 2u);
+    EXPECT_EQ(outChanges.queues[1].points, (std::vector<std::pair<int32, double>>{{1, 0.75}}));
+}
+
+// Silent input for longer than the tail a plug-in states gives exact silence, flagged so, until
+// the input sounds again. A plug-in that states no tail, an infinite one, or has no input may
+// sound from silence: its output is left as it writes it.
+TEST_F(AudioPath, SilenceAfterTheTail)
+{
+    const struct
+    {
+        const char* name;
+        bool outputOnly;
+        float tailMs;
+        int infinite;
+        bool silenced;
+    } cases[] = {
+        {"1 ms tail", false, 1.f, 0, true},
+        {"no tail stated", false, 0.f, 0, false},
+        {"infinite tail", false, 1.f, 1, false},
+        {"no input", true, 1.f, 0, false},
+    };
+    constexpr float kHum = 1e-6f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(false, c.outputOnly, [&](SpyPlugIn& p) {
+            p.m_hum = kHum;
+            p.m_optionFloats[1] = c.tailMs;
+            p.m_optionInts[7] = c.infinite;
+        });
+        // 1 ms at the default 44.1 kHz: 44 samples.
+        EXPECT_EQ(proc->getTailSamples(), c.infinite ? kInfiniteTail : c.tailMs > 0.f ? 44u : 0u);
+        inputLevel = 1.f;
+        ASSERT_EQ(run(64), kResultOk);
+        EXPECT_EQ(silenceFlags, 0u);
+        inputLevel = 0.f;
+        ASSERT_EQ(run(64), kResultOk);
+        // Samples 0 to 43 are within the tail.
+        const size_t held = c.silenced ? 44 : 64;
+        for (size_t i = 0; i < 64; ++i)
+            ASSERT_EQ(outL[i], i < held ? kHum : 0.f) << i;
+        EXPECT_EQ(silenceFlags, 0u);
+        ASSERT_EQ(run(64), kResultOk);
+        EXPECT_EQ(outL, std::vector<float>(64, c.silenced ? 0.f : kHum));
+        EXPECT_EQ(outR, outL);
+        EXPECT_EQ(silenceFlags, c.silenced ? 3u : 0u);
+        inputLevel = 1.f;
+        ASSERT_EQ(run(64), kResultOk);
+        EXPECT_EQ(outL, std::vector<float>(64, c.outputOnly ? kHum : 1.f + kHum));
+        EXPECT_EQ(silenceFlags, 0u);
+        AudioPath::TearDown();
+        proc = nullptr;
+    }
 }

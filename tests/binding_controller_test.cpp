@@ -80,15 +80,17 @@ public:
             eventList = info.midiEventList;
         CPlugIn::processSorbelMessage(code, info);
     }
-    // Pulls the block's events and, with queues, the sample-accurate values of Level.
+    // Pulls the block's events and, with queues, the sample-accurate values of Level; notes
+    // the frames it was handed before each event.
     bool processVSTAudioBuffer(float**, float**, unsigned, int frames) override
     {
         for (int x = 0; x < frames; ++x) {
             if (eventList && eventList->fireMidiEvent(static_cast<unsigned>(x)))
-                firedAt.push_back(x);
+                firedAt.push_back(pulled + x);
             doVSTSampleAccurateParamUpdates();
             levels.push_back(m_level);
         }
+        pulled += frames;
         return true;
     }
     bool midiNoteOn(unsigned, unsigned note, unsigned velocity) override
@@ -106,6 +108,7 @@ public:
     std::vector<Gui> gui;
     IMidiEventList* eventList = nullptr;
     std::vector<int> firedAt, notes;
+    int pulled = 0;
     std::vector<float> levels;
     float m_level = 1.f, m_freq = 1.f, m_twin = 0.f;
     int m_steps = 0;
@@ -614,6 +617,23 @@ TEST_F(Controller, SampleAccurateQueuesFollowTheHostPoints)
     proc->setActive(false);
     proc->terminate();
     EXPECT_EQ(level->paramQueue, nullptr);
+}
+
+// A block longer than the plug-in takes at once comes in pieces: the events it pulls, and the
+// values its queues yield, keep their offsets in the host's block.
+TEST_F(Controller, LongBlockKeepsEventAndQueueOffsetsAcrossItsPieces)
+{
+    make(true, false, 1);
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+    for (int32 offset : {3, 8191, 8192, 9000, 19999})
+        events.noteOn(offset, 60, 1.f);
+    changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{{0, 0.0},
+                                                                         {19999, 1.0}});
+    ASSERT_EQ(block(20000), kResultOk);
+    EXPECT_EQ(plugIn->firedAt, (std::vector<int>{3, 8191, 8192, 9000, 19999}));
+    ASSERT_EQ(plugIn->levels.size(), 20000u);
+    for (size_t x : {1u, 8191u, 8192u, 8193u, 16384u, 19998u, 19999u})
+        EXPECT_NEAR(plugIn->levels[x], 10.0 * static_cast<double>(x) / 19999.0, 1e-3) << x;
 }
 
 TEST_F(Controller, WithoutSampleAccurateUpdatesNoQueueIsLinked)

@@ -187,6 +187,16 @@ TEST_F(QueueTest, GetValueAtOffsetMovesTheRunningOffset)
     EXPECT_FALSE(q.getNextValue(v)); // offset 21 again: the same value is not handed out twice
     EXPECT_TRUE(q.getNextValue(v));
     EXPECT_NEAR(v, 0.2 + 0.6 * 22 / 63.0, 1e-7);
+
+    // A plug-in handed the block from offset 40 on asks from there; a new block starts at 0.
+    q.setBlockStart(40);
+    EXPECT_TRUE(q.getValueAtOffset(2, 0.0, v));
+    EXPECT_NEAR(v, 0.2 + 0.6 * 42 / 63.0, 1e-7);
+    HostQueue next({{0, 0.8}, {63, 0.2}});
+    q.setParamValueQueue(&next, kBlock);
+    q.getValueAtOffset(0, 0.0, v);
+    EXPECT_TRUE(q.getValueAtOffset(1, 0.0, v));
+    EXPECT_NEAR(v, 0.8 - 0.6 / 63.0, 1e-7);
 }
 
 // Two points at one offset make a step, not a division by zero: the later point holds from that

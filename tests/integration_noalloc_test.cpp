@@ -2,6 +2,7 @@
 // active Processor with the amplifier, through parameter changes, bypass, blocks without audio
 // and state restores handed over from the main thread.
 #include "VSTProcessor.h"
+#include "binding_host_fakes.h"
 #include "vst2/audioeffect.h"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -162,6 +163,55 @@ TEST(AudioThread, ProcessAllocatesNothing)
         data.inputs = &inBus;
     }
     EXPECT_EQ(allocations, 0);
+
+    proc->setActive(false);
+    proc->terminate();
+    unknown->release();
+}
+
+// Offline blocks longer than the chain takes, with changes inside them, and silence past the
+// tail: the pieces and the silence are made of what the processor already holds.
+TEST(AudioThread, LongBlocksAndSilenceAllocateNothing)
+{
+    FUnknown* unknown = Processor::createInstance(nullptr);
+    auto* proc = FCast<Processor>(static_cast<IAudioProcessor*>(unknown));
+    ASSERT_TRUE(proc);
+    ASSERT_EQ(proc->initialize(nullptr), kResultOk);
+    constexpr int32 kLong = 65536;
+    ProcessSetup setup{kOffline, kSample32, kLong, 44100.0};
+    ASSERT_EQ(proc->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+
+    std::vector<float> inL(kLong), inR(kLong), outL(kLong), outR(kLong);
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    Changes changes;
+    vlk::test::StereoBlock buffers(in, out, kLong, &changes, nullptr);
+    ProcessData& data = buffers.data;
+    data.processMode = kOffline;
+
+    long allocations = 0;
+    // Sound, then silence longer than the tail (3.6 s), then sound again.
+    for (int block = 0; block < 8; ++block) {
+        const bool sound = block < 2 || block == 7;
+        std::fill(inL.begin(), inL.end(), sound ? 0.1f : 0.f);
+        std::fill(inR.begin(), inR.end(), sound ? -0.1f : 0.f);
+        changes.used = 0;
+        int32 index = 0;
+        IParamValueQueue* gain = changes.addParameterData(0, index);
+        for (int32 offset : {0, 5000, 20000, 40000})
+            gain->addPoint(offset + block, (offset % 3) / 2.0, index);
+        changes.addParameterData(0x808, index)->addPoint(30000, block == 1 ? 1.0 : 0.0, index);
+        changes.addParameterData(14, index)->addPoint(50000, 0.5, index);
+        data.numSamples = block == 5 ? kLong - 17 : kLong;
+        gAllocations = 0;
+        gCounting = true;
+        EXPECT_EQ(proc->process(data), kResultOk);
+        gCounting = false;
+        allocations += gAllocations.load();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(buffers.outBus.silenceFlags, 0u);
 
     proc->setActive(false);
     proc->terminate();

@@ -1,5 +1,6 @@
 // Audio and parameter changes through the loaded bundle: bypass, queues, blocks a host may send
 // that lack buffers or channels, set-up answers, and whole renders at every rate.
+#include "binding_host_fakes.h"
 #include "integration_support.h"
 
 #include "VellicorClean.h"
@@ -444,4 +445,203 @@ TEST(HostParameterChanges, QueuesStayValidWhileTheBlockGrows)
     EXPECT_EQ(value, 0.25);
     EXPECT_EQ(changes.addParameterData(7, index), first);
     EXPECT_EQ(index, 0);
+}
+
+namespace {
+
+// Plucked notes on channel 0 (a new one every 0.2 s, decaying) and a quieter tone on channel 1.
+std::vector<float> pluckedNotes(double rate, size_t frames, int channel)
+{
+    std::vector<float> x(frames);
+    const double freqs[] = {110.0, 146.8, 196.0, 82.4};
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const int note = static_cast<int>(t / 0.2);
+        const double since = t - 0.2 * note;
+        const double f = freqs[note % 4] * (channel == 0 ? 1.0 : 1.5);
+        x[i] = static_cast<float>((channel == 0 ? 0.4 : 0.1) * std::exp(-6.0 * since) *
+                                  std::sin(2.0 * M_PI * f * since));
+    }
+    return x;
+}
+
+// A parameter change at a sample of the whole render.
+struct ChangeAt
+{
+    size_t at;
+    ParamID id;
+    double value;
+};
+
+// Both channels of `left`/`right` through a fresh instance at `rate`, in blocks of `block`
+// samples (the last one shorter); each change reaches the block that holds its sample, as a
+// point at its offset there. Answers the two output channels one after the other.
+std::vector<float> renderInBlocks(vlk::host::Module& module, const vlk::host::ClassInfo& info,
+                                  double rate, int32 block, std::vector<float> left,
+                                  std::vector<float> right, const std::vector<ChangeAt>& changes)
+{
+    std::string error;
+    auto plugin = vlk::host::Plugin::create(module, info, error);
+    EXPECT_TRUE(plugin) << error;
+    if (!plugin || !plugin->start(rate, block, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    const size_t frames = left.size();
+    std::vector<float> outL(frames, 99.f), outR(frames, 99.f);
+    for (size_t done = 0; done < frames;) {
+        const size_t n = std::min(frames - done, static_cast<size_t>(block));
+        for (const ChangeAt& c : changes)
+            if (c.at >= done && c.at < done + n)
+                plugin->inputChanges().add(c.id, static_cast<int32>(c.at - done), c.value);
+        float* in[2] = {left.data() + done, right.data() + done};
+        float* out[2] = {outL.data() + done, outR.data() + done};
+        EXPECT_EQ(plugin->process(in, 2, out, 2, static_cast<int32>(n)), kResultOk);
+        done += n;
+    }
+    outL.insert(outL.end(), outR.begin(), outR.end());
+    return outL;
+}
+
+} // namespace
+
+namespace {
+
+float largestDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    float worst = 0.f;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        worst = std::max(worst, std::fabs(a[i] - b[i]));
+    return worst;
+}
+
+} // namespace
+
+// Hosts render offline in blocks longer than the chain takes at once (16384 and 65536 seen):
+// such blocks sound like the same input in 512-sample blocks, with parameter changes inside them
+// taking effect at their samples, within the difference that block lengths make to the chain
+// anyway.
+TEST_F(BundleTest, LongBlocksSoundLikeShortOnes)
+{
+    // The drive channel, then more gain, another loudspeaker and some reverb: at multiples of
+    // 8192, so that blocks of 512 and of 8192 samples (the longest the chain takes) apply them
+    // at the same samples, and inside the long blocks.
+    const std::vector<ChangeAt> changes = {
+        {16384, 10, 1.0}, {40960, 1, 0.7}, {40960, 17, 0.6}, {40960, 14, 0.5}};
+    for (double rate : {44100.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        const size_t frames = 3 * 65536 + 1000;
+        const std::vector<float> left = pluckedNotes(rate, frames, 0);
+        const std::vector<float> right = pluckedNotes(rate, frames, 1);
+        const std::vector<float> short512 =
+            renderInBlocks(*module, info, rate, 512, left, right, changes);
+        const std::vector<float> longest8192 =
+            renderInBlocks(*module, info, rate, 8192, left, right, changes);
+        // The chain's own difference between those block lengths for this input (the reverb's
+        // and the rate converters' rounding, raised by the drive's gain): far below what a
+        // change at another sample, or a block played dry, makes.
+        const float chainDifference = largestDifference(longest8192, short512);
+        EXPECT_LT(chainDifference, 0.01f);
+        for (int32 block : {8193, 16384, 65536}) {
+            SCOPED_TRACE(block);
+            const std::vector<float> out =
+                renderInBlocks(*module, info, rate, block, left, right, changes);
+            EXPECT_LE(largestDifference(out, short512), 2.f * chainDifference);
+            // Cut where the changes lie, these blocks reach the chain in 8192-sample pieces.
+            if (block % 8192 == 0) {
+                EXPECT_EQ(out, longest8192);
+            }
+        }
+    }
+}
+
+namespace {
+
+// One stereo block through the processor as a host calls it, with the plug-in's changes;
+// answers the output's silence flags.
+uint64 processForFlags(vlk::host::Plugin& plugin, float** in, float** out, int32 n)
+{
+    StereoBlock block(in, out, n, &plugin.inputChanges(), nullptr);
+    block.outBus.silenceFlags = 0x5a; // left over from an earlier block of a host's
+    EXPECT_EQ(plugin.processor()->process(block.data), kResultOk);
+    plugin.inputChanges().clear();
+    return block.outBus.silenceFlags;
+}
+
+} // namespace
+
+// After a burst the filters' float state settles into a tiny limit cycle that never dies out.
+// Once the input has been exactly zero for longer than the tail the host is told, the output is
+// exact silence, flagged so, until the input sounds again; before that point, and after it, the
+// output is what the amplifier itself plays, bit for bit.
+TEST_F(BundleTest, SilentInputPastTheTailGivesExactSilence)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<ParamID, double>> settings;
+    } settings[] = {
+        {"factory", {}},
+        {"drive", {{10, 1.0}}},
+        {"no cabinet", {{17, 0.0}}},
+    };
+    constexpr int32 kBlock = 512;
+    for (double rate : {44100.0, 96000.0}) {
+        for (const auto& setting : settings) {
+            SCOPED_TRACE(std::string(setting.name) + " at " + std::to_string(rate));
+            std::string error;
+            auto plugin = vlk::host::Plugin::create(*module, info, error);
+            ASSERT_TRUE(plugin) << error;
+            ASSERT_TRUE(plugin->start(rate, kBlock, error)) << error;
+            const auto tail = static_cast<size_t>(plugin->processor()->getTailSamples());
+            // The amplifier without a host, set up as the bundle sets it up.
+            CVellicorClean direct;
+            direct.initialize();
+            direct.m_sampleRate = static_cast<int>(rate);
+            direct.prepareForPlay();
+            direct.prepareForPlay();
+            for (const auto& [id, value] : setting.settings) {
+                plugin->inputChanges().add(id, 0, value);
+                direct.setNormalizedParameter(id, static_cast<float>(value), false);
+            }
+
+            // A 0.5 s burst, silence for the tail and a margin, then sound again.
+            const auto burst = static_cast<size_t>(rate / 2);
+            const size_t silentUntil = burst + tail + static_cast<size_t>(rate / 4);
+            const size_t frames = silentUntil + static_cast<size_t>(rate / 10);
+            std::vector<float> left = pluckedNotes(rate, frames, 0);
+            std::vector<float> right = pluckedNotes(rate, frames, 1);
+            std::fill(left.begin() + burst, left.begin() + silentUntil, 0.f);
+            std::fill(right.begin() + burst, right.begin() + silentUntil, 0.f);
+            size_t lastSound = burst - 1;
+            while (left[lastSound] == 0.f && right[lastSound] == 0.f)
+                --lastSound;
+            const size_t silentFrom = lastSound + 1 + tail;
+
+            std::vector<float> outL(frames), outR(frames), ampL(frames), ampR(frames);
+            std::vector<float> inL = left, inR = right;
+            bool ampRings = false;
+            for (size_t done = 0; done < frames; done += kBlock) {
+                const auto n = static_cast<int32>(std::min<size_t>(kBlock, frames - done));
+                float* in[2] = {left.data() + done, right.data() + done};
+                float* out[2] = {outL.data() + done, outR.data() + done};
+                const uint64 flags = processForFlags(*plugin, in, out, n);
+                float* ampIn[2] = {inL.data() + done, inR.data() + done};
+                float* ampOut[2] = {ampL.data() + done, ampR.data() + done};
+                ASSERT_TRUE(direct.processVSTAudioBuffer(ampIn, ampOut, 2, n));
+                const bool pastTail = done >= silentFrom && done + n <= silentUntil;
+                ASSERT_EQ(flags, pastTail ? 3u : 0u) << "block at " << done;
+                for (int32 i = 0; i < n; ++i)
+                    ampRings = ampRings || (done + i >= silentFrom && done + i < silentUntil &&
+                                            ampL[done + i] != 0.f);
+            }
+            EXPECT_TRUE(ampRings) << "the amplifier itself stays silent: nothing to test";
+            for (size_t i = 0; i < frames; ++i) {
+                const bool silenced = i >= silentFrom && i < silentUntil;
+                ASSERT_EQ(outL[i], silenced ? 0.f : ampL[i]) << "left, sample " << i;
+                ASSERT_EQ(outR[i], silenced ? 0.f : ampR[i]) << "right, sample " << i;
+            }
+        }
+    }
 }

@@ -256,6 +256,29 @@ TEST(Vst2Entry, RendersTheSameAudioAsTheVst3Entry)
     std::remove(out3.c_str());
 }
 
+// A VST 2 host that announces long blocks sends them: they reach the chain in the longest
+// pieces it takes, and sound as the same file in 8192-sample blocks does.
+TEST(Vst2Entry, LongBlocksArePlayed)
+{
+    const std::string input = std::string(VLK_BINARY_DIR) + "/vlk_vst2_long_in.wav";
+    const std::string output = std::string(VLK_BINARY_DIR) + "/vlk_vst2_long_out.wav";
+    writeInput(input, 44100, 2 * 65536 + 300);
+    const std::vector<Vst2Setting> drive = {{10, 1.f}, {1, 0.6875f}};
+    std::vector<std::vector<float>> rendered;
+    for (int32_t block : {8192, 16384, 65536}) {
+        std::unique_ptr<Vst2Plugin> vst2 = loadVst2();
+        ASSERT_TRUE(vst2);
+        std::string error;
+        ASSERT_TRUE(renderFileVst2(*vst2, input, output, 0.0, block, drive, error)) << error;
+        rendered.push_back(readOutput(output));
+    }
+    ASSERT_EQ(rendered[0].size(), 2u * (2 * 65536 + 300));
+    EXPECT_EQ(rendered[1], rendered[0]) << "blocks of 16384";
+    EXPECT_EQ(rendered[2], rendered[0]) << "blocks of 65536";
+    std::remove(input.c_str());
+    std::remove(output.c_str());
+}
+
 TEST(Vst2Entry, ChunksAreTheComponentState)
 {
     std::string error;

@@ -38,6 +38,15 @@ void CVSTMidiEventList::setEventList(IEventList* eventList)
 {
     m_eventList = eventList;
     m_eventIndex = 0;
+    m_blockStart = 0;
+}
+
+void CVSTMidiEventList::setBlockStart(int32 start)
+{
+    m_blockStart = start;
+    Event event;
+    while (fetch(event) && event.sampleOffset < start)
+        ++m_eventIndex;
 }
 
 int32_t CVSTMidiEventList::getEventCount()
@@ -55,14 +64,15 @@ bool CVSTMidiEventList::fireMidiEvent(unsigned sampleOffset)
 {
     if (!m_plugIn)
         return false;
+    const int32 at = m_blockStart + static_cast<int32>(sampleOffset);
     Event event;
-    if (!fetch(event) || event.sampleOffset != static_cast<int32>(sampleOffset))
+    if (!fetch(event) || event.sampleOffset != at)
         return false;
     bool delivered = false;
     do {
         delivered = deliverNoteEvent(m_plugIn, event) || delivered;
         ++m_eventIndex;
-    } while (fetch(event) && event.sampleOffset == static_cast<int32>(sampleOffset));
+    } while (fetch(event) && event.sampleOffset == at);
     return delivered;
 }
 

@@ -26,8 +26,12 @@ public:
     explicit CVSTMidiEventList(CPlugIn* plugIn) : m_plugIn(plugIn) {}
 
     // Attaches the host's list of this block (may be null; not owned) and restarts at its first
-    // event. Called on: audio thread.
+    // event, with offsets counted from the block's start. Called on: audio thread.
     void setEventList(IEventList* eventList);
+    // The plug-in is handed the part of the host block from `start` on: its offsets count from
+    // there, and events before it that it was not handed are passed over. Called on: audio
+    // thread.
+    void setBlockStart(int32 start);
 
     // Events in the attached list; 0 without one. Called on: audio thread.
     int32_t getEventCount() override;
@@ -41,6 +45,7 @@ private:
     CPlugIn* m_plugIn;
     IEventList* m_eventList = nullptr;
     int32 m_eventIndex = 0;
+    int32 m_blockStart = 0;
 };
 
 } // namespace Vodu2VST3

@@ -21,6 +21,7 @@ void CVSTParamUpdateQueue::setParamValueQueue(IParamValueQueue* queue, int32 blo
     m_bufferSize = blockSize;
     m_pointIndex = 0;
     m_runningOffset = 0;
+    m_blockStart = 0;
 }
 
 int32_t CVSTParamUpdateQueue::getParameterIndex()
@@ -31,7 +32,7 @@ int32_t CVSTParamUpdateQueue::getParameterIndex()
 bool CVSTParamUpdateQueue::getValueAtOffset(long sampleOffset, double /*previousValue*/,
                                             double& value)
 {
-    m_runningOffset = static_cast<int32>(sampleOffset);
+    m_runningOffset = m_blockStart + static_cast<int32>(sampleOffset);
     double v = 0.0;
     if (needsUpdate(m_runningOffset, v) != kNewValue)
         return false;

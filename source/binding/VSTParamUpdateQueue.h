@@ -27,6 +27,9 @@ public:
     // Attaches the host queue of this block (not owned; valid for this block only); null
     // detaches it, after which nothing is due. Called on: audio thread.
     void setParamValueQueue(IParamValueQueue* queue, int32 blockSize);
+    // The plug-in is handed the part of the block from `start` on: the offsets it asks for
+    // count from there. Called on: audio thread.
+    void setBlockStart(int32 start) { m_blockStart = start; }
 
     // The attached host queue's parameter id; -1 without one. Called on: audio thread.
     int32_t getParameterIndex() override;
@@ -60,6 +63,7 @@ private:
     bool m_lastSegment = false;
     bool m_hasSegment = false; // a segment was loaded since initialize
     int32 m_runningOffset = 0;
+    int32 m_blockStart = 0;
 };
 
 } // namespace Vodu2VST3

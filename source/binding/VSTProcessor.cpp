@@ -92,6 +92,7 @@ void Processor::bindPlugIn(CPlugIn* plugIn)
     m_defaultJoystickX = m_shownJoystickX.load(std::memory_order_relaxed);
     m_defaultJoystickY = m_shownJoystickY.load(std::memory_order_relaxed);
     m_handoff.allocate(m_shownCount);
+    updateSilenceGate();
 }
 
 FUnknown* Processor::createInstance(void* /*context*/)
@@ -177,7 +178,9 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup)
         m_plugIn->prepareForPlay();
         updateLatency();
     }
-    return SingleComponentEffect::setupProcessing(setup);
+    const tresult result = SingleComponentEffect::setupProcessing(setup);
+    updateSilenceGate();
+    return result;
 }
 
 void Processor::updateLatency()
@@ -201,7 +204,9 @@ tresult PLUGIN_API Processor::setActive(TBool state)
                 m_plugIn->m_sampleRate = rate;
             m_plugIn->prepareForPlay();
             updateLatency();
+            updateSilenceGate();
             m_bypassing = false;
+            m_silentFrames = 0;
         }
         m_active = true;
     } else {
@@ -211,6 +216,14 @@ tresult PLUGIN_API Processor::setActive(TBool state)
         applyPendingWrites();
     }
     return SingleComponentEffect::setActive(state);
+}
+
+void Processor::updateSilenceGate()
+{
+    // A plug-in without an input, or that states no tail or an infinite one, may sound from
+    // silence: its output is left as it writes it.
+    const uint32 tail = m_plugIn && !m_plugIn->m_outputOnly ? getTailSamples() : 0;
+    m_silenceAfter.store(tail == kInfiniteTail ? 0 : tail, std::memory_order_relaxed);
 }
 
 uint32 PLUGIN_API Processor::getTailSamples()

@@ -23,6 +23,7 @@
 #include "pluginterfaces/vst/ivstunits.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -158,7 +159,10 @@ public:
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
     // Called on: audio thread. 32-bit blocks only (64-bit: kResultFalse, buffers untouched).
     // Every output channel the host hands over is written: processed, a copy of the processed
-    // channel (channel 1 of a mono block), or silence (no input, channels beyond two).
+    // channel (channel 1 of a mono block), or silence (no input, channels beyond two). A block
+    // longer than the plug-in takes at once (CPlugIn::kMaxBlockFrames) goes to it in pieces that
+    // start at the offsets of its parameter changes. Once the input has been exactly zero for
+    // longer than a finite tail, the output is written as exact zeros and its silence flags set.
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
     // Host queries with the host's arguments checked. Called on: main thread.
@@ -299,8 +303,10 @@ public:
     REFCOUNT_METHODS(SingleComponentEffect)
 
 protected:
-    // Called on: audio thread. Applies the block's inbound parameter changes.
-    bool doControlUpdate(ProcessData& data);
+    // Called on: audio thread. Applies the block's inbound parameter changes: the last point of
+    // each queue; in a block handed over in pieces, the last point before `pieceEnd` of each
+    // queue not yet applied.
+    bool doControlUpdate(ProcessData& data, int32 pieceEnd = 0);
     // Called on: audio thread. One event to the plug-in's MIDI hooks (per-frame mode).
     bool doProcessEvent(Event& event);
     // Called on: audio thread. One output point per meter control.
@@ -321,11 +327,42 @@ private:
     // field that is not a number takes its control's default (the joystick its fresh point);
     // every other value is held to its control's range (the joystick to -1..1).
     bool readState(IBStream* state, PendingControlWrites& into);
-    // Called on: audio thread. One block on one or two channels: in[1] and out[1] are set when
-    // channels is 2 (in[1] repeats in[0] for a mono input); in is unused for an output-only
-    // plug-in.
+    // What the audio path carries from one piece of a host block to the next.
+    struct BlockProgress
+    {
+        bool eventsAttached = false; // the block's events were handed to the plug-in
+        Event event{};               // per-frame mode: the next event to deliver, if pending
+        bool pending = false;
+        int32 next = 0;
+        bool metersZero = true; // the last piece reports every meter as 0.0
+        bool silenced = true;   // every piece was written as silence past the tail
+    };
+    // Called on: audio thread. Samples [start, start + frames) of a block on one or two
+    // channels: in[1] and out[1] are set when channels is 2 (in[1] repeats in[0] for a mono
+    // input); in is unused for an output-only plug-in.
     void processAudio(ProcessData& data, float* const in[2], float* const out[2],
-                      int32 channels);
+                      int32 channels, int32 start, int32 frames, BlockProgress& progress);
+    // Called on: audio thread. A block longer than the plug-in takes at once, in pieces: each
+    // starts at a parameter change's offset or kMaxBlockFrames after the last, and its changes
+    // are applied at its start.
+    void processInPieces(ProcessData& data, float* const in[2], float* const out[2],
+                         int32 channels, BlockProgress& progress);
+    // Called on: audio thread, in a block handed over in pieces (m_queueCursors). The last
+    // point before `end` of queue k that is not yet applied, if any; and the first offset after
+    // `start` at which a point not yet applied lies (`limit` if none does before it). A point's
+    // offset outside the block counts as the block's nearest end.
+    bool takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value);
+    int32 nextChangeAfter(ProcessData& data, int32 start, int32 limit);
+    // Called on: audio thread. Writes silence over the samples of a piece's output (out points
+    // at its first sample) where the input has been zero for more than `tail` samples (0:
+    // never); first and last are the first and last samples of the piece at which the input,
+    // read before processing, is not zero (last < first for none). True when that is every
+    // sample.
+    bool silenceAfterTail(float* const out[2], int32 channels, int32 frames, uint32 tail,
+                          int32 first, int32 last);
+    // Re-reads the tail after which silent input gives silent output (none for an output-only
+    // plug-in, or without a finite tail). Called on: main thread.
+    void updateSilenceGate();
     // Called on: audio thread. processVSTAudioBuffer of an output-only plug-in, on silent
     // inputs of its own.
     void processWithoutInput(float* const out[2], int32 channels, int32 frames);
@@ -410,6 +447,16 @@ private:
     // Silent input channels for an output-only plug-in, kSilentFrames each.
     static constexpr int32 kSilentFrames = 512;
     std::vector<float> m_silence;
+    // Audio thread, in a block handed over in pieces: the next point of each host queue (by
+    // position in the block's list) not yet applied. Queues beyond kTrackedQueues take their
+    // last point at the block's start.
+    static constexpr int32 kTrackedQueues = 256;
+    std::array<int32, kTrackedQueues> m_queueCursors{};
+    // Input frames of exact silence after which the output is silent; 0 for never.
+    std::atomic<uint32> m_silenceAfter{0};
+    // Audio thread: input frames of exact silence processed since the last sound (bypassed
+    // blocks do not count); restarted at activation.
+    uint64_t m_silentFrames = 0;
     ControlWriteHandoff m_handoff;
     // Serializes the main-thread side of the handoff and the reads of what it holds (hosts may
     // save on one thread while they restore on another); the audio thread never takes it.

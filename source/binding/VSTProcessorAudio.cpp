@@ -40,6 +40,9 @@ void completeChannel(AudioBusBuffers& bus, int32 c, int32 n)
     }
 }
 
+// Side-chain channels a plug-in is handed in a later piece of a long block.
+constexpr int32 kMaxAuxChannels = 8;
+
 void silenceBus(AudioBusBuffers& bus, int32 n)
 {
     if (!bus.channelBuffers32)
@@ -55,7 +58,7 @@ void silenceBus(AudioBusBuffers& bus, int32 n)
 // Audio path
 // ---------------------------------------------------------------------------------------------
 
-bool Processor::doControlUpdate(ProcessData& data)
+bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd)
 {
     IParameterChanges* changes = data.inputParameterChanges;
     if (!changes)
@@ -73,7 +76,8 @@ bool Processor::doControlUpdate(ProcessData& data)
         const ParamID id = queue->getParameterId();
         int32 offset = 0;
         ParamValue v = 0.0;
-        if (queue->getPoint(points - 1, offset, v) != kResultOk || !std::isfinite(v))
+        if (pieceEnd > 0 ? !takePointsBefore(data, k, pieceEnd, v)
+                         : queue->getPoint(points - 1, offset, v) != kResultOk || !std::isfinite(v))
             continue;
         v = clampUnit(v);
         applied = true;
@@ -81,8 +85,9 @@ bool Processor::doControlUpdate(ProcessData& data)
         CUICtrl* ctrl =
             id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
         if (ctrl) {
-            // Without sample-accurate queues the link stays null and is left alone.
-            if (m_sampleAccurate)
+            // Without sample-accurate queues the link stays null and is left alone; in a block
+            // handed over in pieces it was made for the whole block.
+            if (m_sampleAccurate && pieceEnd == 0)
                 ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
             // The plain value in double precision, as the controller's parameter shows it, so that
             // the plug-in holds exactly what the host shows (and a re-sent value what it held).
@@ -141,6 +146,51 @@ bool Processor::doControlUpdate(ProcessData& data)
         }
     }
     return applied;
+}
+
+bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value)
+{
+    IParamValueQueue* queue = data.inputParameterChanges->getParameterData(k);
+    const int32 points = queue->getPointCount();
+    if (k >= kTrackedQueues) {
+        int32 offset = 0;
+        return end == 1 && queue->getPoint(points - 1, offset, value) == kResultOk &&
+               std::isfinite(value);
+    }
+    // Points are taken in list order; one whose offset lies outside the block counts at the
+    // nearest end of it.
+    const int32 last = data.numSamples - 1;
+    int32& cursor = m_queueCursors[static_cast<size_t>(k)];
+    bool found = false;
+    for (; cursor < points; ++cursor) {
+        int32 offset = 0;
+        ParamValue v = 0.0;
+        const bool read = queue->getPoint(cursor, offset, v) == kResultOk;
+        if (read && std::clamp(offset, 0, last) >= end)
+            break;
+        if (read && std::isfinite(v)) {
+            found = true;
+            value = v;
+        }
+    }
+    return found;
+}
+
+int32 Processor::nextChangeAfter(ProcessData& data, int32 start, int32 limit)
+{
+    IParameterChanges* changes = data.inputParameterChanges;
+    const int32 count = changes ? std::min(changes->getParameterCount(), kTrackedQueues) : 0;
+    for (int32 k = 0; k < count; ++k) {
+        IParamValueQueue* queue = changes->getParameterData(k);
+        const int32 cursor = m_queueCursors[static_cast<size_t>(k)];
+        int32 offset = 0;
+        ParamValue v = 0.0;
+        if (queue && cursor < queue->getPointCount() &&
+            queue->getPoint(cursor, offset, v) == kResultOk)
+            if (const int32 at = std::clamp(offset, 0, data.numSamples - 1); at > start)
+                limit = std::min(limit, at);
+    }
+    return limit;
 }
 
 bool Processor::doProcessEvent(Event& event)
@@ -220,31 +270,35 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
         return kResultFalse;
 
     // Restored values first, then this block's changes (bypass included) whether or not the
-    // block carries audio.
+    // block carries audio; a long block with audio takes them piece by piece.
     applyPendingWrites();
     detachHostLists(data.numSamples);
-    doControlUpdate(data);
-    m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
-
     const int32 n = data.numSamples;
+    const bool inPieces = n > CPlugIn::kMaxBlockFrames && data.outputs && data.numOutputs >= 1;
+    if (!inPieces) {
+        doControlUpdate(data);
+        m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
+    }
+
     if (n <= 0 || !data.outputs || data.numOutputs < 1)
         return kResultOk;
     // Output buses the processor does not have: silence.
     for (int32 b = 1; b < data.numOutputs; ++b)
         silenceBus(data.outputs[b], n);
     AudioBusBuffers& outBus = data.outputs[0];
-    if (!outBus.channelBuffers32 || outBus.numChannels < 1)
-        return kResultOk;
 
     // The channels the plug-in serves: those of the output arrangement (one or two), as far as
     // the host's buffers reach.
-    SpeakerArrangement arr = 0;
-    getBusArrangement(kOutput, 0, arr);
-    float* out[2] = {outBus.channelBuffers32[0], nullptr};
+    float* out[2] = {nullptr, nullptr};
     int32 channels = 1;
-    if (channelCountOf(arr) >= 2 && outBus.numChannels >= 2 && outBus.channelBuffers32[1]) {
-        out[1] = outBus.channelBuffers32[1];
-        channels = 2;
+    if (outBus.channelBuffers32 && outBus.numChannels >= 1) {
+        SpeakerArrangement arr = 0;
+        getBusArrangement(kOutput, 0, arr);
+        out[0] = outBus.channelBuffers32[0];
+        if (channelCountOf(arr) >= 2 && outBus.numChannels >= 2 && outBus.channelBuffers32[1]) {
+            out[1] = outBus.channelBuffers32[1];
+            channels = 2;
+        }
     }
     // The input: its first channel at least; a mono input feeds both channels.
     float* in[2] = {nullptr, nullptr};
@@ -254,22 +308,70 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
         in[0] = hostIn[0];
         in[1] = data.inputs[0].numChannels >= 2 && hostIn[1] ? hostIn[1] : hostIn[0];
     }
-    if (!out[0] || (!m_plugIn->m_outputOnly && !in[0])) {
+    const bool audio = out[0] && (m_plugIn->m_outputOnly || in[0]);
+    if (inPieces && !audio) {
+        // Nothing to process: the block's changes arrive whole, as in a short block.
+        doControlUpdate(data);
+        m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
+    }
+    if (!outBus.channelBuffers32 || outBus.numChannels < 1)
+        return kResultOk;
+    if (!audio) {
         silenceBus(outBus, n);
         return kResultOk;
     }
 
-    processAudio(data, in, out, channels);
+    BlockProgress progress;
+    if (inPieces) {
+        processInPieces(data, in, out, channels, progress);
+        m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
+    } else {
+        processAudio(data, in, out, channels, 0, n, progress);
+    }
+    updateMeters(data, progress.metersZero);
     for (int32 c = channels; c < outBus.numChannels; ++c)
         completeChannel(outBus, c, n);
+    outBus.silenceFlags = progress.silenced && outBus.numChannels > 0
+                              ? (outBus.numChannels >= 64 ? ~uint64{0}
+                                                          : (uint64{1} << outBus.numChannels) - 1)
+                              : 0;
     return kResultOk;
 }
 
-void Processor::processAudio(ProcessData& data, float* const in[2], float* const out[2],
-                             int32 channels)
+void Processor::processInPieces(ProcessData& data, float* const in[2], float* const out[2],
+                                int32 channels, BlockProgress& progress)
 {
     const int32 n = data.numSamples;
+    IParameterChanges* changes = data.inputParameterChanges;
+    const int32 count = changes ? changes->getParameterCount() : 0;
+    // Sample-accurate queues are attached for the whole block, so that the offsets a plug-in
+    // pulls at run on from piece to piece.
+    for (int32 k = 0; k < count; ++k) {
+        if (k < kTrackedQueues)
+            m_queueCursors[static_cast<size_t>(k)] = 0;
+        IParamValueQueue* queue = changes->getParameterData(k);
+        if (!m_sampleAccurate || !queue || queue->getPointCount() <= 0)
+            continue;
+        const ParamID id = queue->getParameterId();
+        if (id < m_shownCount)
+            if (CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)))
+                ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, n);
+    }
+    for (int32 start = 0; start < n;) {
+        doControlUpdate(data, start + 1);
+        const int32 end =
+            nextChangeAfter(data, start, std::min(n, start + CPlugIn::kMaxBlockFrames));
+        for (auto& queue : m_paramQueues)
+            if (queue)
+                queue->setBlockStart(start);
+        processAudio(data, in, out, channels, start, end - start, progress);
+        start = end;
+    }
+}
 
+void Processor::processAudio(ProcessData& data, float* const in[2], float* const out[2],
+                             int32 channels, int32 start, int32 n, BlockProgress& progress)
+{
     HOST_TIMING_INFO timing{};
     PROCESS_INFO info{};
     const double secondsPerSample = 1.0 / static_cast<double>(m_plugIn->m_sampleRate);
@@ -278,11 +380,16 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
         timing.timeSigNumerator = static_cast<float>(ctx->timeSigNumerator);
         timing.timeSigDenominator = static_cast<uint32_t>(ctx->timeSigDenominator);
         timing.samplePosition = static_cast<uint32_t>(ctx->projectTimeSamples);
+        timing.samplePosition += static_cast<uint64_t>(start);
         timing.seconds = static_cast<double>(timing.samplePosition) * secondsPerSample;
         info.hostTiming = &timing;
         info.count = 0xFFFFFFFF;
         m_plugIn->processSorbelMessage(kMsgHostTiming, info);
     }
+
+    // The plug-in's channels from this piece's first sample on.
+    float* const pieceOut[2] = {out[0] + start, out[1] ? out[1] + start : nullptr};
+    float* const pieceIn[2] = {in[0] ? in[0] + start : nullptr, in[1] ? in[1] + start : nullptr};
 
     if (!m_plugIn->m_outputOnly && m_bypass) {
         // The plug-in hears of the blocks it does not process.
@@ -292,9 +399,10 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
         }
         // Hosts may process in place (the same buffer for input and output).
         for (int32 c = 0; c < channels; ++c)
-            if (out[c] != in[c])
-                std::memmove(out[c], in[c], sizeof(float) * static_cast<size_t>(n));
-        updateMeters(data, true);
+            if (pieceOut[c] != pieceIn[c])
+                std::memmove(pieceOut[c], pieceIn[c], sizeof(float) * static_cast<size_t>(n));
+        progress.metersZero = true;
+        progress.silenced = false;
         return;
     }
     if (m_bypassing) {
@@ -302,10 +410,47 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
         m_plugIn->activate(true);
     }
 
+    // Where the input sounds, read before the plug-in may write over it (in place).
+    const uint32 tail = m_silenceAfter.load(std::memory_order_relaxed);
+    int32 first = n;
+    int32 last = -1;
+    if (tail > 0) {
+        // Each channel read once at most: forward to its first sound, back to its last.
+        auto scan = [&](const float* x) {
+            int32 i = 0;
+            while (i < first && x[i] == 0.f)
+                ++i;
+            first = std::min(first, i);
+            const int32 floor = std::max(last + 1, i);
+            int32 j = n - 1;
+            while (j >= floor && x[j] == 0.f)
+                --j;
+            if (j >= floor)
+                last = j;
+        };
+        for (const float* x : {pieceIn[0], pieceIn[1] != pieceIn[0] ? pieceIn[1] : nullptr})
+            if (x)
+                scan(x);
+        if (m_sideChain && audioInputs.size() > 1 && audioInputs[1]->isActive() &&
+            data.numInputs > 1 && data.inputs[1].channelBuffers32)
+            for (int32 c = 0; c < data.inputs[1].numChannels; ++c)
+                if (const float* x = data.inputs[1].channelBuffers32[c])
+                    scan(x + start);
+    }
+
     IEventList* events = data.inputEvents;
     const int32 eventCount = events ? events->getEventCount() : 0;
-    if (m_midiEventList)
-        m_midiEventList->setEventList(events);
+    if (!progress.eventsAttached) {
+        progress.eventsAttached = true;
+        if (m_midiEventList)
+            m_midiEventList->setEventList(events);
+        if (eventCount > 0) {
+            progress.pending = events->getEvent(progress.next, progress.event) == kResultOk;
+            ++progress.next;
+        }
+    }
+    if (m_midiEventList && start > 0)
+        m_midiEventList->setBlockStart(start);
 
     if (m_plugIn->m_blockProcessing) {
         if (m_sideChain && audioInputs.size() > 1 && audioInputs[1]->isActive() &&
@@ -315,65 +460,100 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
             aux.valid = true;
             aux.channels = static_cast<uint32_t>(data.inputs[1].numChannels);
             aux.buffers = data.inputs[1].channelBuffers32;
+            // A later piece: the side chain's channels from its first sample on.
+            float* shifted[kMaxAuxChannels] = {};
+            if (start > 0) {
+                const int32 count = std::clamp(data.inputs[1].numChannels, 0, kMaxAuxChannels);
+                for (int32 c = 0; c < count; ++c)
+                    if (float* x = data.inputs[1].channelBuffers32[c])
+                        shifted[c] = x + start;
+                aux.channels = static_cast<uint32_t>(count);
+                aux.buffers = shifted;
+            }
             m_plugIn->processAuxInputBus(&aux);
         }
         if (m_plugIn->m_outputOnly) {
-            processWithoutInput(out, channels, n);
+            processWithoutInput(pieceOut, channels, n);
         } else {
-            float* inputs[2] = {in[0], in[1]};
-            float* outputs[2] = {out[0], out[1]};
+            float* inputs[2] = {pieceIn[0], pieceIn[1]};
+            float* outputs[2] = {pieceOut[0], pieceOut[1]};
             m_plugIn->processVSTAudioBuffer(inputs, outputs, static_cast<unsigned>(channels), n);
         }
-        updateMeters(data, true);
-        return;
-    }
-
-    // Per-frame mode: frames of two samples, events delivered at their offsets.
-    const int32 frameChannels = channels;
-    Event event{};
-    bool pending = false;
-    int32 next = 0;
-    if (eventCount > 0) {
-        pending = events->getEvent(next, event) == kResultOk;
-        ++next;
-    }
-    float inFrame[2] = {0.f, 0.f};
-    float outFrame[2] = {0.f, 0.f};
-    float auxFrame[2] = {0.f, 0.f};
-    for (int32 i = 0; i < n; ++i) {
-        if (m_sideChain && audioInputs.size() > 1 && audioInputs[1]->isActive() &&
-            data.numInputs > 1 && data.inputs[1].channelBuffers32 &&
-            data.inputs[1].numChannels > 0 && data.inputs[1].channelBuffers32[0]) {
-            auxFrame[0] = data.inputs[1].channelBuffers32[0][i];
-            if (data.inputs[1].numChannels == 2 && data.inputs[1].channelBuffers32[1])
-                auxFrame[1] = data.inputs[1].channelBuffers32[1][i];
-            audioProcessData aux{};
-            aux.count = 1;
-            aux.valid = true;
-            aux.channels = static_cast<uint32_t>(data.inputs[1].numChannels);
-            aux.frame = auxFrame;
-            m_plugIn->processAuxInputBus(&aux);
+        progress.metersZero = true;
+    } else {
+        // Per-frame mode: frames of two samples, events delivered at their offsets; in a later
+        // piece, events before it (in bypassed pieces) are passed over.
+        const int32 frameChannels = channels;
+        Event& event = progress.event;
+        while (start > 0 && progress.pending && event.sampleOffset < start) {
+            progress.pending = events->getEvent(progress.next, event) == kResultOk;
+            ++progress.next;
         }
-        while (pending && event.sampleOffset == i) {
-            doProcessEvent(event);
-            pending = events->getEvent(next, event) == kResultOk;
-            ++next;
-        }
-        if (!m_plugIn->m_outputOnly) {
-            inFrame[0] = in[0][i];
+        float inFrame[2] = {0.f, 0.f};
+        float outFrame[2] = {0.f, 0.f};
+        float auxFrame[2] = {0.f, 0.f};
+        for (int32 i = start; i < start + n; ++i) {
+            if (m_sideChain && audioInputs.size() > 1 && audioInputs[1]->isActive() &&
+                data.numInputs > 1 && data.inputs[1].channelBuffers32 &&
+                data.inputs[1].numChannels > 0 && data.inputs[1].channelBuffers32[0]) {
+                auxFrame[0] = data.inputs[1].channelBuffers32[0][i];
+                if (data.inputs[1].numChannels == 2 && data.inputs[1].channelBuffers32[1])
+                    auxFrame[1] = data.inputs[1].channelBuffers32[1][i];
+                audioProcessData aux{};
+                aux.count = 1;
+                aux.valid = true;
+                aux.channels = static_cast<uint32_t>(data.inputs[1].numChannels);
+                aux.frame = auxFrame;
+                m_plugIn->processAuxInputBus(&aux);
+            }
+            while (progress.pending && event.sampleOffset == i) {
+                doProcessEvent(event);
+                progress.pending = events->getEvent(progress.next, event) == kResultOk;
+                ++progress.next;
+            }
+            if (!m_plugIn->m_outputOnly) {
+                inFrame[0] = in[0][i];
+                if (frameChannels == 2)
+                    inFrame[1] = in[1][i];
+            }
+            m_plugIn->processAudioFrame(inFrame, outFrame, static_cast<unsigned>(frameChannels),
+                                        static_cast<unsigned>(frameChannels));
+            out[0][i] = outFrame[0];
             if (frameChannels == 2)
-                inFrame[1] = in[1][i];
+                out[1][i] = outFrame[1];
+            timing.samplePosition += 1;
+            timing.seconds = static_cast<double>(timing.samplePosition) * secondsPerSample;
+            m_plugIn->processSorbelMessage(kMsgHostTiming, info);
         }
-        m_plugIn->processAudioFrame(inFrame, outFrame, static_cast<unsigned>(frameChannels),
-                                    static_cast<unsigned>(frameChannels));
-        out[0][i] = outFrame[0];
-        if (frameChannels == 2)
-            out[1][i] = outFrame[1];
-        timing.samplePosition += 1;
-        timing.seconds = static_cast<double>(timing.samplePosition) * secondsPerSample;
-        m_plugIn->processSorbelMessage(kMsgHostTiming, info);
+        progress.metersZero = false;
     }
-    updateMeters(data, false);
+    if (!silenceAfterTail(pieceOut, channels, n, tail, first, last))
+        progress.silenced = false;
+}
+
+bool Processor::silenceAfterTail(float* const out[2], int32 channels, int32 n, uint32 tail,
+                                 int32 first, int32 last)
+{
+    if (tail == 0)
+        return false;
+    // Sample i is silenced when the input has been zero for more than `tail` samples up to and
+    // including it: before the first sound counting the silence that ran into this piece, after
+    // the last sound counting from there.
+    auto silence = [&](uint64_t from, int32 to) {
+        for (int32 c = 0; c < channels; ++c)
+            if (from < static_cast<uint64_t>(to))
+                std::fill(out[c] + from, out[c] + to, 0.f);
+    };
+    const uint64_t held = tail > m_silentFrames ? tail - m_silentFrames : 0;
+    if (last < first) {
+        silence(held, n);
+        m_silentFrames += static_cast<uint64_t>(n);
+        return held == 0;
+    }
+    silence(held, first);
+    silence(static_cast<uint64_t>(last) + 1 + tail, n);
+    m_silentFrames = static_cast<uint64_t>(n - 1 - last);
+    return false;
 }
 
 void Processor::processWithoutInput(float* const out[2], int32 channels, int32 frames)

@@ -40,9 +40,11 @@ public:
                                        float BDMix);
     virtual bool processSorbelAudioBuffer(float* input, float* output, unsigned inputChannels,
                                           unsigned outputChannels, unsigned frames);
-    // Called on: audio thread, once per block when m_blockProcessing is set.
+    // Called on: audio thread, once per block when m_blockProcessing is set, with 1 to
+    // kMaxBlockFrames frames: the host binding hands longer host blocks over in pieces.
     virtual bool processVSTAudioBuffer(float** inputs, float** outputs, unsigned channels,
                                        int frames);
+    static constexpr int kMaxBlockFrames = 8192;
     // Called on: audio thread (MIDI hooks).
     virtual bool midiNoteOn(unsigned channel, unsigned note, unsigned velocity);
     virtual bool midiNoteOff(unsigned channel, unsigned note, unsigned velocity, bool allNotesOff);
