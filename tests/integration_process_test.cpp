@@ -42,6 +42,23 @@ TEST_F(BundleTest, BypassIsAnExactCopyFromTheBlockThatCarriesIt)
     EXPECT_EQ(fieldAt<int16_t>(state(), kBypassOffset), 0);
 }
 
+// The bypass is a switch: values from the middle of the range up bypass, those below play, as the
+// host's display and the state's flag say.
+TEST_F(BundleTest, BypassSwitchesAtTheMiddleOfItsRange)
+{
+    ASSERT_TRUE(start());
+    for (double v : {1e-6, 0.3, 0.4999, 0.5, 0.7, 0.2, 1.0, 0.0}) {
+        SCOPED_TRACE(v);
+        const bool bypassed = v >= 0.5;
+        plugin->inputChanges().add(0x808, 0, v);
+        Block b(300);
+        ASSERT_EQ(run(b), kResultOk);
+        EXPECT_EQ(b.outL == b.inL && b.outR == b.inR, bypassed);
+        EXPECT_EQ(fieldAt<int16_t>(state(), kBypassOffset), bypassed ? 1 : 0);
+        EXPECT_EQ(plugin->displayText(0x808, v), bypassed ? "ON" : "OFF");
+    }
+}
+
 TEST_F(BundleTest, LastPointOfEachQueueWins)
 {
     ASSERT_TRUE(start());
