@@ -128,6 +128,8 @@ private:
     std::atomic<bool> active{false}; // resumed; read by the audio thread
     std::vector<float> accumulate; // the deprecated adding process's own output
     std::unique_ptr<MemoryStream> chunk;
+    // Main thread: a chunk is being set; the controller's edits do not reach the host.
+    bool settingChunk = false;
     // The class's editor, when it has one (the has-editor flag); null otherwise.
     std::unique_ptr<Vst2Editor> editor;
 };
