@@ -216,6 +216,28 @@ TEST(Vst2Entry, DelayFollowsTheRate)
     }
 }
 
+// A VST 2 host cannot be refused a rate: at one the effect cannot run at, it answers the resume
+// with 0 and stays silent; at the next rate it can run at it plays again.
+TEST(Vst2Entry, StaysSilentAtARateItCannotRunAt)
+{
+    std::unique_ptr<Vst2Plugin> p = loadVst2();
+    ASSERT_TRUE(p);
+    vst_effect* fx = p->effect();
+    std::vector<float> in(256, 0.25f);
+    const float* inputs[2] = {in.data(), in.data()};
+    for (auto [rate, runs] : {std::pair<float, bool>{22050.f, false}, {48000.f, true},
+                              {384000.f, false}, {96000.f, true}}) {
+        SCOPED_TRACE(rate);
+        EXPECT_EQ(p->start(rate, 256), runs);
+        std::vector<float> outL(256, 99.f), outR(256, 99.f);
+        float* outputs[2] = {outL.data(), outR.data()};
+        fx->process_float(fx, inputs, outputs, 256);
+        const bool silent = std::all_of(outL.begin(), outL.end(), [](float v) { return v == 0.f; });
+        EXPECT_EQ(silent, !runs);
+        p->stop();
+    }
+}
+
 TEST(Vst2Entry, RendersTheSameAudioAsTheVst3Entry)
 {
     const std::string input = std::string(VLK_BINARY_DIR) + "/vlk_vst2_in.wav";

@@ -298,18 +298,19 @@ void Vst2Wrapper::syncController()
             controller->setParamNormalized(ids[i], values[i].load());
 }
 
-void Vst2Wrapper::resume()
+bool Vst2Wrapper::resume()
 {
     if (active)
-        return;
+        return true;
     syncController();
     ProcessSetup setup{kRealtime, kSample32, maxBlock, sampleRate};
-    if (processor->setupProcessing(setup) != kResultOk)
-        return;
-    component->setActive(true);
+    if (processor->setupProcessing(setup) != kResultOk ||
+        component->setActive(true) != kResultOk)
+        return false;
     processor->setProcessing(true);
     effect.delay = static_cast<int32_t>(processor->getLatencySamples());
     active = true;
+    return true;
 }
 
 void Vst2Wrapper::suspend()
@@ -485,10 +486,12 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         }
         return 0;
     case kEffMainsChanged:
+        // A VST 2 host cannot be refused; the answer to a resume (1: running, 0: the class
+        // refused its set-up or activation, and the effect stays silent) is there for a host
+        // that reads it.
         if (value)
-            resume();
-        else
-            suspend();
+            return resume() ? 1 : 0;
+        suspend();
         return 0;
     case kEffEditGetRect:
         // Without an editor the host gets no rectangle.

@@ -63,7 +63,9 @@ private:
     int32 slotOf(ParamID id) const;
     // The controller's information on the parameter of a slot; false (cleared) when it has none.
     bool infoOf(int32 slot, ParameterInfo& info) const;
-    void resume();
+    // Set-up, activation and processing start of the class; false (still suspended) when it
+    // refuses the set-up or the activation.
+    bool resume();
     void suspend();
     void syncController();
     void readControllerValues();
