@@ -107,13 +107,29 @@ public:
         }
         return status;
     }
-    // Waits for the host to end by itself; its exit status.
+    // Waits for the host to end by itself; its exit status. A host still running after
+    // kHangSeconds fails the test and is killed (status -1).
     int waitExit()
     {
-        while (!reap())
-            read(20);
+        if (!waitEnd(vlktest::kHangSeconds))
+            ADD_FAILURE() << "the host did not end within " << vlktest::kHangSeconds << " s"
+                          << transcript();
         return status;
     }
+    // Waits at most `seconds` for the host to end by itself; true when it did. Otherwise the
+    // host is killed and reaped (status -1) and the answer is false.
+    bool waitEnd(double seconds)
+    {
+        if (vlktest::waitFor([this] { return reap(); }, seconds, [this] { read(20); }))
+            return true;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+        read(0);
+        status = -1;
+        return false;
+    }
+    bool running() const { return pid > 0; }
 
 private:
     // Takes the host's exit status and the rest of its output once it has ended; true when it
@@ -350,6 +366,17 @@ TEST_F(EditorWindow, ASwitchClickedTogglesItsParameter)
     }
     EXPECT_EQ(std::abs(values[0] - values[1]), 1.0); // on, then off again (or the other way)
     EXPECT_EQ(host->finish(), 0);
+}
+
+// A host that does not end (its editor open until the window closes) does not hang the wait for
+// its end: the wait gives up and the host is ended.
+TEST_F(EditorWindow, AWaitForTheHostsEndGivesUp)
+{
+    HostProcess host({"--editor", kBundle});
+    ASSERT_NE(host.waitForLine("editor: window"), "") << host.transcript();
+    EXPECT_FALSE(host.waitEnd(0.5));
+    EXPECT_FALSE(host.running());
+    EXPECT_EQ(host.finish(), -1);
 }
 
 // Judged from the host's run loop, not from a count over the wall clock, which a busy machine
