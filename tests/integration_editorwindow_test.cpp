@@ -542,3 +542,39 @@ TEST_F(EditorWindow, AModuleGoneFromItsPathLooksBesideThePathItWasLoadedBy)
     module.reset();
     fs::remove_all(folder);
 }
+
+// A host that loads the module by a path relative to its directory and then changes directory
+// (to one where that path leads nowhere) still gets the editor: the module found its resources
+// as it loaded.
+TEST_F(EditorWindow, AModuleLoadedByARelativePathFindsItsResourcesAfterAChangeOfDirectory)
+{
+    namespace fs = std::filesystem;
+    const fs::path bundle = bareBundle("relative");
+    const fs::path folder = bundle.parent_path();
+    fs::create_directory_symlink(fs::path(kBundle) / "Contents/Resources",
+                                 bundle / "Contents/Resources");
+    fs::create_directory(folder / "elsewhere");
+    struct Directory
+    {
+        fs::path before = fs::current_path();
+        ~Directory() { fs::current_path(before); }
+    } restore;
+
+    fs::current_path(folder);
+    std::string error;
+    auto module = host::Module::load("Vellicor.vst3", error);
+    ASSERT_TRUE(module) << error;
+    fs::current_path(folder / "elsewhere");
+    host::ClassInfo info;
+    ASSERT_TRUE(module->findClass("Vellicor", info, error)) << error;
+    auto plugin = host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(plugin) << error;
+    IPlugView* view = plugin->controller()->createView(Vst::ViewType::kEditor);
+    EXPECT_NE(view, nullptr) << "no editor after the change of directory";
+    if (view)
+        view->release();
+    plugin.reset();
+    module.reset();
+    fs::current_path(restore.before);
+    fs::remove_all(folder);
+}
