@@ -210,7 +210,9 @@ bool CVellicorClean::prepareForPlay() {
         clearReverb();
     // The delay of the rate conversion, for the host to compensate.
     m_optionFloats[0] = static_cast<float>(conversionDelay());
-    return CPlugIn::prepareForPlay();
+    const bool smoothing = CPlugIn::prepareForPlay();
+    // At other rates the chain passes its input through: the host is told it cannot run there.
+    return smoothing && factorFor(m_sampleRate) != 0;
 }
 
 bool CVellicorClean::activate(bool active) {

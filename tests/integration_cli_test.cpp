@@ -2,9 +2,12 @@
 // that carry settings from one run to the next.
 #include "integration_support.h"
 
+#include <sndfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -100,4 +103,57 @@ TEST(Vst3HostTool, ListsAndCarriesStateBetweenRuns)
     EXPECT_NE(refused.output.find("refused the state"), std::string::npos);
     std::remove(first.c_str());
     std::remove(second.c_str());
+}
+
+// A rate the effect refuses ends the run, through either entry, with a file at that rate or
+// --rate, or with settings alone: a message naming the rates the effect takes, a non-zero exit
+// and no output file.
+TEST(Vst3HostTool, RefusedRatesStopWithTheRatesTheEffectTakes)
+{
+    const std::string in = std::string(VLK_BINARY_DIR) + "/vlk_cli_22050.wav";
+    const std::string out = std::string(VLK_BINARY_DIR) + "/vlk_cli_refused.wav";
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> tone(2205);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f * std::sin(0.05f * static_cast<float>(i));
+    sf_writef_float(f, tone.data(), static_cast<sf_count_t>(tone.size()));
+    sf_close(f);
+
+    const std::string file = " --in " + in + " --out " + out;
+    const std::string takes = "; it takes 44100, 48000, 88200, 96000, 176400 and 192000 Hz";
+    struct Case
+    {
+        std::string args;
+        std::string refused;
+    } cases[] = {
+        {kBundle + file, "its set-up at 22050 Hz"}, // the file's own rate
+        {kBundle + file + " --rate 8000", "its set-up at 8000 Hz"},
+        {kBundle + file + " --rate 384000", "its set-up at 384000 Hz"},
+        {kBundle + " --set 0=0.5 --rate 32000", "its set-up at 32000 Hz"},
+        {"--vst2 " + kBundle + file, "to resume at 22050 Hz"},
+        {"--vst2 " + kBundle + " --set 0=0.5 --rate 32000", "to resume at 32000 Hz"},
+    };
+    struct stat st{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::remove(out.c_str());
+        Result r = runHost(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find("vst3host: the effect refused " + c.refused + takes),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(stat(out.c_str(), &st), 0) << "an output file was written";
+    }
+    for (const std::string entry : {"", "--vst2 "}) {
+        Result r = runHost(entry + kBundle + file + " --rate 48000");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(stat(out.c_str(), &st), 0);
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
 }

@@ -107,13 +107,29 @@ public:
         }
         return status;
     }
-    // Waits for the host to end by itself; its exit status.
+    // Waits for the host to end by itself; its exit status. A host still running after
+    // kHangSeconds fails the test and is killed (status -1).
     int waitExit()
     {
-        while (!reap())
-            read(20);
+        if (!waitEnd(vlktest::kHangSeconds))
+            ADD_FAILURE() << "the host did not end within " << vlktest::kHangSeconds << " s"
+                          << transcript();
         return status;
     }
+    // Waits at most `seconds` for the host to end by itself; true when it did. Otherwise the
+    // host is killed and reaped (status -1) and the answer is false.
+    bool waitEnd(double seconds)
+    {
+        if (vlktest::waitFor([this] { return reap(); }, seconds, [this] { read(20); }))
+            return true;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+        read(0);
+        status = -1;
+        return false;
+    }
+    bool running() const { return pid > 0; }
 
 private:
     // Takes the host's exit status and the rest of its output once it has ended; true when it
@@ -352,6 +368,17 @@ TEST_F(EditorWindow, ASwitchClickedTogglesItsParameter)
     EXPECT_EQ(host->finish(), 0);
 }
 
+// A host that does not end (its editor open until the window closes) does not hang the wait for
+// its end: the wait gives up and the host is ended.
+TEST_F(EditorWindow, AWaitForTheHostsEndGivesUp)
+{
+    HostProcess host({"--editor", kBundle});
+    ASSERT_NE(host.waitForLine("editor: window"), "") << host.transcript();
+    EXPECT_FALSE(host.waitEnd(0.5));
+    EXPECT_FALSE(host.running());
+    EXPECT_EQ(host.finish(), -1);
+}
+
 // Judged from the host's run loop, not from a count over the wall clock, which a busy machine
 // stretches: the editor keeps one timer there, registered at 50 ms, and the host's clock never
 // saw its ticks come closer together than that on average.
@@ -513,5 +540,41 @@ TEST_F(EditorWindow, AModuleGoneFromItsPathLooksBesideThePathItWasLoadedBy)
         view->release();
     plugin.reset();
     module.reset();
+    fs::remove_all(folder);
+}
+
+// A host that loads the module by a path relative to its directory and then changes directory
+// (to one where that path leads nowhere) still gets the editor: the module found its resources
+// as it loaded.
+TEST_F(EditorWindow, AModuleLoadedByARelativePathFindsItsResourcesAfterAChangeOfDirectory)
+{
+    namespace fs = std::filesystem;
+    const fs::path bundle = bareBundle("relative");
+    const fs::path folder = bundle.parent_path();
+    fs::create_directory_symlink(fs::path(kBundle) / "Contents/Resources",
+                                 bundle / "Contents/Resources");
+    fs::create_directory(folder / "elsewhere");
+    struct Directory
+    {
+        fs::path before = fs::current_path();
+        ~Directory() { fs::current_path(before); }
+    } restore;
+
+    fs::current_path(folder);
+    std::string error;
+    auto module = host::Module::load("Vellicor.vst3", error);
+    ASSERT_TRUE(module) << error;
+    fs::current_path(folder / "elsewhere");
+    host::ClassInfo info;
+    ASSERT_TRUE(module->findClass("Vellicor", info, error)) << error;
+    auto plugin = host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(plugin) << error;
+    IPlugView* view = plugin->controller()->createView(Vst::ViewType::kEditor);
+    EXPECT_NE(view, nullptr) << "no editor after the change of directory";
+    if (view)
+        view->release();
+    plugin.reset();
+    module.reset();
+    fs::current_path(restore.before);
     fs::remove_all(folder);
 }

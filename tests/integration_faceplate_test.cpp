@@ -317,6 +317,24 @@ TEST_F(FaceplateEditor, TheFactoryButtonLoadsTheFactoryPreset)
     EXPECT_FLOAT_EQ(editable(0)->getValueNormalized(), 0.1f);
 }
 
+// Whatever value a host's automation leaves on the bypass, its lamp shows the state the
+// amplifier takes from it, and a click on the footswitch goes to the other state.
+TEST_F(FaceplateEditor, TheBypassSwitchShowsTheStateTheValueSwitchesTo)
+{
+    CControl* bypass = editable(Vodu2VST3::kParamBypass);
+    ASSERT_NE(bypass, nullptr);
+    for (double v : {0.3, 0.7, 0.4999, 0.5, 1e-6, 1.0}) {
+        SCOPED_TRACE(v);
+        const bool on = v >= 0.5;
+        processor->setParamNormalized(Vodu2VST3::kParamBypass, v);
+        EXPECT_EQ(bypass->getValue() == bypass->getMax(), on); // the lamp's frame
+        const std::vector<std::string> calls = drag(bypass, 0);
+        const std::string performed = "perform 2056 " + vlk::test::fixed3(on ? 0.0 : 1.0);
+        EXPECT_NE(std::find(calls.begin(), calls.end(), performed), calls.end());
+        EXPECT_EQ(processor->getParamNormalized(Vodu2VST3::kParamBypass), on ? 0.0 : 1.0);
+    }
+}
+
 TEST_F(FaceplateEditor, TheCabinetSelectorSendsOnlyTheListsPositions)
 {
     // Drags of any length and the wheel send the host only the list's own values, k / 5; the

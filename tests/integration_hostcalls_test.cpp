@@ -130,6 +130,10 @@ TEST_F(BundleTest, BadCallsAnswerAnErrorAndLeaveThePlugInWorking)
         {"value of an empty text", [](auto& p) { return valueOf(p, 0, u""); }, kResultFalse},
         {"value of a text without end",
          [](auto& p) { return valueOf(p, 0, std::u16string(400, u'7')); }, kResultFalse},
+        {"bypass of no state", [](auto& p) { return valueOf(p, 0x808, u"Maybe"); },
+         kResultFalse},
+        {"bypass above the range", [](auto& p) { return valueOf(p, 0x808, u"2"); },
+         kResultFalse},
         {"value of no loudspeaker", [](auto& p) { return valueOf(p, 17, u"Cab9"); },
          kResultFalse},
         {"value from null",
@@ -212,6 +216,8 @@ TEST_F(BundleTest, TextsInsideTheRangeAreRead)
     } cases[] = {
         {0, u"5", 0.5},      {0, u" 2.5 ", 0.25}, {0, u"+10", 1.0},  {9, u"0.25", 0.25},
         {17, u"Cab3", 0.6},  {10, u"1", 1.0},     {0x808, u"1", 1.0},
+        // The bypass by its words, or by a number as the state that number switches to.
+        {0x808, u"ON", 1.0}, {0x808, u"OFF", 0.0}, {0x808, u"0.7", 1.0}, {0x808, u"0.2", 0.0},
     };
     for (const auto& c : cases) {
         std::u16string text = c.text;

@@ -105,7 +105,8 @@ TEST_F(EveryOutputWritten, ThroughTheVst3Entry)
             ASSERT_TRUE(p) << error;
             SpeakerArrangement arr = layout.arrangement;
             ASSERT_EQ(p->processor()->setBusArrangements(&arr, 1, &arr, 1), kResultTrue);
-            ASSERT_TRUE(p->start(rate, 16384, error)) << error;
+            // At the rates the plug-in refuses, a host that goes on regardless.
+            ASSERT_TRUE(p->start(rate, 16384, error, vlk::host::Plugin::Refusal::GoOn)) << error;
             if (layout.bypass)
                 p->inputChanges().add(0x808, 0, 1.0);
             for (int32 n : kBlocks) {

@@ -52,7 +52,8 @@ const Expected kParameters[] = {
     {0x8000, "B1", kAuto, 0, 0.0, "0"},
     {0x8001, "B2", kAuto, 0, 0.0, "0"},
     {0x8002, "B3", kAuto, 0, 0.0, "0"},
-    {0x808, "Bypass", kAuto | ParameterInfo::kIsBypass, 0, 0.0, "0.0000"},
+    // A switch of two states.
+    {0x808, "Bypass", kAuto | ParameterInfo::kIsBypass, 1, 0.0, "OFF"},
     {0x800, "PitchBend", kAuto, 0, 0.0, "0.0"},
     {0x802, "MIDI Vol", kAuto, 0, 0.0, "0.0"},
     {0x803, "MIDI Pan", kAuto, 0, 0.0, "0.0"},
@@ -99,7 +100,7 @@ TEST_F(BundleTest, DisplayTextsAcrossTheRange)
         {0, 0.0, "0.00"},       {0, 1.0, "10.00"},     {0, 0.25, "2.50"},
         {1, 0.0, "1.00"},       {1, 1.0, "60.00"},     {11, 1.0, "4"},
         {11, 1.0 / 3.0, "2"},      {14, 1.0, "0.0300"},     {17, 0.0, "NoCab"},
-        {17, 1.0, "Cab5"},      {17, 0.6, "Cab3"},     {0x808, 1.0, "1.0000"},
+        {17, 1.0, "Cab5"},      {17, 0.6, "Cab3"},     {0x808, 1.0, "ON"},
         {0x800, 0.5, "0.5"},    {0x8005, 0.25, "0.25"},
         // The reverb level shows every step of a drag: 0.004 is audible, 2 pixels of 200 are
         // 0.0003.
@@ -108,7 +109,10 @@ TEST_F(BundleTest, DisplayTextsAcrossTheRange)
         {17, kNaN, "Cab1"},     {17, kInf, "Cab5"},    {17, -kInf, "NoCab"},
         {17, -1.0, "NoCab"},    {17, 1e300, "Cab5"},   {0, kNaN, "1.00"},
         {0, 7.0, "10.00"},      {0, -kInf, "0.00"},    {1, 1e300, "60.00"},
-        {14, kNaN, "0.0000"},     {0x808, kInf, "1.0000"},
+        {14, kNaN, "0.0000"},     {0x808, kInf, "ON"},
+        // The bypass names the state it switches to: on from the middle up.
+        {0x808, 1e-6, "OFF"},   {0x808, 0.4999, "OFF"}, {0x808, 0.5, "ON"},
+        {0x808, kNaN, "OFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(c.normalized));

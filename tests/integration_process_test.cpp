@@ -43,6 +43,23 @@ TEST_F(BundleTest, BypassIsAnExactCopyFromTheBlockThatCarriesIt)
     EXPECT_EQ(fieldAt<int16_t>(state(), kBypassOffset), 0);
 }
 
+// The bypass is a switch: values from the middle of the range up bypass, those below play, as the
+// host's display and the state's flag say.
+TEST_F(BundleTest, BypassSwitchesAtTheMiddleOfItsRange)
+{
+    ASSERT_TRUE(start());
+    for (double v : {1e-6, 0.3, 0.4999, 0.5, 0.7, 0.2, 1.0, 0.0}) {
+        SCOPED_TRACE(v);
+        const bool bypassed = v >= 0.5;
+        plugin->inputChanges().add(0x808, 0, v);
+        Block b(300);
+        ASSERT_EQ(run(b), kResultOk);
+        EXPECT_EQ(b.outL == b.inL && b.outR == b.inR, bypassed);
+        EXPECT_EQ(fieldAt<int16_t>(state(), kBypassOffset), bypassed ? 1 : 0);
+        EXPECT_EQ(plugin->displayText(0x808, v), bypassed ? "ON" : "OFF");
+    }
+}
+
 TEST_F(BundleTest, LastPointOfEachQueueWins)
 {
     ASSERT_TRUE(start());
@@ -272,7 +289,8 @@ TEST_F(BundleTest, LatencyFollowsTheRate)
     for (const auto& s : steps) {
         log.restarts.clear();
         ProcessSetup setup{kRealtime, kSample32, 256, s.rate};
-        ASSERT_EQ(p->setupProcessing(setup), kResultOk);
+        // 32 kHz is refused, yet a host that goes on hears its input without delay.
+        ASSERT_EQ(p->setupProcessing(setup), s.rate == 32000.0 ? kResultFalse : kResultOk);
         EXPECT_EQ(p->getLatencySamples(), s.latency) << s.rate;
         EXPECT_EQ(log.restarts, s.announced ? std::vector<int32>{kLatencyChanged}
                                             : std::vector<int32>{})
@@ -365,9 +383,9 @@ std::vector<float> readFrames(const std::string& path, SF_INFO& info)
 
 } // namespace
 
-TEST_F(BundleTest, RendersAtEverySupportedRateAndPassesOtherRatesThrough)
+TEST_F(BundleTest, RendersAtEverySupportedRate)
 {
-    for (int rate : {44100, 48000, 88200, 96000, 176400, 192000, 32000}) {
+    for (int rate : {44100, 48000, 88200, 96000, 176400, 192000}) {
         SCOPED_TRACE(rate);
         const std::string in = writeTone(rate, 0.25);
         const std::string out = in + ".out.wav";
@@ -381,21 +399,47 @@ TEST_F(BundleTest, RendersAtEverySupportedRateAndPassesOtherRatesThrough)
         ASSERT_EQ(outInfo.frames, inInfo.frames);
         double energy = 0.0;
         bool finite = true;
-        bool passThrough = true;
         for (sf_count_t i = 0; i < outInfo.frames; ++i) {
             float left = y[static_cast<size_t>(2 * i)];
             finite = finite && std::isfinite(left) && std::isfinite(y[static_cast<size_t>(2 * i + 1)]);
             energy += static_cast<double>(left) * left;
-            passThrough = passThrough && left == x[static_cast<size_t>(2 * i)];
         }
         EXPECT_TRUE(finite);
         EXPECT_GT(energy, 1e-3);
-        if (rate == 32000) {
-            EXPECT_TRUE(passThrough) << "a rate the chain cannot run is copied unprocessed";
-        }
         std::remove(in.c_str());
         std::remove(out.c_str());
     }
+}
+
+// At a rate the chain cannot run at, the set-up and the activation are refused; a host that
+// goes on regardless hears input channel 0 unprocessed, on both channels.
+TEST_F(BundleTest, RatesTheChainCannotRunAtAreRefused)
+{
+    IAudioProcessor* p = plugin->processor();
+    IComponent* c = plugin->component();
+    for (double rate : {8000.0, 22050.0, 32000.0, 384000.0}) {
+        SCOPED_TRACE(rate);
+        ProcessSetup setup{kRealtime, kSample32, 512, rate};
+        EXPECT_EQ(p->setupProcessing(setup), kResultFalse);
+        EXPECT_EQ(c->setActive(true), kResultFalse);
+        Block b(300);
+        ASSERT_EQ(run(b), kResultOk);
+        EXPECT_EQ(b.outL, b.inL);
+        EXPECT_EQ(b.outR, b.inL);
+        c->setActive(false);
+    }
+
+    // A set-up made while active (a host's slip) is taken at the next activation, which is
+    // refused; the processor stays inactive, so that a set-up at a rate it runs at reaches it.
+    ASSERT_TRUE(start(48000.0));
+    ProcessSetup low{kRealtime, kSample32, 512, 22050.0};
+    p->setupProcessing(low);
+    plugin->stop();
+    EXPECT_EQ(c->setActive(true), kResultFalse);
+    ASSERT_TRUE(start(48000.0));
+    Block b(300);
+    ASSERT_EQ(run(b), kResultOk);
+    EXPECT_NE(b.outL, b.inL);
 }
 
 TEST_F(BundleTest, BundleSoundsLikeTheAmplifierRunWithoutAHost)

@@ -123,6 +123,12 @@ TEST(Vst2Entry, DescribesTheEffect)
             << i;
     }
     EXPECT_EQ(p->text(kEffGetParamDisplay, 17), "Cab1");
+    // The bypass is a switch; a host's value names the state it switches to.
+    EXPECT_EQ(p->text(kEffGetParamDisplay, 23), "OFF");
+    fx->set_parameter(fx, 23, 0.4f);
+    EXPECT_EQ(p->text(kEffGetParamDisplay, 23), "OFF");
+    fx->set_parameter(fx, 23, 0.5f);
+    EXPECT_EQ(p->text(kEffGetParamDisplay, 23), "ON");
 
     EXPECT_EQ(fx->num_programs, 1);
     EXPECT_EQ(p->text(kEffGetProgramNameIndexed, 0), "Factory Preset");
@@ -206,6 +212,28 @@ TEST(Vst2Entry, DelayFollowsTheRate)
                                           return c.opcode == kHostIoChanged;
                                       });
         EXPECT_EQ(told, rate != 44100.f) << rate;
+        p->stop();
+    }
+}
+
+// A VST 2 host cannot be refused a rate: at one the effect cannot run at, it answers the resume
+// with 0 and stays silent; at the next rate it can run at it plays again.
+TEST(Vst2Entry, StaysSilentAtARateItCannotRunAt)
+{
+    std::unique_ptr<Vst2Plugin> p = loadVst2();
+    ASSERT_TRUE(p);
+    vst_effect* fx = p->effect();
+    std::vector<float> in(256, 0.25f);
+    const float* inputs[2] = {in.data(), in.data()};
+    for (auto [rate, runs] : {std::pair<float, bool>{22050.f, false}, {48000.f, true},
+                              {384000.f, false}, {96000.f, true}}) {
+        SCOPED_TRACE(rate);
+        EXPECT_EQ(p->start(rate, 256), runs);
+        std::vector<float> outL(256, 99.f), outR(256, 99.f);
+        float* outputs[2] = {outL.data(), outR.data()};
+        fx->process_float(fx, inputs, outputs, 256);
+        const bool silent = std::all_of(outL.begin(), outL.end(), [](float v) { return v == 0.f; });
+        EXPECT_EQ(silent, !runs);
         p->stop();
     }
 }
@@ -320,6 +348,53 @@ TEST(Vst2Entry, ChunksAreTheComponentState)
     EXPECT_FALSE(q->setChunk({}));
     ASSERT_TRUE(q->getChunk(again, error)) << error;
     EXPECT_EQ(again, chunk);
+}
+
+// VST 2 hosts reopen a project by setting its program, then its chunk. The chunk is taken
+// without a single automation call to the host (which would record it or mark the project
+// changed), and the effect then holds, shows and plays the chunk, as one that only took it does.
+TEST(Vst2Entry, AChunkAfterTheProgramReachesTheHostAsNoAutomation)
+{
+    std::vector<uint8_t> chunk = test::defaultStream();
+    test::putField<float>(chunk, test::controlOffset(1), 40.f);     // Gain Drive
+    test::putField<int32_t>(chunk, test::controlOffset(10), 1);     // the drive channel
+    test::putField<uint32_t>(chunk, test::controlOffset(17), 3u);   // Cab3
+
+    std::unique_ptr<Vst2Plugin> reopened = loadVst2();
+    std::unique_ptr<Vst2Plugin> onlyChunk = loadVst2();
+    ASSERT_TRUE(reopened && onlyChunk);
+    for (Vst2Plugin* p : {reopened.get(), onlyChunk.get()})
+        p->start(48000.f, 256);
+    reopened->dispatch(kEffSetProgram, 0, 0);
+    reopened->hostCalls.clear();
+    ASSERT_TRUE(reopened->setChunk(chunk));
+    for (const Vst2Plugin::HostCall& c : reopened->hostCalls)
+        EXPECT_TRUE(c.opcode != kHostAutomate && c.opcode != kHostBeginEdit &&
+                    c.opcode != kHostEndEdit)
+            << "host call " << c.opcode << " for parameter " << c.index;
+    ASSERT_TRUE(onlyChunk->setChunk(chunk));
+
+    std::vector<float> in(256), played[2];
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 110.0 * i / 48000.0));
+    for (int k = 0; k < 2; ++k) {
+        Vst2Plugin& p = k == 0 ? *reopened : *onlyChunk;
+        vst_effect* fx = p.effect();
+        EXPECT_EQ(p.text(kEffGetParamDisplay, 17), "Cab3");
+        EXPECT_FLOAT_EQ(fx->get_parameter(fx, 10), 1.f);
+        for (int block = 0; block < 8; ++block) {
+            std::vector<float> outL(in.size()), outR(in.size());
+            const float* inputs[2] = {in.data(), in.data()};
+            float* outputs[2] = {outL.data(), outR.data()};
+            fx->process_float(fx, inputs, outputs, static_cast<int32_t>(in.size()));
+            played[k].insert(played[k].end(), outL.begin(), outL.end());
+        }
+        std::vector<uint8_t> saved;
+        std::string error;
+        ASSERT_TRUE(p.getChunk(saved, error)) << error;
+        EXPECT_EQ(saved, chunk);
+    }
+    EXPECT_EQ(played[0], played[1]);
 }
 
 TEST(Vst2Entry, ToolRendersAndCarriesChunks)

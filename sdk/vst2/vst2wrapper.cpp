@@ -298,18 +298,19 @@ void Vst2Wrapper::syncController()
             controller->setParamNormalized(ids[i], values[i].load());
 }
 
-void Vst2Wrapper::resume()
+bool Vst2Wrapper::resume()
 {
     if (active)
-        return;
+        return true;
     syncController();
     ProcessSetup setup{kRealtime, kSample32, maxBlock, sampleRate};
-    if (processor->setupProcessing(setup) != kResultOk)
-        return;
-    component->setActive(true);
+    if (processor->setupProcessing(setup) != kResultOk ||
+        component->setActive(true) != kResultOk)
+        return false;
     processor->setProcessing(true);
     effect.delay = static_cast<int32_t>(processor->getLatencySamples());
     active = true;
+    return true;
 }
 
 void Vst2Wrapper::suspend()
@@ -377,6 +378,16 @@ intptr_t Vst2Wrapper::setChunk(const void* data, intptr_t size)
         return 0;
     // Read in place: the stream does not own or grow the host's memory.
     MemoryStream stream(const_cast<void*>(data), static_cast<TSize>(size));
+    // Edits the class reports while it restores (the restored values re-sent after a program
+    // chosen before the chunk) are meant for a host that queues them for the processor. Here
+    // the processor takes the chunk itself and the host's pending values are dropped below; a
+    // VST 2 host would record such edits as automation or mark its project changed.
+    struct Restoring
+    {
+        bool& flag;
+        explicit Restoring(bool& f) : flag(f) { flag = true; }
+        ~Restoring() { flag = false; }
+    } restoring(settingChunk);
     if (component->setState(&stream) != kResultOk)
         return 0;
     stream.seek(0, IBStream::kIBSeekSet, nullptr);
@@ -475,10 +486,12 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         }
         return 0;
     case kEffMainsChanged:
+        // A VST 2 host cannot be refused; the answer to a resume (1: running, 0: the class
+        // refused its set-up or activation, and the effect stays silent) is there for a host
+        // that reads it.
         if (value)
-            resume();
-        else
-            suspend();
+            return resume() ? 1 : 0;
+        suspend();
         return 0;
     case kEffEditGetRect:
         // Without an editor the host gets no rectangle.
@@ -694,7 +707,7 @@ tresult PLUGIN_API Vst2Wrapper::beginEdit(ParamID id)
     const int32 slot = slotOf(id);
     if (slot < 0)
         return kInvalidArgument;
-    if (slot < numParams)
+    if (slot < numParams && !settingChunk)
         callHost(kHostBeginEdit, slot);
     return kResultOk;
 }
@@ -707,7 +720,7 @@ tresult PLUGIN_API Vst2Wrapper::performEdit(ParamID id, ParamValue valueNormaliz
     const double v = std::clamp(valueNormalized, 0.0, 1.0);
     values[slot] = v;
     toProcessor[slot] = true;
-    if (slot < numParams)
+    if (slot < numParams && !settingChunk)
         callHost(kHostAutomate, slot, 0, nullptr, static_cast<float>(v));
     return kResultOk;
 }
@@ -717,7 +730,7 @@ tresult PLUGIN_API Vst2Wrapper::endEdit(ParamID id)
     const int32 slot = slotOf(id);
     if (slot < 0)
         return kInvalidArgument;
-    if (slot < numParams)
+    if (slot < numParams && !settingChunk)
         callHost(kHostEndEdit, slot);
     return kResultOk;
 }

@@ -63,7 +63,9 @@ private:
     int32 slotOf(ParamID id) const;
     // The controller's information on the parameter of a slot; false (cleared) when it has none.
     bool infoOf(int32 slot, ParameterInfo& info) const;
-    void resume();
+    // Set-up, activation and processing start of the class; false (still suspended) when it
+    // refuses the set-up or the activation.
+    bool resume();
     void suspend();
     void syncController();
     void readControllerValues();
@@ -128,6 +130,8 @@ private:
     std::atomic<bool> active{false}; // resumed; read by the audio thread
     std::vector<float> accumulate; // the deprecated adding process's own output
     std::unique_ptr<MemoryStream> chunk;
+    // Main thread: a chunk is being set; the controller's edits do not reach the host.
+    bool settingChunk = false;
     // The class's editor, when it has one (the has-editor flag); null otherwise.
     std::unique_ptr<Vst2Editor> editor;
 };

@@ -173,14 +173,18 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup)
         return kResultFalse;
     // The host sets up an inactive processor; while active the plug-in belongs to the audio
     // thread and takes the new rate at the next activation.
+    bool playable = true;
     if (m_plugIn && !m_active) {
         m_plugIn->m_sampleRate = rate;
-        m_plugIn->prepareForPlay();
+        playable = m_plugIn->prepareForPlay();
         updateLatency();
     }
-    const tresult result = SingleComponentEffect::setupProcessing(setup);
+    const tresult stored = SingleComponentEffect::setupProcessing(setup);
     updateSilenceGate();
-    return result;
+    // A rate the plug-in cannot run at is refused. The set-up is kept all the same, so that a
+    // host that goes on regardless gets what the plug-in does at its rate (the amplifier: input
+    // channel 0 unprocessed), not a plug-in tuned for another rate.
+    return playable ? stored : kResultFalse;
 }
 
 void Processor::updateLatency()
@@ -202,11 +206,15 @@ tresult PLUGIN_API Processor::setActive(TBool state)
             // The stored set-up passed setupProcessing's checks (or is the default).
             if (const int rate = hostRateOf(processSetup.sampleRate))
                 m_plugIn->m_sampleRate = rate;
-            m_plugIn->prepareForPlay();
+            const bool playable = m_plugIn->prepareForPlay();
             updateLatency();
             updateSilenceGate();
             m_bypassing = false;
             m_silentFrames = 0;
+            // Refused at a rate the plug-in cannot run at (a set-up made while active): the
+            // processor stays inactive, so that the next set-up reaches the plug-in.
+            if (!playable)
+                return kResultFalse;
         }
         m_active = true;
     } else {

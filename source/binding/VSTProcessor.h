@@ -155,6 +155,8 @@ public:
     uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
     // Refuses (kResultFalse, nothing changed) 64-bit samples and rates that are not a positive
     // finite number up to 1 MHz; the plug-in takes the rate rounded to the nearest integer.
+    // Refuses (kResultFalse) a rate the plug-in cannot run at (its prepareForPlay answers
+    // false), keeping the set-up.
     tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
     // Called on: audio thread. 32-bit blocks only (64-bit: kResultFalse, buffers untouched).

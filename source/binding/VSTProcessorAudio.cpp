@@ -112,7 +112,7 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd)
             showJoystick();
             break;
         case kParamBypass:
-            m_bypass = v != 0.0;
+            m_bypass = switchedOn(v);
             break;
         case kParamPitchBend: {
             const double b = unipolarToBipolar(v);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace Steinberg {
@@ -34,6 +35,41 @@ public:
         if (info.stepCount <= 0 || !(normalized > 0.0))
             return 0;
         return std::floor(std::min(normalized, 1.0) * info.stepCount + 0.5);
+    }
+};
+
+// The bypass: a switch of two states, named by the framework's switch entries, that turns on
+// from the middle of the range up as the audio path does. Besides its words it reads a number
+// from 0 to 1 as the state that number switches to, so that a typed 1 still bypasses.
+class SwitchParameter : public ListParameter
+{
+public:
+    SwitchParameter(const TChar* title, ParamID id, int32 flags)
+        : ListParameter(title, id, STR16(""), flags, 0)
+    {
+        appendString(STR16("OFF"));
+        appendString(STR16("ON"));
+    }
+    bool fromString(const TChar* text, ParamValue& normalized) const SMTG_OVERRIDE
+    {
+        if (ListParameter::fromString(text, normalized))
+            return true;
+        char ascii[128];
+        size_t n = 0;
+        for (; text[n] && n + 1 < sizeof(ascii); ++n) {
+            if (text[n] > 0x7E)
+                return false;
+            ascii[n] = static_cast<char>(text[n]);
+        }
+        ascii[n] = '\0';
+        char* end = nullptr;
+        const double number = std::strtod(ascii, &end);
+        while (end && (*end == ' ' || *end == '\t'))
+            ++end;
+        if (end == ascii || !end || *end || !(number >= 0.0 && number <= 1.0))
+            return false;
+        normalized = switchedOn(number) ? 1.0 : 0.0;
+        return true;
     }
 };
 
@@ -134,7 +170,12 @@ void Processor::addFixedParameters()
                 add(labels[b], kParamButton1 + static_cast<ParamID>(b), 0.0,
                     ParameterInfo::kCanAutomate, 0);
     }
-    add("Bypass", kParamBypass, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, -1);
+    {
+        String128 title;
+        toTChar("Bypass", title);
+        parameters.addParameter(new SwitchParameter(
+            title, kParamBypass, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass));
+    }
     const struct
     {
         const char* name;

@@ -26,7 +26,8 @@ public:
 
     // Hooks, in slot order. Unless noted the base bodies ignore their arguments and return true.
     virtual ~CPlugIn();
-    // Called on: main thread (activation). Starts the smoothers.
+    // Called on: main thread (set-up, activation). Starts the smoothers. false: the plug-in
+    // cannot run at m_sampleRate, and the binding refuses the host's set-up or activation.
     virtual bool prepareForPlay();
     // Called on: audio thread, once per sample frame when m_blockProcessing is clear.
     virtual bool processAudioFrame(float* inputFrame, float* outputFrame, unsigned inputChannels,

@@ -394,19 +394,20 @@ bool Plugin::findParameter(const std::string& key, ParamID& id, std::string& err
     return false;
 }
 
-bool Plugin::start(double sampleRate, int32 maxBlock, std::string& error)
+bool Plugin::start(double sampleRate, int32 maxBlock, std::string& error, Refusal refusal)
 {
     stop();
+    const bool goOn = refusal == Refusal::GoOn;
     ProcessSetup setup{kRealtime, kSample32, maxBlock, sampleRate};
-    if (proc->setupProcessing(setup) != kResultOk) {
-        error = "setupProcessing refused " + std::to_string(sampleRate) + " Hz";
+    if (proc->setupProcessing(setup) != kResultOk && !goOn) {
+        error = refusedRateMessage("its set-up", sampleRate, maxBlock);
         return false;
     }
     for (BusDirection dir : {kInput, kOutput})
         if (comp->getBusCount(kAudio, dir) > 0)
             comp->activateBus(kAudio, dir, 0, true);
-    if (comp->setActive(true) != kResultOk) {
-        error = "setActive failed";
+    if (comp->setActive(true) != kResultOk && !goOn) {
+        error = refusedRateMessage("activation", sampleRate, maxBlock);
         return false;
     }
     active = true;
@@ -425,6 +426,26 @@ bool Plugin::start(double sampleRate, int32 maxBlock, std::string& error)
     context.timeSigNumerator = 4;
     context.timeSigDenominator = 4;
     return true;
+}
+
+std::string Plugin::refusedRateMessage(const std::string& refused, double sampleRate,
+                                       int32 maxBlock)
+{
+    // Each common rate tried as a host would start there, then the set-up of the last start
+    // made again.
+    auto starts = [this, maxBlock](double r) {
+        ProcessSetup trial{kRealtime, kSample32, maxBlock, r};
+        if (proc->setupProcessing(trial) != kResultOk)
+            return false;
+        const bool activated = comp->setActive(true) == kResultOk;
+        if (activated)
+            comp->setActive(false);
+        return activated;
+    };
+    std::string message = refusalMessage(refused, sampleRate, starts);
+    ProcessSetup last{kRealtime, kSample32, maxBlock, rate};
+    proc->setupProcessing(last);
+    return message;
 }
 
 void Plugin::stop()
@@ -489,6 +510,30 @@ tresult Plugin::setState(const std::vector<uint8_t>& bytes) const
         ctrl->setComponentState(&stream);
     }
     return result;
+}
+
+std::string refusalMessage(const std::string& refused, double rate,
+                           const std::function<bool(double rate)>& starts)
+{
+    // From telephone to high-resolution audio: the rates hosts and audio interfaces offer.
+    const double common[] = {8000,  11025, 16000,  22050,  32000,  44100, 48000,
+                             88200, 96000, 176400, 192000, 352800, 384000};
+    auto text = [](double r) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof(buffer), "%.10g", r);
+        return std::string(buffer);
+    };
+    std::vector<std::string> taken;
+    for (double r : common)
+        if (starts(r))
+            taken.push_back(text(r));
+    std::string message = "the effect refused " + refused + " at " + text(rate) + " Hz; ";
+    if (taken.empty())
+        return message + "it starts at none of the common sample rates";
+    message += "it takes ";
+    for (size_t i = 0; i < taken.size(); ++i)
+        message += (i == 0 ? "" : i + 1 == taken.size() ? " and " : ", ") + taken[i];
+    return message + " Hz";
 }
 
 bool parseNumber(const std::string& text, double& value)

@@ -103,8 +103,12 @@ public:
     bool findParameter(const std::string& key, Steinberg::Vst::ParamID& id,
                        std::string& error) const;
 
+    // What start does when the plug-in refuses its set-up or activation: stop with a message
+    // naming the common rates it takes, or go on as a careless host does.
+    enum class Refusal { Stop, GoOn };
     // Set-up, bus activation, activation and processing start, for 32-bit blocks.
-    bool start(double sampleRate, Steinberg::int32 maxBlock, std::string& error);
+    bool start(double sampleRate, Steinberg::int32 maxBlock, std::string& error,
+               Refusal refusal = Refusal::Stop);
     void stop();
 
     // Changes given to the next process call (points at their offsets in that block).
@@ -122,6 +126,9 @@ public:
 
 private:
     Plugin() = default;
+    // The message for a start refused at `sampleRate`; tries the common rates on the way.
+    std::string refusedRateMessage(const std::string& refused, double sampleRate,
+                                   Steinberg::int32 maxBlock);
     static std::unique_ptr<Plugin> take(Steinberg::Vst::IComponent* component,
                                         Steinberg::IPluginFactory* factory,
                                         const std::string& name, std::string& error);
@@ -168,6 +175,11 @@ bool applySettings(Plugin& plugin, double rate, Steinberg::int32 block,
 
 // The shared object of a .vst3 bundle folder; any other path as it is.
 std::string sharedObjectOf(const std::string& path);
+
+// The message for a plug-in that refused `refused` ("its set-up", "activation") at `rate`:
+// it names the common sample rates at which `starts` (a trial start) succeeds.
+std::string refusalMessage(const std::string& refused, double rate,
+                           const std::function<bool(double rate)>& starts);
 
 // A whole command-line argument read as a finite number; false for anything else.
 bool parseNumber(const std::string& text, double& value);

@@ -56,6 +56,9 @@ bool renderBlocks(const std::string& inPath, const std::string& outPath, double 
         return false;
     }
 
+    // Started before the output is opened: nothing is written for a plug-in that refuses the rate.
+    if (!r.start(rate, error))
+        return false;
     SF_INFO outInfo{};
     outInfo.samplerate = static_cast<int>(rate);
     outInfo.channels = outChannels;
@@ -64,11 +67,9 @@ bool renderBlocks(const std::string& inPath, const std::string& outPath, double 
     out.file = sf_open(outPath.c_str(), SFM_WRITE, &outInfo);
     if (!out.file) {
         error = "cannot write " + outPath + ": " + sf_strerror(nullptr);
+        r.stop();
         return false;
     }
-
-    if (!r.start(rate, error))
-        return false;
 
     const auto fileChannels = static_cast<size_t>(inInfo.channels);
     const auto blockSize = static_cast<size_t>(block);

@@ -104,11 +104,20 @@ bool Vst2Plugin::findParameter(const std::string& key, int32_t& index, std::stri
     return false;
 }
 
-void Vst2Plugin::start(float sampleRate, int32_t maxBlock)
+bool Vst2Plugin::start(float sampleRate, int32_t maxBlock)
 {
     dispatch(kEffSetSampleRate, 0, 0, nullptr, sampleRate);
     dispatch(kEffSetBlockSize, 0, maxBlock);
-    dispatch(kEffMainsChanged, 0, 1);
+    return dispatch(kEffMainsChanged, 0, 1) != 0;
+}
+
+std::string Vst2Plugin::refusedRateMessage(float sampleRate, int32_t maxBlock)
+{
+    return refusalMessage("to resume", sampleRate, [this, maxBlock](double r) {
+        const bool started = start(static_cast<float>(r), maxBlock);
+        stop();
+        return started;
+    });
 }
 
 void Vst2Plugin::stop()
@@ -141,8 +150,11 @@ bool renderFileVst2(Vst2Plugin& plugin, const std::string& inPath, const std::st
 {
     vst_effect* fx = plugin.effect();
     BlockRenderer r;
-    r.start = [&](double fileRate, std::string&) {
-        plugin.start(static_cast<float>(fileRate), block);
+    r.start = [&](double fileRate, std::string& why) {
+        if (!plugin.start(static_cast<float>(fileRate), block)) {
+            why = plugin.refusedRateMessage(static_cast<float>(fileRate), block);
+            return false;
+        }
         for (const Vst2Setting& s : settings)
             fx->set_parameter(fx, static_cast<uint32_t>(s.index), s.value);
         return true;
@@ -162,7 +174,8 @@ bool applySettingsVst2(Vst2Plugin& plugin, float rate, int32_t block,
     if (block < 1)
         return false;
     vst_effect* fx = plugin.effect();
-    plugin.start(rate, block);
+    if (!plugin.start(rate, block))
+        return false;
     for (const Vst2Setting& s : settings)
         fx->set_parameter(fx, static_cast<uint32_t>(s.index), s.value);
     const auto n = static_cast<size_t>(block);

@@ -30,9 +30,13 @@ public:
     // A parameter by its index (decimal) or its name as the effect gives it.
     bool findParameter(const std::string& key, int32_t& index, std::string& error) const;
 
-    // Sample rate, largest block and resume; suspend.
-    void start(float sampleRate, int32_t maxBlock);
+    // Sample rate, largest block and resume; false when the effect does not run (the answer
+    // to the resume). suspend.
+    bool start(float sampleRate, int32_t maxBlock);
     void stop();
+    // The message for a start that failed at `sampleRate`; tries the common rates on the way
+    // and leaves the effect suspended.
+    std::string refusedRateMessage(float sampleRate, int32_t maxBlock);
 
     bool getChunk(std::vector<uint8_t>& bytes, std::string& error) const;
     bool setChunk(std::vector<uint8_t> bytes) const;
@@ -75,7 +79,7 @@ bool renderFileVst2(Vst2Plugin& plugin, const std::string& inPath, const std::st
                     std::string& error);
 
 // The settings made before one silent block of `block` samples at `rate`, so that the effect's
-// processor holds them (and its chunk carries them).
+// processor holds them (and its chunk carries them); false when the effect does not start.
 bool applySettingsVst2(Vst2Plugin& plugin, float rate, int32_t block,
                        const std::vector<Vst2Setting>& settings);
 

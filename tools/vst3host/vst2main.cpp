@@ -141,8 +141,11 @@ int vst2Main(int argc, char** argv)
                             error))
             return fail(error);
     } else if (!settings.empty()) {
-        applySettingsVst2(*plugin, rate > 0.0 ? static_cast<float>(rate) : 44100.f,
-                          static_cast<int32_t>(block), settings);
+        const float at = rate > 0.0 ? static_cast<float>(rate) : 44100.f;
+        const auto frames = static_cast<int32_t>(block);
+        if (!applySettingsVst2(*plugin, at, frames, settings))
+            return fail(frames < 1 ? "the block length must be at least 1"
+                                   : plugin->refusedRateMessage(at, frames));
     }
     if (editor.open && !runEditorVst2(*plugin, "vst3host --vst2: " + plugin->text(kEffGetEffectName),
                                       editor, error))

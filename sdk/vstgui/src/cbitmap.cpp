@@ -30,10 +30,10 @@ std::string canonical(const std::string& path)
 
 // The "Resources" folder beside the folder of the shared object (or executable) that holds this
 // code: Contents/Resources for a module in Contents/x86_64-linux. dladdr names the object by the
-// path the host loaded it from, which may be a link to the .so alone (the usual VST 2 install),
-// so the path is resolved before its folders are taken. A path that no longer resolves (the file
-// replaced or removed since, or a relative path after a change of directory) is taken as given,
-// so that the folder searched is still the one the host's path leads to.
+// path the host loaded it from, which may be a link to the .so alone (the usual VST 2 install)
+// or relative to the host's directory at that moment, so the path is resolved before its
+// folders are taken; moduleResourceFolder does that once, as the module loads. A path that
+// does not resolve even then is taken as given.
 std::string defaultResourceFolder()
 {
     Dl_info info{};
@@ -50,6 +50,16 @@ std::string defaultResourceFolder()
     }
     return path + "/Resources";
 }
+
+// The module's resource folder, worked out when it is first asked for, which is as the module
+// loads (below): before the host can change its directory, or replace or remove the file, any
+// of which would send a later resolution of the loader's path elsewhere or nowhere.
+const std::string& moduleResourceFolder()
+{
+    static const std::string folder = defaultResourceFolder();
+    return folder;
+}
+[[maybe_unused]] const std::string& gFolderAtLoad = moduleResourceFolder();
 
 bool readBigEndian32(const unsigned char* p, uint32_t& out)
 {
@@ -83,7 +93,7 @@ void setResourcePath(const std::string& folder) { resourceFolder() = folder; }
 std::string getResourcePath()
 {
     if (resourceFolder().empty())
-        return defaultResourceFolder();
+        return moduleResourceFolder();
     return resourceFolder();
 }
 
