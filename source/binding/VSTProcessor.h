@@ -141,8 +141,11 @@ public:
     // Called on: main thread. terminate ends processing and activation first.
     tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
     tresult PLUGIN_API terminate() SMTG_OVERRIDE;
-    tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
+    // The component state. A state of a version newer than VSTPluginVersion is refused
+    // (kResultFalse) and changes nothing. Called on: main thread, or another thread but the
+    // audio thread: hosts save on one thread while they restore on another.
+    tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
@@ -317,9 +320,10 @@ private:
     // Refreshes the atomic copies the main thread reads; on the thread that owns the plug-in.
     void showControlValue(int32 position);
     void showJoystick();
-    // Reads a whole component state into the handoff's write slot; false when it is short. A
-    // field that is not a number takes its control's default (the joystick its fresh point);
-    // every other value is held to its control's range (the joystick to -1..1).
+    // Reads a whole component state into the handoff's write slot; false when it is short or
+    // of a version newer than VSTPluginVersion. A field that is not a number takes its control's
+    // default (the joystick its fresh point); every other value is held to its control's range
+    // (the joystick to -1..1).
     bool readState(IBStream* state, PendingControlWrites& into);
     // Called on: audio thread. One block on one or two channels: in[1] and out[1] are set when
     // channels is 2 (in[1] repeats in[0] for a mono input); in is unused for an output-only

@@ -217,7 +217,8 @@ bool Processor::readState(IBStream* state, PendingControlWrites& into)
         return false;
     IBStreamer s(state, kLittleEndian);
     uint64 version = 0;
-    if (!s.readInt64u(version))
+    // A newer version may lay its fields out otherwise.
+    if (!s.readInt64u(version) || version > VSTPluginVersion)
         return false;
     const int32 count = m_plugIn->getControlCount();
     for (int32 i = 0; i < count; ++i) {
