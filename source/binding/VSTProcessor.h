@@ -3,7 +3,8 @@
 // controls into host parameters, carries the host's parameter changes, timing and audio to it and
 // saves and restores its state.
 //
-// Threads: the host calls process on its audio thread and everything else on its main thread.
+// Threads: the host calls process on its audio thread and everything else on its main thread;
+// some hosts save and restore the state on a thread of their own.
 // While the processor is active the plug-in object belongs to the audio thread: main-thread
 // writes (state restore, preset load) are handed over through a wait-free triple buffer and
 // applied at the start of the next block, and the main thread reads the plug-in's values only
@@ -347,21 +348,23 @@ private:
     // Loads factory preset `entry` into the plug-in and the controller.
     void loadFactoryPreset(int32 entry);
     // Tells the host of controller values as edits, each framed like a knob turn, and keeps
-    // them as values the host may still hand to the processor. Called on: main thread.
+    // them as values the host may still hand to the processor. Called on: the thread of the
+    // program change or of the restore (see m_reportLock).
     void reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& edits);
-    // After a restore of the controller: a value reported before it that the host may still
-    // hand to the processor, with its next block, is reported again as the controller now
-    // holds it, so that the restore is the last the host hears. Called on: main thread.
-    void reportRestoredValues();
-    // Forgets the reported values once the processor has surely been handed them.
+    // After `restored` was restored into the controller: a value reported before it that the
+    // host may still hand to the processor, with its next block, is reported again as the
+    // restore set it, in the mapping of the program's report (the plug-in plays the restored
+    // value once the host hands it over), so that the restore is the last the host hears.
+    // Called on: the thread of the restore (see m_reportLock).
+    void reportRestoredValues(const PendingControlWrites& restored);
+    // Forgets the reported values once the processor has surely been handed them; with
+    // m_reportLock held.
     void forgetDeliveredReports();
-    // What a factory preset holds for one control's host parameter.
-    struct PresetValue
-    {
-        float plain;
-        ParamValue host;
-    };
-    PresetValue presetValue(ParamID id, const CUICtrl* ctrl, int32 slot);
+    // The host value under which the plug-in plays a control's plain value: the parameter's own
+    // mapping, in double precision, so that the controller shows exactly that plain value; a log
+    // control's by the audio path's curve, which the plug-in applies to the host value it is sent
+    // back. Within 0..1 (0 for a value that is not a number).
+    ParamValue playedHostValue(ParamID id, const CUICtrl* ctrl, float plain);
     // showGUI with m_guiInfo, whose pointers are cleared once the plug-in has answered; returns
     // the answer.
     void* sendGuiInfo();
@@ -402,11 +405,24 @@ private:
     // Values reported to the host as edits since the processor last took a block's changes
     // for certain: hosts queue a reported edit for the processor and hand it over with their
     // next block, after a restore made in between. m_reportedAt is the count of blocks taken
-    // when the newest of them was reported; the audio thread counts the blocks whose changes it
-    // has taken in m_blocksTaken.
+    // when the newest of them had been reported; the audio thread counts the blocks whose
+    // changes it has taken in m_blocksTaken. m_reportsUnderWay counts report loops still
+    // telling the host, whose values are not dated yet.
+    //
+    // Reports are made by the program change (the host's UI thread) and by setComponentState,
+    // which hosts may call on another thread: m_reportLock guards the record. No host call is
+    // made while it is held (hosts answer an edit with calls of their own), and the audio thread
+    // never takes it.
+    std::mutex m_reportLock;
     std::map<ParamID, ParamValue> m_reported;
     uint64_t m_reportedAt = 0;
+    int m_reportsUnderWay = 0;
     std::atomic<uint64_t> m_blocksTaken{0};
+    // Hosts hand a reported edit to the processor with their next process call: a block under
+    // way at the report may have been handed its changes before it, the one after it was
+    // handed every report. So the reports are delivered once this many blocks more have taken
+    // their changes.
+    static constexpr uint64_t kBlocksToDeliverReports = 2;
 
     std::atomic<bool> m_active{false};
     // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).

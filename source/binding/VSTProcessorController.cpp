@@ -301,16 +301,12 @@ tresult PLUGIN_API Processor::setParamNormalized(ParamID id, ParamValue value)
     return result;
 }
 
-Processor::PresetValue Processor::presetValue(ParamID id, const CUICtrl* ctrl, int32 slot)
+ParamValue Processor::playedHostValue(ParamID id, const CUICtrl* ctrl, float plain)
 {
-    const auto plain = static_cast<float>(ctrl->presetValues[slot]);
-    // The host value by the parameter's own mapping, in double precision, so that the controller
-    // shows exactly the plain value the plug-in takes; a log control by the audio path's curve,
-    // which the plug-in applies to the host value it is sent back.
     float logHost = 0.f;
     getNormalizedSorbelVariable(plain, ctrl, logHost);
     const ParamValue host = ctrl->logScale ? logHost : plainParamToNormalized(id, plain);
-    return {plain, std::isfinite(host) ? std::min(std::max(host, 0.0), 1.0) : 0.0};
+    return std::isfinite(host) ? std::min(std::max(host, 0.0), 1.0) : 0.0;
 }
 
 int32 Processor::shownProgram()
@@ -348,13 +344,13 @@ void Processor::loadFactoryPreset(int32 entry)
         const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
         if (!ctrl)
             continue;
-        const PresetValue v = presetValue(static_cast<ParamID>(i), ctrl, slot);
-        if (ctrl->valueType != kValueNone && std::isfinite(v.plain) &&
+        const auto plain = static_cast<float>(ctrl->presetValues[slot]);
+        if (ctrl->valueType != kValueNone && std::isfinite(plain) &&
             static_cast<size_t>(i) < w.values.size()) {
-            w.values[static_cast<size_t>(i)] = v.plain;
+            w.values[static_cast<size_t>(i)] = plain;
             w.present[static_cast<size_t>(i)] = 1;
         }
-        show(static_cast<ParamID>(i), v.host);
+        show(static_cast<ParamID>(i), playedHostValue(static_cast<ParamID>(i), ctrl, plain));
     }
 
     double x = m_plugIn->m_jsX.presetValues[slot];
@@ -383,33 +379,51 @@ void Processor::reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& e
 {
     if (!componentHandler || edits.empty())
         return;
-    forgetDeliveredReports();
-    // The newest report says when all of them have surely been handed over.
-    m_reportedAt = m_blocksTaken.load(std::memory_order_acquire);
+    {
+        std::lock_guard<std::mutex> lock(m_reportLock);
+        forgetDeliveredReports();
+        for (const auto& [id, host] : edits)
+            m_reported[id] = host;
+        ++m_reportsUnderWay;
+    }
     for (const auto& [id, host] : edits) {
-        m_reported[id] = host;
         beginEdit(id);
         performEdit(id, host);
         endEdit(id);
     }
+    // Dated once the host has heard the last of them: blocks may pass while it listens.
+    std::lock_guard<std::mutex> lock(m_reportLock);
+    --m_reportsUnderWay;
+    m_reportedAt = m_blocksTaken.load(std::memory_order_acquire);
 }
 
 void Processor::forgetDeliveredReports()
 {
-    // A block under way at the newest report may have been handed its changes before it; the
-    // block after that was handed every report.
-    if (!m_reported.empty() && m_blocksTaken.load(std::memory_order_acquire) >= m_reportedAt + 2)
+    if (!m_reported.empty() && m_reportsUnderWay == 0 &&
+        m_blocksTaken.load(std::memory_order_acquire) >= m_reportedAt + kBlocksToDeliverReports)
         m_reported.clear();
 }
 
-void Processor::reportRestoredValues()
+void Processor::reportRestoredValues(const PendingControlWrites& restored)
 {
-    forgetDeliveredReports();
-    std::vector<std::pair<ParamID, ParamValue>> restored;
-    for (const auto& [id, host] : m_reported)
-        if (const ParamValue now = getParamNormalized(id); now != host)
-            restored.emplace_back(id, now);
-    reportEdits(restored);
+    std::vector<std::pair<ParamID, ParamValue>> edits;
+    {
+        std::lock_guard<std::mutex> lock(m_reportLock);
+        forgetDeliveredReports();
+        for (const auto& [id, reported] : m_reported) {
+            // A control in the host value under which the plug-in plays what was restored, as
+            // the program reported it; the bypass and the joystick as the controller holds them.
+            const CUICtrl* ctrl = id < m_shownCount && id < restored.present.size() &&
+                                          restored.present[id]
+                                      ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id))
+                                      : nullptr;
+            const ParamValue now =
+                ctrl ? playedHostValue(id, ctrl, restored.values[id]) : getParamNormalized(id);
+            if (now != reported)
+                edits.emplace_back(id, now);
+        }
+    }
+    reportEdits(edits);
 }
 
 void Processor::RotatePoint45CCW(double& x, double& y)

@@ -355,10 +355,10 @@ tresult PLUGIN_API Processor::setComponentState(IBStream* state)
         setParamNormalizedFromFile(kParamJoystickX, 0.5 * read.joystickX + 0.5);
         setParamNormalizedFromFile(kParamJoystickY, 0.5 * read.joystickY + 0.5);
     }
-    // A host that chose a program while restoring (Ardour sets the session's last program on
-    // the controller first) queued the values the program load reported for the processor's
-    // next block, which would play them over the restored state.
-    reportRestoredValues();
+    // A host that chose a program on the controller just before restoring (some set a
+    // session's last program first, then restore its state) queued the values the program load
+    // reported for the processor's next block, which would play them over the restored state.
+    reportRestoredValues(read);
     doBulkCheckUpdateGUI();
     return kResultOk;
 }
