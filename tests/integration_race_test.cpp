@@ -191,11 +191,13 @@ TEST(StateRace, SaveAndRestoreOnTwoThreads)
     const std::vector<uint8_t>& a = r.a;
     const std::vector<uint8_t>& b = r.b;
     AudioThread audio(*plugin, 9);
+    // Gain Drive set to 0.5 on the controller is saved until the preset load right after it.
+    const float setGain = static_cast<float>(plugin->controller()->normalizedParamToPlain(1, 0.5));
     std::atomic<bool> done{false};
     std::thread saver([&] {
         while (!done.load()) {
             const float gain = gainDriveOf(saved(*plugin));
-            EXPECT_TRUE(gain == 12.f || gain == 48.f || gain == 30.f) << gain;
+            EXPECT_TRUE(gain == 12.f || gain == 48.f || gain == 30.f || gain == setGain) << gain;
         }
     });
     for (int i = 0; i < 500; ++i) {

@@ -91,7 +91,7 @@ void Processor::bindPlugIn(CPlugIn* plugIn)
     showJoystick();
     m_defaultJoystickX = m_shownJoystickX.load(std::memory_order_relaxed);
     m_defaultJoystickY = m_shownJoystickY.load(std::memory_order_relaxed);
-    m_handoff.allocate(m_shownCount);
+    allocateStateRecords();
 }
 
 FUnknown* Processor::createInstance(void* /*context*/)

@@ -193,6 +193,9 @@ public:
     // logic). Called on: main thread.
     tresult setParamNormalizedFromFile(ParamID id, ParamValue plainValue);
 
+    // The bypass state a host value of the bypass parameter stands for.
+    static bool bypassFromHostValue(ParamValue hostValue);
+
     // Value mappings between host-normalized values and the framework's linear 0..1.
     static float calcLogPluginValue(float hostValue);
     static float calcLogParameter(float linear);
@@ -253,8 +256,11 @@ public:
     // The controller's parameter set; choosing a program of the "Factory Presets" parameter
     // other than the one the plug-in holds loads that preset into the plug-in and the controller
     // and reports every value it sets to the host as an edit. A control moved to another value
-    // means the plug-in no longer holds a program. Every value also reaches the plug-in's own
-    // GUI (message 13). Called on: main thread.
+    // means the plug-in no longer holds a program. A value that changes a control, the bypass or
+    // the joystick is in the state getState writes from here on, until a block takes a newer
+    // value of it from the host or a restore or preset load replaces it; the plug-in itself
+    // takes it when the host hands it over with a block. Every value also reaches the plug-in's
+    // own GUI (message 13). Called on: main thread.
     tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) SMTG_OVERRIDE;
     // The editor's texts: "VSTGUITimerPing" becomes GUI message 2, "RecreateView" message 0.
     // Called on: main thread.
@@ -316,6 +322,8 @@ private:
     void addControlParameter(int32 position, CUICtrl* ctrl);
     void addFixedParameters();
     void addUnitsAndPresets();
+    // Room for the handoff and for the controller values kept for getState; at binding.
+    void allocateStateRecords();
     // Applies a published set of control writes; on the thread that owns the plug-in.
     void applyPendingWrites();
     // Refreshes the atomic copies the main thread reads; on the thread that owns the plug-in.
@@ -360,6 +368,14 @@ private:
     // Forgets the reported values once the processor has surely been handed them; with
     // m_reportLock held.
     void forgetDeliveredReports();
+    // A controller value that changed a control, the bypass or the joystick, for getState.
+    // Called on: main thread.
+    void keepControllerValue(ParamID id, const CUICtrl* ctrl, ParamValue hostValue);
+    // Called on: audio thread. A block took a host value of this parameter.
+    void noteHostValue(ParamID id);
+    // The place of a parameter among the values getState writes (controls, then the bypass and
+    // the joystick's X and Y); -1 for one that is not written.
+    int32 stateSlotOf(ParamID id) const;
     // The host value under which the plug-in plays a control's plain value: the parameter's own
     // mapping, in double precision, so that the controller shows exactly that plain value; a log
     // control's by the audio path's curve, which the plug-in applies to the host value it is sent
@@ -424,6 +440,16 @@ private:
     // their changes.
     static constexpr uint64_t kBlocksToDeliverReports = 2;
 
+    // Controller values kept for getState (keepControllerValue), by state slot, with the count
+    // of blocks begun when each was set; guarded by m_handoffWriter. A block begun later that
+    // took a host value of the same slot (m_hostValueAt, the number of that block) made the
+    // kept value older than what the plug-in holds.
+    std::vector<float> m_keptValues;
+    std::vector<uint8_t> m_kept;
+    std::vector<uint64_t> m_keptAt;
+    std::unique_ptr<std::atomic<uint64_t>[]> m_hostValueAt;
+    std::atomic<uint64_t> m_blocksBegun{0};
+
     std::atomic<bool> m_active{false};
     // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).
     bool m_bypassing = false;
@@ -431,8 +457,9 @@ private:
     static constexpr int32 kSilentFrames = 512;
     std::vector<float> m_silence;
     ControlWriteHandoff m_handoff;
-    // Serializes the main-thread side of the handoff and the reads of what it holds (hosts may
-    // save on one thread while they restore on another); the audio thread never takes it.
+    // Serializes the main-thread side of the handoff, the controller values kept for getState
+    // and the reads of both (hosts may save on one thread while they restore on another); the
+    // audio thread never takes it.
     std::mutex m_handoffWriter;
     // Plain values of the controls and the joystick point as the plug-in holds them.
     std::unique_ptr<std::atomic<float>[]> m_shownValues;

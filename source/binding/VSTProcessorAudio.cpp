@@ -88,6 +88,7 @@ bool Processor::doControlUpdate(ProcessData& data)
             // the plug-in holds exactly what the host shows (and a re-sent value what it held).
             m_plugIn->setParameterValue(static_cast<unsigned>(id), plainFromHostValue(ctrl, v));
             showControlValue(static_cast<int32>(id));
+            noteHostValue(id);
             continue;
         }
         switch (id) {
@@ -139,6 +140,7 @@ bool Processor::doControlUpdate(ProcessData& data)
         default:
             break;
         }
+        noteHostValue(id);
     }
     return applied;
 }
@@ -219,6 +221,8 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     if (data.symbolicSampleSize != kSample32)
         return kResultFalse;
 
+    // Numbers the block for the controller values kept for getState.
+    m_blocksBegun.fetch_add(1, std::memory_order_acq_rel);
     // Restored values first, then this block's changes (bypass included) whether or not the
     // block carries audio.
     applyPendingWrites();

@@ -287,14 +287,23 @@ tresult PLUGIN_API Processor::setParamNormalized(ParamID id, ParamValue value)
     setPureCustomGUIParamNormalized(id, value);
     if (result != kResultOk)
         return result;
+    const ParamValue now = getParamNormalized(id);
     if (id == kParamPresets) {
         // Hosts re-send every parameter after a restore: the program the plug-in is taken to
         // hold is not loaded again over the restored values.
         const int32 entry = shownProgram();
         if (entry != m_heldProgram)
             loadFactoryPreset(entry);
-    } else if (ctrl && plainFromHostValue(ctrl, before) !=
-                           plainFromHostValue(ctrl, getParamNormalized(id))) {
+        return result;
+    }
+    // Hosts re-send values after a restore and every block: one the controller already holds
+    // changes nothing.
+    if (now == before)
+        return result;
+    if ((ctrl && ctrl->valueType != kValueNone) || id == kParamBypass || id == kParamJoystickX ||
+        id == kParamJoystickY)
+        keepControllerValue(id, ctrl, now);
+    if (ctrl && plainFromHostValue(ctrl, before) != plainFromHostValue(ctrl, now)) {
         // A control moved away from the program's value: choosing the program loads it again.
         m_heldProgram = kNoProgramHeld;
     }
