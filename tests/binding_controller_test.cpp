@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 #include "vst3/uncountedunknown.h"
@@ -140,7 +141,8 @@ private:
     bool m_linked;
 };
 
-// What the controller tells the host.
+// What the controller tells the host. With `queueTo`, each edit is also queued for the
+// processor's next block, as hosts do; `duringNextEdit` runs once, inside the next edit.
 class Handler : public IComponentHandler
 {
 public:
@@ -153,6 +155,13 @@ public:
     {
         calls.push_back("perform " + std::to_string(id));
         performed.push_back(v);
+        if (queueTo)
+            queueTo->queues.emplace_back(id, std::vector<std::pair<int32, double>>{{0, v}});
+        if (duringNextEdit) {
+            const std::function<void()> f = std::move(duringNextEdit);
+            duringNextEdit = nullptr;
+            f();
+        }
         return kResultOk;
     }
     tresult PLUGIN_API endEdit(ParamID id) override
@@ -168,7 +177,29 @@ public:
     VLK_UNCOUNTED_UNKNOWN(IComponentHandler)
     std::vector<std::string> calls;
     std::vector<double> performed;
+    Changes* queueTo = nullptr;
+    std::function<void()> duringNextEdit;
 };
+
+// A component state of ControllerPlugIn: Level, Freq, Steps, Twin, no bypass, the joystick at
+// its centre.
+std::vector<uint8_t> stateOf(float level, float freq, int32 steps, float twin)
+{
+    std::vector<uint8_t> s;
+    auto put = [&s](const auto& v) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
+        s.insert(s.end(), bytes, bytes + sizeof(v));
+    };
+    put(uint64_t{1});
+    put(level);
+    put(freq);
+    put(steps);
+    put(twin);
+    put(int16_t{0});
+    put(0.f);
+    put(0.f);
+    return s;
+}
 
 std::string text(const String128 s)
 {
@@ -196,6 +227,14 @@ protected:
             proc->terminate();
             proc->release();
         }
+    }
+    // The host's restore: the component state, then the controller's.
+    void restore(std::vector<uint8_t> state)
+    {
+        MemoryStream stream(state.data(), static_cast<TSize>(state.size()));
+        ASSERT_EQ(proc->setState(&stream), kResultOk);
+        stream.seek(0, IBStream::kIBSeekSet, nullptr);
+        ASSERT_EQ(proc->setComponentState(&stream), kResultOk);
     }
     tresult block(int32 n)
     {
@@ -418,11 +457,10 @@ TEST_F(Controller, PresetLoadReportsEveryValueWhateverTheControllerHeld)
 // a block that began after the load has passed, a restore reports nothing.
 TEST_F(Controller, ARestoreOverReportedPresetValuesIsReportedUntilABlockTookThem)
 {
-    // Freq is reported too: the preset's host value lies on the audio path's log curve, the
-    // restored one on the parameter's own mapping.
-    const std::vector<std::string> restoredEdits = {
-        "begin 0", "perform 0", "end 0", "begin 1", "perform 1", "end 1",
-        "begin 2", "perform 2", "end 2", "begin 3", "perform 3", "end 3"};
+    // Freq is not: the preset's 1 and the restored 1 are the same value to the plug-in.
+    const std::vector<std::string> restoredEdits = {"begin 0", "perform 0", "end 0",
+                                                    "begin 2", "perform 2", "end 2",
+                                                    "begin 3", "perform 3", "end 3"};
     const struct {
         int blocks;
         std::vector<std::string> calls;
@@ -445,7 +483,7 @@ TEST_F(Controller, ARestoreOverReportedPresetValuesIsReportedUntilABlockTookThem
         ASSERT_EQ(proc->setComponentState(&saved), kResultOk);
         EXPECT_EQ(handler.calls, c.calls);
         std::vector<double> restored;
-        for (ParamID id : {0u, 1u, 2u, 3u})
+        for (ParamID id : {0u, 2u, 3u})
             restored.push_back(proc->getParamNormalized(id));
         if (!c.calls.empty()) {
             EXPECT_EQ(handler.performed, restored);
@@ -458,6 +496,66 @@ TEST_F(Controller, ARestoreOverReportedPresetValuesIsReportedUntilABlockTookThem
         EXPECT_TRUE(handler.calls.empty());
         TearDown();
         proc = nullptr;
+    }
+}
+
+// A host queues the edits a program load reports, and those of a restore made before the
+// processor surely took them, for the processor's next block: the plug-in then plays the
+// restored state, a log control included (its report is on the audio path's curve, as the
+// program's is), however the blocks fell around the reports.
+TEST_F(Controller, AfterAProgramAndARestoreThePlugInPlaysTheRestoredState)
+{
+    const struct {
+        const char* name;
+        float level, freq;
+        int32 steps;
+        float twin;
+        // Between the making of the instance and the restore.
+        std::function<void()> before;
+    } cases[] = {
+        {"Warm, then Freq 1", 1.f, 1.f, 0, 0.f,
+         [this] { ASSERT_EQ(proc->setParamNormalized(kPresets, 0.0), kResultOk); }},
+        {"Bright, then Freq 1", 1.f, 1.f, 0, 0.f,
+         [this] { ASSERT_EQ(proc->setParamNormalized(kPresets, 1.0), kResultOk); }},
+        {"Bright, then Freq 316.2", 3.f, 316.2f, 2, 0.5f,
+         [this] { ASSERT_EQ(proc->setParamNormalized(kPresets, 1.0), kResultOk); }},
+        // The newest program load dates the reports.
+        {"Bright, a block, Warm, a block", 1.f, 1.f, 0, 0.f,
+         [this] {
+             ASSERT_EQ(proc->setParamNormalized(kPresets, 1.0), kResultOk);
+             ASSERT_EQ(block(16), kResultOk);
+             ASSERT_EQ(proc->setParamNormalized(kPresets, 0.0), kResultOk);
+             ASSERT_EQ(block(16), kResultOk);
+         }},
+        // Two blocks pass while the host hears the program's first edit: the other edits wait
+        // for the block after them.
+        {"Warm, its report overtaken by two blocks", 1.f, 1.f, 0, 0.f,
+         [this] {
+             handler.duringNextEdit = [this] {
+                 ASSERT_EQ(block(16), kResultOk);
+                 ASSERT_EQ(block(16), kResultOk);
+             };
+             ASSERT_EQ(proc->setParamNormalized(kPresets, 0.0), kResultOk);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        handler.queueTo = &changes;
+        ASSERT_EQ(proc->setActive(true), kResultOk);
+        c.before();
+        restore(stateOf(c.level, c.freq, c.steps, c.twin));
+        ASSERT_EQ(block(16), kResultOk);
+
+        EXPECT_FLOAT_EQ(plugIn->m_freq, c.freq);
+        EXPECT_FLOAT_EQ(plugIn->m_level, c.level);
+        EXPECT_EQ(plugIn->m_steps, c.steps);
+        EXPECT_FLOAT_EQ(plugIn->m_twin, c.twin);
+        TearDown();
+        proc = nullptr;
+        handler.queueTo = nullptr;
+        handler.duringNextEdit = nullptr;
+        changes.queues.clear();
     }
 }
 

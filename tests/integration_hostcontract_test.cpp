@@ -77,6 +77,9 @@ public:
     // The same edit by a host that hands it to the processor at once and tells its controller
     // only later (here: not at all).
     virtual void editLate(int param, double normalized) { edit(param, normalized); }
+    // A value set on the controller that the host never hands to the processor; through VST 2
+    // a host edit.
+    virtual void setOnController(int param, double normalized) { edit(param, normalized); }
     // The value the host shows for a parameter.
     virtual double shown(int param) = 0;
     // The value the host keeps for a parameter from its own edits and the edits it heard.
@@ -217,6 +220,11 @@ public:
     void editLate(int param, double normalized) override
     {
         plugin->inputChanges().add(id(param), 0, normalized);
+        hostView[id(param)] = normalized;
+    }
+    void setOnController(int param, double normalized) override
+    {
+        plugin->controller()->setParamNormalized(id(param), normalized);
         hostView[id(param)] = normalized;
     }
     double shown(int param) override { return plugin->controller()->getParamNormalized(id(param)); }
@@ -487,6 +495,8 @@ enum class Op {
     Choose,         // the host chooses the first factory program
     Edit,           // a host edit of `param` to `value`
     EditLate,       // the same edit, the controller told of it only later
+    SetOnController, // `param` set to `value` on the controller alone
+    RestoreMain,    // the twin restores the state the main instance saves
     Play,           // `blocks` blocks of `signal`, `resent` parameters sent again before each
     ExpectCopy,     // the last block's output is its input (bypass)
     ExpectShown,    // the host shows `value` for `param`
@@ -516,6 +526,7 @@ Step expectState(StateFields s) { return {Op::ExpectState, std::move(s)}; }
 Step choose() { return {Op::Choose}; }
 Step edit(int param, double v) { return {Op::Edit, {}, param, v}; }
 Step editLate(int param, double v) { return {Op::EditLate, {}, param, v}; }
+Step setOnController(int param, double v) { return {Op::SetOnController, {}, param, v}; }
 Step play(Signal signal, int blocks = 1, std::vector<int> resent = {})
 {
     return {Op::Play, {}, 0, 0.0, signal, blocks, std::move(resent)};
@@ -602,8 +613,32 @@ const Row kRows[] = {
       on(play(Signal::Guitar, 100)), {Op::ExpectTwinSame}}},
     {"EveryControlSurvivesTheHostsRoundTrip", {{Op::ExpectRoundTrip}}},
     {"TailCoversTheReverbDecay", {{Op::ExpectTailCovers}}},
+    // A value the host sets (on the controller, queued for the processor) is in the state saved
+    // right after it, before the block that hands it over; a twin restored from that state
+    // holds and plays it.
+    {"ControllerSetSavedBeforeAnyBlock",
+     {edit(17, 0.8), edit(kBypass, 1.0), expectState({{17, 4}, {kBypass, 1}}),
+      on({Op::RestoreMain}), on(expectState({{17, 4}, {kBypass, 1}})), on(expectShown(17, 0.8)),
+      on(expectShown(kBypass, 1.0)), on(play(Signal::Guitar)), on(expectCopy()),
+      play(Signal::Guitar), expectCopy(), expectState({{17, 4}, {kBypass, 1}})}},
+    // The same after blocks have run: Cab4 taken by a block, then Cab2 set and saved.
+    {"ControllerSetSavedAfterBlocks",
+     {play(Signal::Guitar, 2), edit(17, 0.8), play(Signal::Guitar), edit(17, 0.4),
+      expectState({{17, 2}}), on({Op::RestoreMain}), on(expectState({{17, 2}})),
+      on(expectShown(17, 0.4)), play(Signal::Guitar), expectState({{17, 2}})}},
+    // The newer of a controller set and a value a block took from the host's queue is saved:
+    // automation queued after a knob turn, then a controller set after automation, which the
+    // host never hands to the processor and a block does not undo.
+    {"NewerOfControllerSetAndQueuedValueIsSaved",
+     {play(Signal::Silence), edit(0, 0.7), editLate(0, 0.2), play(Signal::Guitar),
+      expectState({{0, 2.0}}), editLate(0, 0.4), play(Signal::Guitar), setOnController(0, 0.9),
+      expectState({{0, 9.0}}), play(Signal::Guitar), expectState({{0, 9.0}}),
+      on({Op::RestoreMain}), on(expectState({{0, 9.0}})), on(expectShown(0, 0.9))}},
     // Gain Drive 40, Clean Bass 0.7, the drive channel, reverb 0.01 and Cab3 after the factory
-    // preset: the reopened session plays, shows and saves them, not the preset.
+    // preset: the reopened session plays, shows and saves them, not the preset. Through VST 2
+    // the row guards the wrapper, which hands the controller the values the host set before
+    // the program and drops those it has not handed to the processor when the chunk is set;
+    // the restore report changes nothing there, and the row passes without it.
     sessionAfterTheProgram("SessionSavedAfterTheProgramReopens",
                            {{1, 0.900969}, {3, 0.7}, {10, 1.0}, {14, 1.0 / 3.0}, {17, 0.6}}),
 };
@@ -723,6 +758,13 @@ TEST_P(HostContract, CallSequence)
             break;
         case Op::EditLate:
             h.editLate(s.param, s.value);
+            break;
+        case Op::SetOnController:
+            h.setOnController(s.param, s.value);
+            break;
+        case Op::RestoreMain:
+            ASSERT_TRUE(s.twin);
+            ASSERT_TRUE(h.restore(main->save()));
             break;
         case Op::Play:
             for (int b = 0; b < s.blocks; ++b) {

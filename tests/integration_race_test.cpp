@@ -191,11 +191,13 @@ TEST(StateRace, SaveAndRestoreOnTwoThreads)
     const std::vector<uint8_t>& a = r.a;
     const std::vector<uint8_t>& b = r.b;
     AudioThread audio(*plugin, 9);
+    // Gain Drive set to 0.5 on the controller is saved until the preset load right after it.
+    const float setGain = static_cast<float>(plugin->controller()->normalizedParamToPlain(1, 0.5));
     std::atomic<bool> done{false};
     std::thread saver([&] {
         while (!done.load()) {
             const float gain = gainDriveOf(saved(*plugin));
-            EXPECT_TRUE(gain == 12.f || gain == 48.f || gain == 30.f) << gain;
+            EXPECT_TRUE(gain == 12.f || gain == 48.f || gain == 30.f || gain == setGain) << gain;
         }
     });
     for (int i = 0; i < 500; ++i) {
@@ -208,6 +210,40 @@ TEST(StateRace, SaveAndRestoreOnTwoThreads)
     done = true;
     saver.join();
     audio.stop();
+    plugin->stop();
+}
+
+// A host that processes after its activation was refused (a rate the amplifier cannot run at)
+// while it restores states: the main thread still owns the plug-in, so the blocks leave it alone
+// and pass input channel 0 through.
+TEST(StateRace, RestoresWhileAHostProcessesAfterARefusedActivation)
+{
+    std::unique_ptr<vlk::host::Module> module;
+    auto plugin = vellicor(module);
+    ASSERT_TRUE(plugin);
+    const std::vector<uint8_t> base = saved(*plugin);
+    const std::vector<uint8_t> a = withGainDrive(base, 12.f, 0);
+    const std::vector<uint8_t> b = withGainDrive(base, 48.f, 1);
+    std::string error;
+    ASSERT_TRUE(plugin->start(32000.0, 64, error, vlk::host::Plugin::Refusal::GoOn)) << error;
+    std::atomic<bool> dry{true};
+    AudioThread audio([&](int k) {
+        std::vector<float> inL(64), inR(64, -0.1f), outL(64), outR(64);
+        for (int i = 0; i < 64; ++i)
+            inL[static_cast<size_t>(i)] = 0.001f * static_cast<float>((k + i) % 100);
+        float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        plugin->inputChanges().add(9, 0, (k % 2) ? 0.25 : 0.75);
+        EXPECT_EQ(plugin->process(in, 2, out, 2, 64), kResultOk);
+        if (outL != inL || outR != inL)
+            dry = false;
+    });
+    for (int i = 0; i < 500; ++i)
+        EXPECT_EQ(plugin->setState(i % 2 ? b : a), kResultOk);
+    EXPECT_TRUE(audio.waitBlocks(2)) << "the audio thread stopped taking blocks";
+    audio.stop();
+    EXPECT_TRUE(dry.load());
+    EXPECT_EQ(gainDriveOf(saved(*plugin)), 48.f);
     plugin->stop();
 }
 

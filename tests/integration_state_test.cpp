@@ -132,6 +132,32 @@ TEST_F(BundleTest, GarbledAndForeignStreams)
     EXPECT_EQ(state(), expected);
 }
 
+// A state whose version is newer than the plug-in writes may lay its fields out otherwise: it
+// is refused, by the processor and by the controller, and changes neither.
+TEST_F(BundleTest, StatesOfANewerVersionAreRefused)
+{
+    ASSERT_EQ(plugin->setState(changedStream()), kResultOk);
+    const std::vector<uint8_t> before = state();
+    IEditController* c = plugin->controller();
+    std::vector<double> shown;
+    for (const vlk::host::ParamRow& row : plugin->parameters())
+        shown.push_back(c->getParamNormalized(row.id));
+
+    for (uint64_t version : {uint64_t{2}, uint64_t{99}, ~uint64_t{0}}) {
+        SCOPED_TRACE(version);
+        std::vector<uint8_t> newer = defaultStream();
+        putField<uint64_t>(newer, 0, version);
+        EXPECT_EQ(plugin->setState(newer), kResultFalse);
+        EXPECT_EQ(state(), before);
+        Steinberg::MemoryStream stream(newer.data(), static_cast<TSize>(newer.size()));
+        EXPECT_EQ(c->setComponentState(&stream), kResultFalse);
+        std::vector<double> now;
+        for (const vlk::host::ParamRow& row : plugin->parameters())
+            now.push_back(c->getParamNormalized(row.id));
+        EXPECT_EQ(now, shown);
+    }
+}
+
 TEST_F(BundleTest, StateValuesAreClampedToEachControl)
 {
     std::vector<uint8_t> s = defaultStream();
@@ -246,7 +272,8 @@ TEST_F(BundleTest, RandomStatesLeaveEveryValueFinite)
     for (int n = 0; n < 3000; ++n) {
         SCOPED_TRACE("state " + std::to_string(n));
         std::vector<uint8_t> s = defaultStream();
-        putField<uint64_t>(s, 0, static_cast<uint64_t>(pick(3)));
+        // Versions this plug-in reads, now and then a newer one.
+        putField<uint64_t>(s, 0, static_cast<uint64_t>(pick(20) == 0 ? 2 + pick(1000) : pick(2)));
         for (size_t k = 0; k < 18; ++k) {
             if (pick(3) == 0)
                 continue;

@@ -91,7 +91,7 @@ void Processor::bindPlugIn(CPlugIn* plugIn)
     showJoystick();
     m_defaultJoystickX = m_shownJoystickX.load(std::memory_order_relaxed);
     m_defaultJoystickY = m_shownJoystickY.load(std::memory_order_relaxed);
-    m_handoff.allocate(m_shownCount);
+    allocateStateRecords();
     updateSilenceGate();
 }
 
@@ -213,6 +213,7 @@ tresult PLUGIN_API Processor::setActive(TBool state)
             m_silentFrames = 0;
             // Refused at a rate the plug-in cannot run at (a set-up made while active): the
             // processor stays inactive, so that the next set-up reaches the plug-in.
+            m_refused = !playable;
             if (!playable)
                 return kResultFalse;
         }

@@ -3,7 +3,8 @@
 // controls into host parameters, carries the host's parameter changes, timing and audio to it and
 // saves and restores its state.
 //
-// Threads: the host calls process on its audio thread and everything else on its main thread.
+// Threads: the host calls process on its audio thread and everything else on its main thread;
+// some hosts save and restore the state on a thread of their own.
 // While the processor is active the plug-in object belongs to the audio thread: main-thread
 // writes (state restore, preset load) are handed over through a wait-free triple buffer and
 // applied at the start of the next block, and the main thread reads the plug-in's values only
@@ -142,8 +143,11 @@ public:
     // Called on: main thread. terminate ends processing and activation first.
     tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
     tresult PLUGIN_API terminate() SMTG_OVERRIDE;
-    tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
+    // The component state. A state of a version newer than VSTPluginVersion is refused
+    // (kResultFalse) and changes nothing. Called on: main thread, or another thread but the
+    // audio thread: hosts save on one thread while they restore on another.
+    tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
@@ -255,8 +259,11 @@ public:
     // The controller's parameter set; choosing a program of the "Factory Presets" parameter
     // other than the one the plug-in holds loads that preset into the plug-in and the controller
     // and reports every value it sets to the host as an edit. A control moved to another value
-    // means the plug-in no longer holds a program. Every value also reaches the plug-in's own
-    // GUI (message 13). Called on: main thread.
+    // means the plug-in no longer holds a program. A value that changes a control, the bypass or
+    // the joystick is in the state getState writes from here on, until a block takes a newer
+    // value of it from the host or a restore or preset load replaces it; the plug-in itself
+    // takes it when the host hands it over with a block. Every value also reaches the plug-in's
+    // own GUI (message 13). Called on: main thread.
     tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) SMTG_OVERRIDE;
     // The editor's texts: "VSTGUITimerPing" becomes GUI message 2, "RecreateView" message 0.
     // Called on: main thread.
@@ -320,14 +327,17 @@ private:
     void addControlParameter(int32 position, CUICtrl* ctrl);
     void addFixedParameters();
     void addUnitsAndPresets();
+    // Room for the handoff and for the controller values kept for getState; at binding.
+    void allocateStateRecords();
     // Applies a published set of control writes; on the thread that owns the plug-in.
     void applyPendingWrites();
     // Refreshes the atomic copies the main thread reads; on the thread that owns the plug-in.
     void showControlValue(int32 position);
     void showJoystick();
-    // Reads a whole component state into the handoff's write slot; false when it is short. A
-    // field that is not a number takes its control's default (the joystick its fresh point);
-    // every other value is held to its control's range (the joystick to -1..1).
+    // Reads a whole component state into the handoff's write slot; false when it is short or
+    // of a version newer than VSTPluginVersion. A field that is not a number takes its control's
+    // default (the joystick its fresh point); every other value is held to its control's range
+    // (the joystick to -1..1).
     bool readState(IBStream* state, PendingControlWrites& into);
     // What the audio path carries from one piece of a host block to the next.
     struct BlockProgress
@@ -382,21 +392,31 @@ private:
     // Loads factory preset `entry` into the plug-in and the controller.
     void loadFactoryPreset(int32 entry);
     // Tells the host of controller values as edits, each framed like a knob turn, and keeps
-    // them as values the host may still hand to the processor. Called on: main thread.
+    // them as values the host may still hand to the processor. Called on: the thread of the
+    // program change or of the restore (see m_reportLock).
     void reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& edits);
-    // After a restore of the controller: a value reported before it that the host may still
-    // hand to the processor, with its next block, is reported again as the controller now
-    // holds it, so that the restore is the last the host hears. Called on: main thread.
-    void reportRestoredValues();
-    // Forgets the reported values once the processor has surely been handed them.
+    // After `restored` was restored into the controller: a value reported before it that the
+    // host may still hand to the processor, with its next block, is reported again as the
+    // restore set it, in the mapping of the program's report (the plug-in plays the restored
+    // value once the host hands it over), so that the restore is the last the host hears.
+    // Called on: the thread of the restore (see m_reportLock).
+    void reportRestoredValues(const PendingControlWrites& restored);
+    // Forgets the reported values once the processor has surely been handed them; with
+    // m_reportLock held.
     void forgetDeliveredReports();
-    // What a factory preset holds for one control's host parameter.
-    struct PresetValue
-    {
-        float plain;
-        ParamValue host;
-    };
-    PresetValue presetValue(ParamID id, const CUICtrl* ctrl, int32 slot);
+    // A controller value that changed a control, the bypass or the joystick, for getState.
+    // Called on: main thread.
+    void keepControllerValue(ParamID id, const CUICtrl* ctrl, ParamValue hostValue);
+    // Called on: audio thread. A block took a host value of this parameter.
+    void noteHostValue(ParamID id);
+    // The place of a parameter among the values getState writes (controls, then the bypass and
+    // the joystick's X and Y); -1 for one that is not written.
+    int32 stateSlotOf(ParamID id) const;
+    // The host value under which the plug-in plays a control's plain value: the parameter's own
+    // mapping, in double precision, so that the controller shows exactly that plain value; a log
+    // control's by the audio path's curve, which the plug-in applies to the host value it is sent
+    // back. Within 0..1 (0 for a value that is not a number).
+    ParamValue playedHostValue(ParamID id, const CUICtrl* ctrl, float plain);
     // showGUI with m_guiInfo, whose pointers are cleared once the plug-in has answered; returns
     // the answer.
     void* sendGuiInfo();
@@ -437,13 +457,40 @@ private:
     // Values reported to the host as edits since the processor last took a block's changes
     // for certain: hosts queue a reported edit for the processor and hand it over with their
     // next block, after a restore made in between. m_reportedAt is the count of blocks taken
-    // when the newest of them was reported; the audio thread counts the blocks whose changes it
-    // has taken in m_blocksTaken.
+    // when the newest of them had been reported; the audio thread counts the blocks whose
+    // changes it has taken in m_blocksTaken. m_reportsUnderWay counts report loops still
+    // telling the host, whose values are not dated yet.
+    //
+    // Reports are made by the program change (the host's UI thread) and by setComponentState,
+    // which hosts may call on another thread: m_reportLock guards the record. No host call is
+    // made while it is held (hosts answer an edit with calls of their own), and the audio thread
+    // never takes it.
+    std::mutex m_reportLock;
     std::map<ParamID, ParamValue> m_reported;
     uint64_t m_reportedAt = 0;
+    int m_reportsUnderWay = 0;
     std::atomic<uint64_t> m_blocksTaken{0};
+    // Hosts hand a reported edit to the processor with their next process call: a block under
+    // way at the report may have been handed its changes before it, the one after it was
+    // handed every report. So the reports are delivered once this many blocks more have taken
+    // their changes.
+    static constexpr uint64_t kBlocksToDeliverReports = 2;
+
+    // Controller values kept for getState (keepControllerValue), by state slot, with the count
+    // of blocks begun when each was set; guarded by m_handoffWriter. A block begun later that
+    // took a host value of the same slot (m_hostValueAt, the number of that block) made the
+    // kept value older than what the plug-in holds.
+    std::vector<float> m_keptValues;
+    std::vector<uint8_t> m_kept;
+    std::vector<uint64_t> m_keptAt;
+    std::unique_ptr<std::atomic<uint64_t>[]> m_hostValueAt;
+    std::atomic<uint64_t> m_blocksBegun{0};
 
     std::atomic<bool> m_active{false};
+    // The last activation was refused (the plug-in cannot run at the set-up's rate). A host that
+    // processes regardless hears input channel 0 unprocessed, and the audio thread leaves the
+    // plug-in to the main thread, which still owns it.
+    std::atomic<bool> m_refused{false};
     // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).
     bool m_bypassing = false;
     // Silent input channels for an output-only plug-in, kSilentFrames each.
@@ -460,8 +507,9 @@ private:
     // blocks do not count); restarted at activation.
     uint64_t m_silentFrames = 0;
     ControlWriteHandoff m_handoff;
-    // Serializes the main-thread side of the handoff and the reads of what it holds (hosts may
-    // save on one thread while they restore on another); the audio thread never takes it.
+    // Serializes the main-thread side of the handoff, the controller values kept for getState
+    // and the reads of both (hosts may save on one thread while they restore on another); the
+    // audio thread never takes it.
     std::mutex m_handoffWriter;
     // Plain values of the controls and the joystick point as the plug-in holds them.
     std::unique_ptr<std::atomic<float>[]> m_shownValues;

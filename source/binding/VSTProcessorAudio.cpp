@@ -52,6 +52,30 @@ void silenceBus(AudioBusBuffers& bus, int32 n)
             std::fill(dst, dst + n, 0.f);
 }
 
+// Input channel 0 unprocessed on the first output bus (its first two channels), silence on
+// every other output channel and bus.
+void passInputThrough(ProcessData& data)
+{
+    const int32 n = data.numSamples;
+    if (n <= 0 || !data.outputs)
+        return;
+    for (int32 b = 1; b < data.numOutputs; ++b)
+        silenceBus(data.outputs[b], n);
+    AudioBusBuffers& out = data.outputs[0];
+    if (data.numOutputs < 1 || !out.channelBuffers32 || out.numChannels < 1)
+        return;
+    const bool hasInput = data.inputs && data.numInputs >= 1 &&
+                          data.inputs[0].channelBuffers32 && data.inputs[0].numChannels >= 1 &&
+                          data.inputs[0].channelBuffers32[0];
+    float* dst = out.channelBuffers32[0];
+    if (!hasInput || !dst)
+        silenceBus(out, n);
+    else if (dst != data.inputs[0].channelBuffers32[0])
+        std::memmove(dst, data.inputs[0].channelBuffers32[0], sizeof(float) * static_cast<size_t>(n));
+    for (int32 c = 1; c < out.numChannels; ++c)
+        completeChannel(out, c, n);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -93,6 +117,7 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd)
             // the plug-in holds exactly what the host shows (and a re-sent value what it held).
             m_plugIn->setParameterValue(static_cast<unsigned>(id), plainFromHostValue(ctrl, v));
             showControlValue(static_cast<int32>(id));
+            noteHostValue(id);
             continue;
         }
         switch (id) {
@@ -144,6 +169,7 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd)
         default:
             break;
         }
+        noteHostValue(id);
     }
     return applied;
 }
@@ -268,7 +294,13 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     // 64-bit buffers (refused by canProcessSampleSize) are neither read nor written.
     if (data.symbolicSampleSize != kSample32)
         return kResultFalse;
+    if (m_refused.load(std::memory_order_acquire)) {
+        passInputThrough(data);
+        return kResultOk;
+    }
 
+    // Numbers the block for the controller values kept for getState.
+    m_blocksBegun.fetch_add(1, std::memory_order_acq_rel);
     // Restored values first, then this block's changes (bypass included) whether or not the
     // block carries audio; a long block with audio takes them piece by piece.
     applyPendingWrites();

@@ -287,30 +287,35 @@ tresult PLUGIN_API Processor::setParamNormalized(ParamID id, ParamValue value)
     setPureCustomGUIParamNormalized(id, value);
     if (result != kResultOk)
         return result;
+    const ParamValue now = getParamNormalized(id);
     if (id == kParamPresets) {
         // Hosts re-send every parameter after a restore: the program the plug-in is taken to
         // hold is not loaded again over the restored values.
         const int32 entry = shownProgram();
         if (entry != m_heldProgram)
             loadFactoryPreset(entry);
-    } else if (ctrl && plainFromHostValue(ctrl, before) !=
-                           plainFromHostValue(ctrl, getParamNormalized(id))) {
+        return result;
+    }
+    // Hosts re-send values after a restore and every block: one the controller already holds
+    // changes nothing.
+    if (now == before)
+        return result;
+    if ((ctrl && ctrl->valueType != kValueNone) || id == kParamBypass || id == kParamJoystickX ||
+        id == kParamJoystickY)
+        keepControllerValue(id, ctrl, now);
+    if (ctrl && plainFromHostValue(ctrl, before) != plainFromHostValue(ctrl, now)) {
         // A control moved away from the program's value: choosing the program loads it again.
         m_heldProgram = kNoProgramHeld;
     }
     return result;
 }
 
-Processor::PresetValue Processor::presetValue(ParamID id, const CUICtrl* ctrl, int32 slot)
+ParamValue Processor::playedHostValue(ParamID id, const CUICtrl* ctrl, float plain)
 {
-    const auto plain = static_cast<float>(ctrl->presetValues[slot]);
-    // The host value by the parameter's own mapping, in double precision, so that the controller
-    // shows exactly the plain value the plug-in takes; a log control by the audio path's curve,
-    // which the plug-in applies to the host value it is sent back.
     float logHost = 0.f;
     getNormalizedSorbelVariable(plain, ctrl, logHost);
     const ParamValue host = ctrl->logScale ? logHost : plainParamToNormalized(id, plain);
-    return {plain, std::isfinite(host) ? std::min(std::max(host, 0.0), 1.0) : 0.0};
+    return std::isfinite(host) ? std::min(std::max(host, 0.0), 1.0) : 0.0;
 }
 
 int32 Processor::shownProgram()
@@ -348,13 +353,13 @@ void Processor::loadFactoryPreset(int32 entry)
         const CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
         if (!ctrl)
             continue;
-        const PresetValue v = presetValue(static_cast<ParamID>(i), ctrl, slot);
-        if (ctrl->valueType != kValueNone && std::isfinite(v.plain) &&
+        const auto plain = static_cast<float>(ctrl->presetValues[slot]);
+        if (ctrl->valueType != kValueNone && std::isfinite(plain) &&
             static_cast<size_t>(i) < w.values.size()) {
-            w.values[static_cast<size_t>(i)] = v.plain;
+            w.values[static_cast<size_t>(i)] = plain;
             w.present[static_cast<size_t>(i)] = 1;
         }
-        show(static_cast<ParamID>(i), v.host);
+        show(static_cast<ParamID>(i), playedHostValue(static_cast<ParamID>(i), ctrl, plain));
     }
 
     double x = m_plugIn->m_jsX.presetValues[slot];
@@ -383,33 +388,51 @@ void Processor::reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& e
 {
     if (!componentHandler || edits.empty())
         return;
-    forgetDeliveredReports();
-    // The newest report says when all of them have surely been handed over.
-    m_reportedAt = m_blocksTaken.load(std::memory_order_acquire);
+    {
+        std::lock_guard<std::mutex> lock(m_reportLock);
+        forgetDeliveredReports();
+        for (const auto& [id, host] : edits)
+            m_reported[id] = host;
+        ++m_reportsUnderWay;
+    }
     for (const auto& [id, host] : edits) {
-        m_reported[id] = host;
         beginEdit(id);
         performEdit(id, host);
         endEdit(id);
     }
+    // Dated once the host has heard the last of them: blocks may pass while it listens.
+    std::lock_guard<std::mutex> lock(m_reportLock);
+    --m_reportsUnderWay;
+    m_reportedAt = m_blocksTaken.load(std::memory_order_acquire);
 }
 
 void Processor::forgetDeliveredReports()
 {
-    // A block under way at the newest report may have been handed its changes before it; the
-    // block after that was handed every report.
-    if (!m_reported.empty() && m_blocksTaken.load(std::memory_order_acquire) >= m_reportedAt + 2)
+    if (!m_reported.empty() && m_reportsUnderWay == 0 &&
+        m_blocksTaken.load(std::memory_order_acquire) >= m_reportedAt + kBlocksToDeliverReports)
         m_reported.clear();
 }
 
-void Processor::reportRestoredValues()
+void Processor::reportRestoredValues(const PendingControlWrites& restored)
 {
-    forgetDeliveredReports();
-    std::vector<std::pair<ParamID, ParamValue>> restored;
-    for (const auto& [id, host] : m_reported)
-        if (const ParamValue now = getParamNormalized(id); now != host)
-            restored.emplace_back(id, now);
-    reportEdits(restored);
+    std::vector<std::pair<ParamID, ParamValue>> edits;
+    {
+        std::lock_guard<std::mutex> lock(m_reportLock);
+        forgetDeliveredReports();
+        for (const auto& [id, reported] : m_reported) {
+            // A control in the host value under which the plug-in plays what was restored, as
+            // the program reported it; the bypass and the joystick as the controller holds them.
+            const CUICtrl* ctrl = id < m_shownCount && id < restored.present.size() &&
+                                          restored.present[id]
+                                      ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id))
+                                      : nullptr;
+            const ParamValue now =
+                ctrl ? playedHostValue(id, ctrl, restored.values[id]) : getParamNormalized(id);
+            if (now != reported)
+                edits.emplace_back(id, now);
+        }
+    }
+    reportEdits(edits);
 }
 
 void Processor::RotatePoint45CCW(double& x, double& y)

@@ -4,6 +4,9 @@
 // and the main thread applies itself while the processor is inactive.
 #include "VSTProcessor.h"
 
+#include "NormalizedValue.h"
+#include "core/synthfunctions.h"
+
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/base/ibstream.h"
 
@@ -188,6 +191,61 @@ void Processor::showJoystick()
     m_shownJoystickY.store(y, std::memory_order_relaxed);
 }
 
+void Processor::allocateStateRecords()
+{
+    m_handoff.allocate(m_shownCount);
+    const size_t slots = m_shownCount + 3;
+    m_keptValues.assign(slots, 0.f);
+    m_kept.assign(slots, 0);
+    m_keptAt.assign(slots, 0);
+    m_hostValueAt.reset(new std::atomic<uint64_t>[slots]);
+    for (size_t k = 0; k < slots; ++k)
+        m_hostValueAt[k].store(0, std::memory_order_relaxed);
+}
+
+int32 Processor::stateSlotOf(ParamID id) const
+{
+    if (id < m_shownCount)
+        return static_cast<int32>(id);
+    switch (id) {
+    case kParamBypass:
+        return static_cast<int32>(m_shownCount);
+    case kParamJoystickX:
+        return static_cast<int32>(m_shownCount) + 1;
+    case kParamJoystickY:
+        return static_cast<int32>(m_shownCount) + 2;
+    default:
+        return -1;
+    }
+}
+
+void Processor::keepControllerValue(ParamID id, const CUICtrl* ctrl, ParamValue hostValue)
+{
+    const int32 slot = stateSlotOf(id);
+    if (slot < 0 || !m_hostValueAt)
+        return;
+    float value = 0.f;
+    if (ctrl)
+        value = plainFromHostValue(ctrl, hostValue);
+    else if (id == kParamBypass)
+        value = switchedOn(hostValue) ? 1.f : 0.f; // as the audio path takes it
+    else
+        value = std::clamp(static_cast<float>(unipolarToBipolar(clampUnit(hostValue))), -1.f, 1.f);
+    std::lock_guard<std::mutex> lock(m_handoffWriter);
+    const auto k = static_cast<size_t>(slot);
+    m_keptValues[k] = value;
+    m_kept[k] = 1;
+    m_keptAt[k] = m_blocksBegun.load(std::memory_order_acquire);
+}
+
+void Processor::noteHostValue(ParamID id)
+{
+    const int32 slot = stateSlotOf(id);
+    if (slot >= 0)
+        m_hostValueAt[static_cast<size_t>(slot)].store(
+            m_blocksBegun.load(std::memory_order_relaxed), std::memory_order_release);
+}
+
 void Processor::applyPendingWrites()
 {
     if (!m_plugIn)
@@ -217,7 +275,8 @@ bool Processor::readState(IBStream* state, PendingControlWrites& into)
         return false;
     IBStreamer s(state, kLittleEndian);
     uint64 version = 0;
-    if (!s.readInt64u(version))
+    // A newer version may lay its fields out otherwise.
+    if (!s.readInt64u(version) || version > VSTPluginVersion)
         return false;
     const int32 count = m_plugIn->getControlCount();
     for (int32 i = 0; i < count; ++i) {
@@ -268,6 +327,14 @@ PendingControlWrites Processor::newControlWrites() const
 void Processor::commitControlWrites(const PendingControlWrites& writes)
 {
     std::lock_guard<std::mutex> lock(m_handoffWriter);
+    // These writes are newer than any controller value kept for the same control.
+    for (size_t i = 0; i < writes.present.size() && i < m_kept.size(); ++i)
+        if (writes.present[i])
+            m_kept[i] = 0;
+    if (writes.hasBypass)
+        m_kept[m_shownCount] = 0;
+    if (writes.hasJoystick)
+        m_kept[m_shownCount + 1] = m_kept[m_shownCount + 2] = 0;
     m_handoff.publish(writes);
     if (!m_active)
         applyPendingWrites();
@@ -293,9 +360,18 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
     if (!s.writeInt64u(VSTPluginVersion))
         return kResultFalse;
     // What the plug-in holds, with what a restore or preset load has handed over and the audio
-    // thread not yet applied: hosts save sessions and take undo snapshots right after a restore.
+    // thread not yet applied (hosts save sessions and take undo snapshots right after a
+    // restore), and with what the host set on the controller since (hosts save right after
+    // setting a value, before the block that hands it over).
     std::lock_guard<std::mutex> lock(m_handoffWriter);
     const PendingControlWrites& pending = m_handoff.unapplied();
+    // 1: the kept controller value; 0: what the plug-in holds (a block took a newer host value);
+    // -1: none kept.
+    auto kept = [this](size_t slot) {
+        if (slot >= m_kept.size() || !m_kept[slot])
+            return -1;
+        return m_hostValueAt[slot].load(std::memory_order_acquire) <= m_keptAt[slot] ? 1 : 0;
+    };
     const int32 count = m_plugIn->getControlCount();
     for (int32 i = 0; i < count; ++i) {
         CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
@@ -303,7 +379,10 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
             continue;
         const auto pos = static_cast<size_t>(i);
         float plain = pos < m_shownCount ? m_shownValues[pos].load(std::memory_order_relaxed) : 0.f;
-        if (pos < pending.present.size() && pending.present[pos])
+        const int fromController = kept(pos);
+        if (fromController == 1)
+            plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), m_keptValues[pos]);
+        else if (fromController < 0 && pos < pending.present.size() && pending.present[pos])
             plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), pending.values[pos]);
         bool ok = true;
         switch (fieldOf(ctrl)) {
@@ -326,13 +405,22 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
         if (!ok)
             return kResultFalse;
     }
-    const bool bypass = pending.hasBypass ? pending.bypass : m_bypass.load();
-    float joystickX = m_shownJoystickX.load(std::memory_order_relaxed);
-    float joystickY = m_shownJoystickY.load(std::memory_order_relaxed);
-    if (pending.hasJoystick) {
-        joystickX = std::min(std::max(pending.joystickX, -1.f), 1.f);
-        joystickY = std::min(std::max(pending.joystickY, -1.f), 1.f);
+    const size_t bypassSlot = m_shownCount;
+    bool bypass = pending.hasBypass && kept(bypassSlot) < 0 ? pending.bypass : m_bypass.load();
+    if (kept(bypassSlot) == 1)
+        bypass = m_keptValues[bypassSlot] != 0.f;
+    float joystick[2] = {m_shownJoystickX.load(std::memory_order_relaxed),
+                         m_shownJoystickY.load(std::memory_order_relaxed)};
+    const float pendingJoystick[2] = {pending.joystickX, pending.joystickY};
+    for (size_t axis = 0; axis < 2; ++axis) {
+        const size_t slot = m_shownCount + 1 + axis;
+        if (kept(slot) == 1)
+            joystick[axis] = m_keptValues[slot];
+        else if (kept(slot) < 0 && pending.hasJoystick)
+            joystick[axis] = std::min(std::max(pendingJoystick[axis], -1.f), 1.f);
     }
+    const float joystickX = joystick[0];
+    const float joystickY = joystick[1];
     if (!s.writeInt16(bypass ? 1 : 0) || !s.writeFloat(joystickX) || !s.writeFloat(joystickY))
         return kResultFalse;
     return kResultOk;
@@ -354,10 +442,10 @@ tresult PLUGIN_API Processor::setComponentState(IBStream* state)
         setParamNormalizedFromFile(kParamJoystickX, 0.5 * read.joystickX + 0.5);
         setParamNormalizedFromFile(kParamJoystickY, 0.5 * read.joystickY + 0.5);
     }
-    // A host that chose a program while restoring (Ardour sets the session's last program on
-    // the controller first) queued the values the program load reported for the processor's
-    // next block, which would play them over the restored state.
-    reportRestoredValues();
+    // A host that chose a program on the controller just before restoring (some set a
+    // session's last program first, then restore its state) queued the values the program load
+    // reported for the processor's next block, which would play them over the restored state.
+    reportRestoredValues(read);
     doBulkCheckUpdateGUI();
     return kResultOk;
 }
