@@ -63,8 +63,9 @@ public:
 
     // Processing chain (VellicorChain.cpp).
 
-    // Host block lengths the chain processes; longer blocks pass through unprocessed.
-    static constexpr int kMaxBlock = 8192;
+    // Host block lengths the chain processes (what the binding hands over at once); longer
+    // blocks pass through unprocessed.
+    static constexpr int kMaxBlock = kMaxBlockFrames;
     // The reverb runs on sub-blocks of this many chain-rate samples, whatever the host block
     // length: 128 samples at its own rate in the half-rate mode, 64 in the quarter-rate mode.
     static constexpr int kReverbBlock = 256;

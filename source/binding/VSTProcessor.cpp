@@ -211,8 +211,9 @@ tresult PLUGIN_API Processor::setActive(TBool state)
             updateSilenceGate();
             m_bypassing = false;
             m_silentFrames = 0;
-            // Refused at a rate the plug-in cannot run at (a set-up made while active): the
-            // processor stays inactive, so that the next set-up reaches the plug-in.
+            // Refused at a rate the plug-in cannot run at (also a set-up made while active, which
+            // reaches the plug-in only here): the processor stays inactive, so that the next
+            // set-up reaches the plug-in.
             m_refused = !playable;
             if (!playable)
                 return kResultFalse;

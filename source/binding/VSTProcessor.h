@@ -215,6 +215,10 @@ public:
     // Entry `index` of a comma-separated list as a new array (delete[] by the caller), or null;
     // "SWITCH_OFF" and "SWITCH_ON" read "OFF" and "ON".
     static char* getEnumString(const char* list, int index);
+    // The text (at most 127 characters) as one finite number (blanks around it allowed, in any
+    // locale), followed by nothing or by the units as a parameter's display shows them
+    // ("0.5 dB"); false for anything else.
+    static bool readNumber(const TChar* text, const TChar* units, double& number);
     // strncpy of n characters, then a terminator at position n (dst holds n + 1).
     static char* vst_strncpy(char* dst, const char* src, size_t n);
 

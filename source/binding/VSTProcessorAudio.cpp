@@ -442,6 +442,13 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
         m_plugIn->activate(true);
     }
 
+    // The side chain, when the plug-in has one and the host hands it over.
+    AudioBusBuffers* const sideChain = m_sideChain && audioInputs.size() > 1 &&
+                                               audioInputs[1]->isActive() && data.numInputs > 1 &&
+                                               data.inputs[1].channelBuffers32
+                                           ? &data.inputs[1]
+                                           : nullptr;
+
     // Where the input sounds, read before the plug-in may write over it (in place).
     const uint32 tail = m_silenceAfter.load(std::memory_order_relaxed);
     int32 first = n;
@@ -463,10 +470,9 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
         for (const float* x : {pieceIn[0], pieceIn[1] != pieceIn[0] ? pieceIn[1] : nullptr})
             if (x)
                 scan(x);
-        if (m_sideChain && audioInputs.size() > 1 && audioInputs[1]->isActive() &&
-            data.numInputs > 1 && data.inputs[1].channelBuffers32)
-            for (int32 c = 0; c < data.inputs[1].numChannels; ++c)
-                if (const float* x = data.inputs[1].channelBuffers32[c])
+        if (sideChain)
+            for (int32 c = 0; c < sideChain->numChannels; ++c)
+                if (const float* x = sideChain->channelBuffers32[c])
                     scan(x + start);
     }
 
@@ -485,19 +491,18 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
         m_midiEventList->setBlockStart(start);
 
     if (m_plugIn->m_blockProcessing) {
-        if (m_sideChain && audioInputs.size() > 1 && audioInputs[1]->isActive() &&
-            data.numInputs > 1 && data.inputs[1].channelBuffers32) {
+        if (sideChain) {
             audioProcessData aux{};
             aux.count = 1;
             aux.valid = true;
-            aux.channels = static_cast<uint32_t>(data.inputs[1].numChannels);
-            aux.buffers = data.inputs[1].channelBuffers32;
+            aux.channels = static_cast<uint32_t>(sideChain->numChannels);
+            aux.buffers = sideChain->channelBuffers32;
             // A later piece: the side chain's channels from its first sample on.
             float* shifted[kMaxAuxChannels] = {};
             if (start > 0) {
-                const int32 count = std::clamp(data.inputs[1].numChannels, 0, kMaxAuxChannels);
+                const int32 count = std::clamp(sideChain->numChannels, 0, kMaxAuxChannels);
                 for (int32 c = 0; c < count; ++c)
-                    if (float* x = data.inputs[1].channelBuffers32[c])
+                    if (float* x = sideChain->channelBuffers32[c])
                         shifted[c] = x + start;
                 aux.channels = static_cast<uint32_t>(count);
                 aux.buffers = shifted;
@@ -525,16 +530,14 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
         float outFrame[2] = {0.f, 0.f};
         float auxFrame[2] = {0.f, 0.f};
         for (int32 i = start; i < start + n; ++i) {
-            if (m_sideChain && audioInputs.size() > 1 && audioInputs[1]->isActive() &&
-                data.numInputs > 1 && data.inputs[1].channelBuffers32 &&
-                data.inputs[1].numChannels > 0 && data.inputs[1].channelBuffers32[0]) {
-                auxFrame[0] = data.inputs[1].channelBuffers32[0][i];
-                if (data.inputs[1].numChannels == 2 && data.inputs[1].channelBuffers32[1])
-                    auxFrame[1] = data.inputs[1].channelBuffers32[1][i];
+            if (sideChain && sideChain->numChannels > 0 && sideChain->channelBuffers32[0]) {
+                auxFrame[0] = sideChain->channelBuffers32[0][i];
+                if (sideChain->numChannels == 2 && sideChain->channelBuffers32[1])
+                    auxFrame[1] = sideChain->channelBuffers32[1][i];
                 audioProcessData aux{};
                 aux.count = 1;
                 aux.valid = true;
-                aux.channels = static_cast<uint32_t>(data.inputs[1].numChannels);
+                aux.channels = static_cast<uint32_t>(sideChain->numChannels);
                 aux.frame = auxFrame;
                 m_plugIn->processAuxInputBus(&aux);
             }

@@ -13,7 +13,6 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -599,48 +598,6 @@ bool plainRange(Parameter* param, ParamValue& low, ParamValue& high)
     }
     if (low > high)
         std::swap(low, high);
-    return true;
-}
-
-// The text as one finite number (blanks around it allowed, in any locale), followed by nothing
-// or by the parameter's units as its display shows them ("0.5 dB"); false for anything else.
-bool readNumber(const TChar* text, const TChar* units, double& number)
-{
-    char ascii[128];
-    size_t n = 0;
-    for (; text[n]; ++n) {
-        if (text[n] < 0x20 || text[n] > 0x7E)
-            return false;
-        ascii[n] = static_cast<char>(text[n]);
-    }
-    const char* first = ascii;
-    const char* last = ascii + n;
-    while (first < last && *first == ' ')
-        ++first;
-    while (last > first && last[-1] == ' ')
-        --last;
-    if (first < last && *first == '+')
-        ++first;
-    const auto [end, error] = std::from_chars(first, last, number);
-    if (error != std::errc() || !std::isfinite(number))
-        return false;
-    const char* rest = end;
-    while (rest < last && *rest == ' ')
-        ++rest;
-    if (rest == last)
-        return true;
-    // The units without the blanks around them.
-    while (*units == ' ')
-        ++units;
-    size_t unitsLength = 0;
-    for (size_t k = 0; units[k] && k < 128; ++k)
-        if (units[k] != ' ')
-            unitsLength = k + 1;
-    if (static_cast<size_t>(last - rest) != unitsLength)
-        return false;
-    for (size_t k = 0; k < unitsLength; ++k)
-        if (units[k] != static_cast<TChar>(rest[k]))
-            return false;
     return true;
 }
 

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 
 namespace Steinberg {
@@ -54,19 +54,8 @@ public:
     {
         if (ListParameter::fromString(text, normalized))
             return true;
-        char ascii[128];
-        size_t n = 0;
-        for (; text[n] && n + 1 < sizeof(ascii); ++n) {
-            if (text[n] > 0x7E)
-                return false;
-            ascii[n] = static_cast<char>(text[n]);
-        }
-        ascii[n] = '\0';
-        char* end = nullptr;
-        const double number = std::strtod(ascii, &end);
-        while (end && (*end == ' ' || *end == '\t'))
-            ++end;
-        if (end == ascii || !end || *end || !(number >= 0.0 && number <= 1.0))
+        double number = 0.0;
+        if (!Processor::readNumber(text, STR16(""), number) || !(number >= 0.0 && number <= 1.0))
             return false;
         normalized = switchedOn(number) ? 1.0 : 0.0;
         return true;
@@ -322,6 +311,46 @@ char* Processor::getEnumString(const char* list, int index)
     }
     char* out = new char[length + 1];
     return vst_strncpy(out, text, length);
+}
+
+bool Processor::readNumber(const TChar* text, const TChar* units, double& number)
+{
+    char ascii[128];
+    size_t n = 0;
+    for (; text[n]; ++n) {
+        if (n == sizeof(ascii) - 1 || text[n] < 0x20 || text[n] > 0x7E)
+            return false;
+        ascii[n] = static_cast<char>(text[n]);
+    }
+    const char* first = ascii;
+    const char* last = ascii + n;
+    while (first < last && *first == ' ')
+        ++first;
+    while (last > first && last[-1] == ' ')
+        --last;
+    if (first < last && *first == '+')
+        ++first;
+    const auto [end, error] = std::from_chars(first, last, number);
+    if (error != std::errc() || !std::isfinite(number))
+        return false;
+    const char* rest = end;
+    while (rest < last && *rest == ' ')
+        ++rest;
+    if (rest == last)
+        return true;
+    // The units without the blanks around them.
+    while (*units == ' ')
+        ++units;
+    size_t unitsLength = 0;
+    for (size_t k = 0; units[k] && k < 128; ++k)
+        if (units[k] != ' ')
+            unitsLength = k + 1;
+    if (static_cast<size_t>(last - rest) != unitsLength)
+        return false;
+    for (size_t k = 0; k < unitsLength; ++k)
+        if (units[k] != static_cast<TChar>(rest[k]))
+            return false;
+    return true;
 }
 
 } // namespace Vodu2VST3
