@@ -435,7 +435,8 @@ TEST_F(Controller, PresetLoadReportsEveryValueWhateverTheControllerHeld)
 
     handler.calls.clear();
     handler.performed.clear();
-    ASSERT_EQ(proc->setParamNormalized(kPresets, 0.0), kResultOk);
+    // "Warm" chosen in the editor, where it is already the entry shown.
+    ASSERT_EQ(proc->choosePreset(0.0), kResultOk);
     std::vector<std::string> edits;
     std::vector<double> values;
     for (ParamID id : {0u, 1u, 2u, 3u, 0x8005u, 0x8006u}) {
@@ -443,6 +444,9 @@ TEST_F(Controller, PresetLoadReportsEveryValueWhateverTheControllerHeld)
             edits.push_back(call + std::to_string(id));
         values.push_back(proc->getParamNormalized(id));
     }
+    // Then the choice itself, inside the editor's gesture.
+    edits.push_back("perform " + std::to_string(kPresets));
+    values.push_back(0.0);
     EXPECT_EQ(handler.calls, edits);
     EXPECT_EQ(handler.performed, values);
     EXPECT_DOUBLE_EQ(values[4], 0.5);
@@ -471,7 +475,7 @@ TEST_F(Controller, ARestoreOverReportedPresetValuesIsReportedUntilABlockTookThem
         ASSERT_EQ(proc->setActive(true), kResultOk);
         MemoryStream saved; // as made: Level 1, Freq 1, Steps 0, Twin 0
         ASSERT_EQ(proc->getState(&saved), kResultOk);
-        ASSERT_EQ(proc->setParamNormalized(kPresets, 0.0), kResultOk); // "Warm": 2, 1, 1, 0.25
+        ASSERT_EQ(proc->choosePreset(0.0), kResultOk); // "Warm": 2, 1, 1, 0.25
         for (int b = 0; b < c.blocks; ++b)
             ASSERT_EQ(block(16), kResultOk);
 
@@ -570,6 +574,75 @@ TEST_F(Controller, PresetChoicesOutsideTheListStayInsideIt)
     EXPECT_NE(proc->setParamNormalized(kPresets, std::nan("")), kResultOk);
     EXPECT_NE(proc->setParamNormalized(0, std::nan("")), kResultOk);
     EXPECT_FLOAT_EQ(plugIn->m_level, 2.f);
+}
+
+// Hosts write the program parameter with the value it holds (when they add the plug-in, in a
+// flush of every parameter, in a probe that puts the value back): nothing loads, on the
+// controller or through the processor's queue, and the host hears nothing. Another entry loads.
+TEST_F(Controller, TheEntryShownWrittenAgainLoadsNothing)
+{
+    make();
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+    ASSERT_EQ(proc->setParamNormalized(kPresets, 1.0), kResultOk); // "Bright": Level 8
+    ASSERT_EQ(block(16), kResultOk);
+    ASSERT_EQ(proc->setParamNormalized(0, 0.3), kResultOk);
+    changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{{0, 0.3}});
+    ASSERT_EQ(block(16), kResultOk);
+    ASSERT_FLOAT_EQ(plugIn->m_level, 3.f);
+
+    handler.calls.clear();
+    // A value that rounds to the entry shown, then the entry itself, both also queued.
+    for (double v : {0.9, 1.0}) {
+        ASSERT_EQ(proc->setParamNormalized(kPresets, v), kResultOk);
+        changes.queues.emplace_back(kPresets, std::vector<std::pair<int32, double>>{{0, v}});
+        ASSERT_EQ(block(16), kResultOk);
+    }
+    EXPECT_TRUE(handler.calls.empty());
+    EXPECT_FLOAT_EQ(plugIn->m_level, 3.f);
+    EXPECT_DOUBLE_EQ(proc->getParamNormalized(0), 0.3);
+    std::vector<uint8_t> expected = stateOf(3.f, 1000.f, 3, 0.75f);
+    MemoryStream saved;
+    ASSERT_EQ(proc->getState(&saved), kResultOk);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(saved.getData());
+    // Up to the joystick, which "Bright" moved.
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 26),
+              std::vector<uint8_t>(expected.begin(), expected.begin() + 26));
+
+    // The processor's queue alone never loads a preset.
+    changes.queues.emplace_back(kPresets, std::vector<std::pair<int32, double>>{{0, 0.0}});
+    ASSERT_EQ(block(16), kResultOk);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 3.f);
+
+    ASSERT_EQ(proc->setParamNormalized(kPresets, 0.0), kResultOk); // "Warm"
+    ASSERT_EQ(block(16), kResultOk);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 2.f);
+    EXPECT_FALSE(handler.calls.empty());
+}
+
+// The editor's choice loads the entry it names even when it is the one shown, and tells the
+// host of the choice after the values it set.
+TEST_F(Controller, TheEditorsChoiceLoadsTheEntryShown)
+{
+    make();
+    ASSERT_EQ(proc->setParamNormalized(kPresets, 1.0), kResultOk); // "Bright"
+    ASSERT_EQ(proc->setParamNormalized(0, 0.3), kResultOk);
+    ASSERT_FLOAT_EQ(plugIn->m_level, 8.f); // inactive: set on the controller only
+    handler.calls.clear();
+    handler.performed.clear();
+    ASSERT_EQ(proc->choosePreset(1.0), kResultOk);
+    EXPECT_FLOAT_EQ(plugIn->m_level, 8.f);
+    EXPECT_FLOAT_EQ(static_cast<float>(proc->getParamNormalized(0)), 0.8f);
+    ASSERT_FALSE(handler.calls.empty());
+    EXPECT_EQ(handler.calls.front(), "begin 0");
+    EXPECT_EQ(handler.calls.back(), "perform " + std::to_string(kPresets));
+    EXPECT_EQ(handler.performed.back(), 1.0);
+    // Without the parameter there is nothing to choose.
+    TearDown();
+    proc = nullptr;
+    make(false);
+    handler.calls.clear();
+    EXPECT_EQ(proc->choosePreset(0.0), kResultFalse);
+    EXPECT_TRUE(handler.calls.empty());
 }
 
 TEST_F(Controller, PresetReachesAnActivePlugInWithTheNextBlock)

@@ -53,9 +53,10 @@ if(TARGET vlk_facegen_layout)
     target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_facegen_layout)
 endif()
 # The race suite also runs the framework's Processor and editor in-process, on a test plug-in
-# with what the product leaves out (sample-accurate queues, smoothing).
+# with what the product leaves out (sample-accurate queues, smoothing), and on the amplifier,
+# whose preset the editor's choice loads.
 if(TARGET integration_race_tests)
-    target_link_libraries(integration_race_tests PRIVATE vlk_binding vlk_editor)
+    target_link_libraries(integration_race_tests PRIVATE vlk_binding vlk_editor vlk_amp)
     target_compile_definitions(integration_race_tests PRIVATE
                                VLK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
 endif()

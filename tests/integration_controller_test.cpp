@@ -1,7 +1,11 @@
 // The controller side through the built bundle: the MIDI-controller map and the units that a
-// host queries, and the factory preset chosen through the VST 3 and the VST 2 entry.
+// host queries, and the factory program written by hosts through the VST 3 and the VST 2 entry;
+// the factory preset chosen in the editor, on the amplifier made in this process.
 #include "integration_support.h"
 #include "vst2host.h"
+
+#include "VSTProcessor.h"
+#include "VellicorClean.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstunits.h"
@@ -78,28 +82,70 @@ TEST_F(BundleTest, MidiMapAndUnitsAsAHostQueriesThem)
     EXPECT_EQ(ascii(name), "Factory Preset");
 }
 
-TEST_F(BundleTest, FactoryPresetRestoresTheFactorySettings)
+// The amplifier holds its one program from the start: a host writing the program parameter
+// with that value (on the controller, and queued for the processor) leaves the musician's
+// settings alone and tells itself nothing.
+TEST_F(BundleTest, TheProgramWrittenAgainKeepsTheSettings)
 {
     ASSERT_TRUE(start(48000.0, 64));
     Block silent(64);
     ASSERT_EQ(run(silent), kResultOk);
     const std::vector<uint8_t> factory = state();
 
-    plugin->inputChanges().add(1, 0, 0.95);
-    plugin->inputChanges().add(10, 0, 1.0);
-    plugin->inputChanges().add(17, 0, 1.0);
+    RecordingHandler handler;
+    plugin->controller()->setComponentHandler(&handler);
+    for (auto [id, v] : {std::pair<ParamID, double>{1, 0.95}, {10, 1.0}, {17, 1.0}}) {
+        plugin->controller()->setParamNormalized(id, v);
+        plugin->inputChanges().add(id, 0, v);
+    }
+    ASSERT_EQ(plugin->controller()->setParamNormalized(kPresets, 0.0), kResultOk);
+    plugin->inputChanges().add(kPresets, 0, 0.0);
     ASSERT_EQ(run(silent), kResultOk);
-    ASSERT_NE(state(), factory);
+    const std::vector<uint8_t> changed = state();
+    ASSERT_NE(changed, factory);
+    ASSERT_EQ(plugin->controller()->setParamNormalized(kPresets, 0.0), kResultOk);
+    plugin->inputChanges().add(kPresets, 0, 0.0);
+    ASSERT_EQ(run(silent), kResultOk);
+    EXPECT_TRUE(handler.calls.empty());
+    EXPECT_EQ(state(), changed);
+    EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(1), 0.95);
+    EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(17), 1.0);
+    plugin->controller()->setComponentHandler(nullptr);
+}
+
+// The preset chosen in the editor (its button) loads the factory settings over moved ones: the
+// host hears every value it sets, then the choice, and plays and saves the preset.
+TEST(EditorPreset, RestoresTheFactorySettings)
+{
+    auto* processor = new Vodu2VST3::Processor(new CVellicorClean);
+    std::string error;
+    std::unique_ptr<vlk::host::Plugin> plugin = vlk::host::Plugin::adopt(processor, error);
+    ASSERT_TRUE(plugin) << error;
+    ASSERT_TRUE(plugin->start(48000.0, 64, error)) << error;
+    std::vector<float> inL(64), inR(64), outL(64), outR(64);
+    auto run = [&] {
+        float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        return plugin->process(in, 2, out, 2, 64);
+    };
+    ASSERT_EQ(run(), kResultOk);
+    std::vector<uint8_t> factory;
+    ASSERT_TRUE(plugin->getState(factory, error)) << error;
+
+    for (auto [id, v] : {std::pair<ParamID, double>{1, 0.95}, {10, 1.0}, {17, 1.0}}) {
+        plugin->controller()->setParamNormalized(id, v);
+        plugin->inputChanges().add(id, 0, v);
+    }
+    ASSERT_EQ(run(), kResultOk);
+    std::vector<uint8_t> changed;
+    ASSERT_TRUE(plugin->getState(changed, error)) << error;
+    ASSERT_NE(changed, factory);
 
     RecordingHandler handler;
     plugin->controller()->setComponentHandler(&handler);
-    // A host keeps the controller in step with what it sends.
-    plugin->controller()->setParamNormalized(1, 0.95);
-    plugin->controller()->setParamNormalized(10, 1.0);
-    plugin->controller()->setParamNormalized(17, 1.0);
-    ASSERT_EQ(plugin->controller()->setParamNormalized(kPresets, 0.0), kResultOk);
+    ASSERT_EQ(processor->choosePreset(0.0), kResultOk);
     // Every value the preset sets reaches the host as an edit framed like a knob turn, the
-    // unchanged ones too: the controls in list order, then the joystick point.
+    // unchanged ones too: the controls in list order, then the joystick point; then the choice.
     std::vector<std::string> edits;
     std::vector<ParamID> ids;
     for (ParamID id = 0; id < 18; ++id)
@@ -108,15 +154,20 @@ TEST_F(BundleTest, FactoryPresetRestoresTheFactorySettings)
     for (ParamID id : ids)
         for (const char* call : {"begin ", "perform ", "end "})
             edits.push_back(call + std::to_string(id));
+    edits.push_back("perform " + std::to_string(kPresets));
     EXPECT_EQ(handler.calls, edits);
     EXPECT_FLOAT_EQ(static_cast<float>(plugin->controller()->getParamNormalized(1)),
                     static_cast<float>(plugin->parameters()[1].defaultNormalized));
-    ASSERT_EQ(run(silent), kResultOk);
-    EXPECT_EQ(state(), factory);
+    ASSERT_EQ(run(), kResultOk);
+    std::vector<uint8_t> loaded;
+    ASSERT_TRUE(plugin->getState(loaded, error)) << error;
+    EXPECT_EQ(loaded, factory);
     plugin->controller()->setComponentHandler(nullptr);
 }
 
-TEST(Vst2Program, ChoosesTheFactoryPreset)
+// Through VST 2: hosts set the current program at load and before a chunk. Set after
+// parameters, it keeps them and asks nothing of the host.
+TEST(Vst2Program, TheCurrentProgramKeepsTheSettings)
 {
     std::string error;
     std::unique_ptr<vlk::host::Vst2Plugin> p = vlk::host::Vst2Plugin::load(VLK_BUNDLE_DIR, error);
@@ -125,7 +176,6 @@ TEST(Vst2Program, ChoosesTheFactoryPreset)
     ASSERT_TRUE(vlk::host::applySettingsVst2(*p, 48000.f, 64, {}));
     std::vector<uint8_t> factory;
     ASSERT_TRUE(p->getChunk(factory, error)) << error;
-    const float gainDrive = fx->get_parameter(fx, 1);
 
     ASSERT_TRUE(vlk::host::applySettingsVst2(*p, 48000.f, 64, {{1, 0.95f}, {17, 1.f}}));
     std::vector<uint8_t> changed;
@@ -133,22 +183,18 @@ TEST(Vst2Program, ChoosesTheFactoryPreset)
     ASSERT_NE(changed, factory);
 
     p->hostCalls.clear();
+    fx->set_parameter(fx, 0, 0.75f);
     p->dispatch(kEffSetProgram, 0, 0);
     EXPECT_EQ(p->dispatch(kEffGetProgram), 0);
-    EXPECT_FLOAT_EQ(fx->get_parameter(fx, 1), gainDrive);
-    // The host learns every value the preset sets as automation, each framed as an edit: the
-    // 18 controls and the joystick point (parameters 18 and 19), the unchanged ones too.
-    std::vector<std::pair<int32_t, int32_t>> calls, want;
-    for (const auto& c : p->hostCalls)
-        calls.emplace_back(c.opcode, c.index);
-    for (int32_t index = 0; index < 20; ++index)
-        for (int32_t opcode : {kHostBeginEdit, kHostAutomate, kHostEndEdit})
-            want.emplace_back(opcode, index);
-    EXPECT_EQ(calls, want);
+    EXPECT_FLOAT_EQ(fx->get_parameter(fx, 0), 0.75f);
+    EXPECT_FLOAT_EQ(fx->get_parameter(fx, 1), 0.95f);
+    EXPECT_FLOAT_EQ(fx->get_parameter(fx, 17), 1.f);
+    EXPECT_TRUE(p->hostCalls.empty());
     ASSERT_TRUE(vlk::host::applySettingsVst2(*p, 48000.f, 64, {}));
-    std::vector<uint8_t> loaded;
-    ASSERT_TRUE(p->getChunk(loaded, error)) << error;
-    EXPECT_EQ(loaded, factory);
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(p->getChunk(kept, error)) << error;
+    EXPECT_EQ(fieldAt<float>(kept, controlOffset(0)), 7.5f);
+    EXPECT_EQ(fieldAt<uint32_t>(kept, controlOffset(17)), 5u);
 
     // A program the effect does not have changes nothing.
     p->hostCalls.clear();

@@ -2,12 +2,13 @@
 // VST 2 entries. Each row lists the calls in order with the answers they must get, and what the
 // instance holds afterwards: its state (getState, effGetChunk), the host's view of its parameters,
 // the audio it plays. Hosts save right after a restore, re-send every parameter after one, re-send
-// unchanged values every block and choose programs from their own menus; a new host fault becomes
-// one new row.
+// unchanged values every block, choose programs from their own menus and write the program
+// parameter with the value it holds; a new host fault becomes one new row.
 #include "integration_support.h"
 #include "vst2host.h"
 
 #include "VSTProcessor.h"
+#include "VellicorClean.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "public.sdk/source/common/memorystream.h"
@@ -70,8 +71,18 @@ public:
     virtual ~Host() = default;
     virtual bool restore(const std::vector<uint8_t>& state) = 0;
     virtual std::vector<uint8_t> save() = 0;
-    // The host chooses the first factory program from its program menu.
-    virtual void chooseProgram() = 0;
+    // The host chooses the program for `normalized` from its program menu.
+    virtual void chooseProgram(double normalized) = 0;
+    // The host writes the program parameter as it writes any other (a flush of its parameter
+    // values, a probe); through VST 2 it sets the program.
+    virtual void writeProgram(double normalized) = 0;
+    // The musician presses the faceplate's preset button; false where the row cannot reach the
+    // editor's choice (the bundle's instances).
+    virtual bool pressPresetButton() { return false; }
+    // The edits (begin, perform, end) and re-read requests the host has heard; forgotten with
+    // clearCalls.
+    virtual size_t heardCalls() = 0;
+    virtual void clearCalls() = 0;
     // A host edit (a knob turn, an automation point) of a parameter's normalized value.
     virtual void edit(int param, double normalized) = 0;
     // The same edit by a host that hands it to the processor at once and tells its controller
@@ -89,9 +100,11 @@ public:
     virtual void resendAll() = 0;
     // The parameters a session keeps, as this host names them.
     virtual std::vector<int> sessionParams() = 0;
-    // The host reopens a session saved from `from`, whose last choice from the program menu was
-    // the first factory program, the way the host restores such a session.
+    // The host reopens a session saved from `from`, with the program `from` shows, the way the
+    // host restores such a session.
     virtual void reopen(Host& from) = 0;
+    // The program parameter's value; through VST 2 the current program.
+    virtual double program() = 0;
     virtual uint32_t tail() = 0;
     // Through the controller's mappings; VST 3 only.
     virtual bool hasPlainMapping() const { return false; }
@@ -138,11 +151,12 @@ public:
         EXPECT_TRUE(plugin) << error;
         start();
     }
-    // The framework's Processor on a plug-in of the test's own, made in this process.
+    // The framework's Processor on a plug-in made in this process.
     explicit Vst3Host(CPlugIn* plugIn)
     {
         std::string error;
-        plugin = host::Plugin::adopt(new Vodu2VST3::Processor(plugIn), error);
+        processor = new Vodu2VST3::Processor(plugIn);
+        plugin = host::Plugin::adopt(processor, error);
         EXPECT_TRUE(plugin) << error;
         start();
     }
@@ -182,7 +196,7 @@ public:
             saved.push_back(from.heard(param));
 
         echoEdits = true;
-        EXPECT_EQ(plugin->controller()->setParamNormalized(kPresets, 0.0), kResultOk);
+        EXPECT_EQ(plugin->controller()->setParamNormalized(kPresets, from.program()), kResultOk);
         for (size_t k = 0; k < params.size(); ++k)
             hostView[id(params[k])] = saved[k];
         EXPECT_EQ(plugin->setState(state), kResultOk);
@@ -205,13 +219,31 @@ public:
         EXPECT_TRUE(plugin->getState(bytes, error)) << error;
         return bytes;
     }
-    void chooseProgram() override
+    void chooseProgram(double normalized) override
     {
-        plugin->inputChanges().add(kPresets, 0, 0.0);
+        plugin->inputChanges().add(kPresets, 0, normalized);
         inProgramChange = true;
-        EXPECT_EQ(plugin->controller()->setParamNormalized(kPresets, 0.0), kResultOk);
+        EXPECT_EQ(plugin->controller()->setParamNormalized(kPresets, normalized), kResultOk);
         inProgramChange = false;
     }
+    void writeProgram(double normalized) override
+    {
+        EXPECT_EQ(plugin->controller()->setParamNormalized(kPresets, normalized), kResultOk);
+        plugin->inputChanges().add(kPresets, 0, normalized);
+    }
+    // As the editor passes the button's release on, inside the button's gesture.
+    bool pressPresetButton() override
+    {
+        if (!processor)
+            return false;
+        processor->beginEdit(kPresets);
+        EXPECT_EQ(processor->choosePreset(0.0), kResultOk);
+        processor->endEdit(kPresets);
+        return true;
+    }
+    size_t heardCalls() override { return calls; }
+    void clearCalls() override { calls = 0; }
+    double program() override { return plugin->controller()->getParamNormalized(kPresets); }
     void edit(int param, double normalized) override
     {
         plugin->controller()->setParamNormalized(id(param), normalized);
@@ -252,18 +284,28 @@ public:
         return plugin->controller()->normalizedParamToPlain(id(param), normalized);
     }
 
-    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API beginEdit(ParamID) override
+    {
+        ++calls;
+        return kResultOk;
+    }
     tresult PLUGIN_API performEdit(ParamID id, ParamValue normalized) override
     {
+        ++calls;
         plugin->inputChanges().add(id, 0, normalized);
         hostView[id] = normalized;
         if (echoEdits)
             plugin->controller()->setParamNormalized(id, normalized);
         return kResultOk;
     }
-    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(ParamID) override
+    {
+        ++calls;
+        return kResultOk;
+    }
     tresult PLUGIN_API restartComponent(int32) override
     {
+        ++calls;
         // Our lock is held: this host would wait for itself forever.
         EXPECT_FALSE(inProgramChange) << "restartComponent from inside the program change";
         return kResultOk;
@@ -290,6 +332,9 @@ private:
     static ParamID id(int param) { return param == kBypass ? 0x808 : static_cast<ParamID>(param); }
     std::unique_ptr<host::Module> module;
     std::unique_ptr<host::Plugin> plugin;
+    // The Processor when it was made in this process; owned by `plugin`.
+    Vodu2VST3::Processor* processor = nullptr;
+    size_t calls = 0;
     bool inProgramChange = false;
     bool echoEdits = false;
     // The host's own record of values: what it sent and what the controller reported.
@@ -318,7 +363,27 @@ public:
         EXPECT_TRUE(plugin->getChunk(bytes, error)) << error;
         return bytes;
     }
-    void chooseProgram() override { plugin->dispatch(kEffSetProgram, 0, 0); }
+    void chooseProgram(double normalized) override { writeProgram(normalized); }
+    void writeProgram(double normalized) override
+    {
+        const auto last = static_cast<double>(fx()->num_programs - 1);
+        plugin->dispatch(kEffSetProgram, 0, static_cast<intptr_t>(std::lround(normalized * last)));
+    }
+    double program() override
+    {
+        const auto last = static_cast<double>(fx()->num_programs - 1);
+        return last > 0 ? static_cast<double>(plugin->dispatch(kEffGetProgram)) / last : 0.0;
+    }
+    // Edits, automation and display updates the effect asked of the host.
+    size_t heardCalls() override
+    {
+        return static_cast<size_t>(std::count_if(
+            plugin->hostCalls.begin(), plugin->hostCalls.end(), [](const auto& c) {
+                return c.opcode == kHostBeginEdit || c.opcode == kHostAutomate ||
+                       c.opcode == kHostEndEdit || c.opcode == kHostUpdateDisplay;
+            }));
+    }
+    void clearCalls() override { plugin->hostCalls.clear(); }
     void edit(int param, double normalized) override
     {
         fx()->set_parameter(fx(), index(param), static_cast<float>(normalized));
@@ -348,7 +413,7 @@ public:
     void reopen(Host& from) override
     {
         const std::vector<uint8_t> state = from.save();
-        plugin->dispatch(kEffSetProgram, 0, 0);
+        writeProgram(from.program());
         EXPECT_TRUE(plugin->setChunk(state));
     }
     uint32_t tail() override
@@ -374,9 +439,9 @@ private:
     std::unique_ptr<host::Vst2Plugin> plugin;
 };
 
-// A plug-in on the framework whose one factory preset, "Dusk", is far from what it holds when
-// made: three controls made at 0 that the preset sets to 0.9, 0.2 and 0.7, and the joystick
-// that it moves from the centre to the top. It plays its input times Drive.
+// A plug-in on the framework with two factory presets: "Dawn", what it holds when made, and
+// "Dusk", far from it: three controls made at 0 that it sets to 0.9, 0.2 and 0.7, and the
+// joystick that it moves from the centre to the top. It plays its input times Drive.
 class DuskPlugIn : public CPlugIn
 {
 public:
@@ -394,12 +459,13 @@ public:
             c.highLimit = 1.f;
             c.pFloat = &values[i];
             c.setLabel(names[i]);
-            c.presetValues[0] = dusk[i];
+            c.presetValues[1] = dusk[i];
             m_controlList.append(c);
         }
-        m_presetNames[0] = "Dusk";
-        m_jsX.presetValues[0] = 1.0;
-        m_jsY.presetValues[0] = 1.0;
+        m_presetNames[0] = "Dawn";
+        m_presetNames[1] = "Dusk";
+        m_jsX.presetValues[1] = 1.0;
+        m_jsY.presetValues[1] = 1.0;
         buildControlTables();
     }
     bool processVSTAudioBuffer(float** inputs, float** outputs, unsigned channels,
@@ -492,7 +558,11 @@ enum class Op {
     Restore,        // the host restores `state`; the answer is success
     RestoreOwn,     // the instance restores the state it gives (its own)
     ExpectState,    // the saved state is `state`
-    Choose,         // the host chooses the first factory program
+    Choose,         // the host chooses the program for `value` from its program menu
+    WriteProgram,   // the host writes the program parameter with `value` like any other
+    Press,          // the musician presses the faceplate's preset button
+    ClearCalls,     // the host forgets the edits it heard
+    ExpectNoCalls,  // the host heard no edit and no re-read request since ClearCalls
     Edit,           // a host edit of `param` to `value`
     EditLate,       // the same edit, the controller told of it only later
     SetOnController, // `param` set to `value` on the controller alone
@@ -523,7 +593,9 @@ struct Step
 
 Step restore(StateFields s) { return {Op::Restore, std::move(s)}; }
 Step expectState(StateFields s) { return {Op::ExpectState, std::move(s)}; }
-Step choose() { return {Op::Choose}; }
+Step choose(double v = 0.0) { return {Op::Choose, {}, 0, v}; }
+Step writeProgram(double v) { return {Op::WriteProgram, {}, 0, v}; }
+Step press() { return {Op::Press}; }
 Step edit(int param, double v) { return {Op::Edit, {}, param, v}; }
 Step editLate(int param, double v) { return {Op::EditLate, {}, param, v}; }
 Step setOnController(int param, double v) { return {Op::SetOnController, {}, param, v}; }
@@ -541,8 +613,9 @@ Step on(Step s)
     return s;
 }
 
-// The bundle through its VST 3 or VST 2 entry, or the framework's Processor on DuskPlugIn.
-enum Entry { kVst3, kVst2, kDusk };
+// The bundle through its VST 3 or VST 2 entry; the framework's Processor on DuskPlugIn or on the
+// amplifier, made in this process (the editor's choices reach it there).
+enum Entry { kVst3, kVst2, kDusk, kAmp };
 
 struct Row
 {
@@ -555,12 +628,12 @@ void PrintTo(const Row& row, std::ostream* os)
     *os << row.name;
 }
 
-// A musician's session: the first factory program chosen, then controls turned away from it
-// and the session saved; reopened by another instance, as the host restores such a session. The
+// A musician's session: a factory preset loaded (`load`), then controls turned away from it and
+// the session saved; reopened by another instance, as the host restores such a session. The
 // values turned are normalized, by parameter.
-Row sessionAfterTheProgram(const char* name, const std::vector<std::pair<int, double>>& turned)
+Row sessionAfter(const char* name, Step load, const std::vector<std::pair<int, double>>& turned)
 {
-    std::vector<Step> steps = {play(Signal::Silence), choose()};
+    std::vector<Step> steps = {play(Signal::Silence), load};
     for (const auto& [param, value] : turned)
         steps.push_back(edit(param, value));
     for (Step s : {play(Signal::Guitar), on({Op::Reopen}), on(play(Signal::Guitar)),
@@ -569,38 +642,70 @@ Row sessionAfterTheProgram(const char* name, const std::vector<std::pair<int, do
     return {name, steps};
 }
 
+// Values a host sets right after adding the plug-in (drive channel, Gain Drive at half its
+// travel, Cab3, reverb 0.009), each on the controller and queued for the processor.
+const std::vector<Step> kHostValues = {edit(10, 1.0), edit(1, 0.5), edit(17, 0.6), edit(14, 0.3)};
+
+// A row that plays the host's values after `between`, and a twin that plays them without the
+// program writes in it: the host hears nothing of those, and both hold and sound the same.
+Row hostValuesThen(const char* name, const std::vector<Step>& between)
+{
+    std::vector<Step> steps = {play(Signal::Silence)};
+    steps.insert(steps.end(), kHostValues.begin(), kHostValues.end());
+    steps.push_back({Op::ClearCalls});
+    steps.insert(steps.end(), between.begin(), between.end());
+    steps.push_back({Op::ExpectNoCalls});
+    for (Step s : {play(Signal::Guitar, 8), expectShown(10, 1.0), expectShown(1, 0.5),
+                   expectShown(17, 0.6), expectShown(14, 0.3), on(play(Signal::Silence))})
+        steps.push_back(s);
+    for (const Step& s : kHostValues)
+        steps.push_back(on(s));
+    for (const Step& s : between)
+        if (s.op == Op::Play)
+            steps.push_back(on(s));
+    for (Step s : {on(play(Signal::Guitar, 8)), Step{Op::ExpectTwinSame},
+                   Step{Op::ExpectTwinHoldsMain}})
+        steps.push_back(s);
+    return {name, steps};
+}
+
+std::vector<Step> programProbe()
+{
+    std::vector<Step> steps;
+    for (double v : {0.0, 0.25, 0.5, 0.75, 1.0, 0.0})
+        steps.push_back(writeProgram(v));
+    return steps;
+}
+
 const StateFields kChanged = {{0, 3.25}, {1, 12.0}, {10, 1}, {11, 3}, {14, 0.01}, {17, 2}};
 const StateFields kChangedBypassed = {{1, 12.0}, {10, 1}, {17, 4}, {kBypass, 1}};
 const StateFields kFactoryBypassed = {{kBypass, 1}};
 constexpr int kResentTailBlocks = 300;
 
+// The amplifier has one factory program, which it holds from the start: a host writing the
+// program parameter, or choosing the program from its menu, chooses what it holds and changes
+// nothing. The faceplate's button loads the preset (kPressRows).
 const Row kRows[] = {
     // A session saved (or an undo snapshot taken) right after a restore, before any block.
     {"RestoreThenReadWhileActive",
      {play(Signal::Silence), restore(kChanged), expectState(kChanged), play(Signal::Guitar),
       expectState(kChanged)}},
-    // A restore with bypass on and a preset load before the next block: both arrive whole.
-    {"RestoreAndPresetInOneBlock",
-     {play(Signal::Silence), restore(kChangedBypassed), edit(0, 0.7), choose(),
-      play(Signal::Guitar), expectCopy(), expectState(kFactoryBypassed), expectShown(kBypass, 1.0),
-      expectShown(0, 0.1), play(Signal::Guitar), expectCopy()}},
     // Hosts re-send every parameter after a restore, the program among them.
     {"RestoreThenTheShownProgramAgain",
      {play(Signal::Silence), restore(kChanged), choose(), play(Signal::Guitar),
       expectState(kChanged)}},
-    // A knob moved, then the factory preset chosen from the host's menu: it loads, the host's
-    // view follows, and no host call is re-entered.
-    {"MovedControlThenTheProgram",
-     {play(Signal::Silence), edit(0, 0.7), edit(17, 0.8), play(Signal::Guitar), choose(),
-      expectShown(0, 0.1), expectShown(17, 0.2), play(Signal::Guitar), expectState({})}},
-    // Knobs and automation that reached the processor only (the controller hears of them late),
-    // then the factory preset: the host hears every value it sets, those the controller still
-    // held included, and its record, the controller and the plug-in agree.
-    {"LateControllerThenTheProgram",
-     {play(Signal::Silence), editLate(0, 0.7), editLate(10, 1.0), editLate(12, 0.9),
-      editLate(14, 0.66), editLate(17, 0.8), play(Signal::Guitar), choose(), expectHeard(0, 0.1),
-      expectHeard(10, 0.0), expectHeard(12, 0.5), expectHeard(14, 0.0), expectHeard(17, 0.2),
-      expectShown(0, 0.1), expectShown(17, 0.2), play(Signal::Guitar), expectState({})}},
+    // Knobs moved, then the one program chosen again from the host's menu: the knobs stay.
+    {"MovedControlThenTheProgramMenu",
+     {play(Signal::Silence), edit(0, 0.7), edit(17, 0.8), play(Signal::Guitar), {Op::ClearCalls},
+      choose(), {Op::ExpectNoCalls}, expectShown(0, 0.7), expectShown(17, 0.8),
+      play(Signal::Guitar), expectState({{0, 7.0}, {17, 4}})}},
+    // The host's values flushed with the program parameter last, at the value it holds (a host
+    // that selected the program when it added the plug-in).
+    hostValuesThen("HostValuesThenTheHeldProgramInOneFlush", {writeProgram(0.0)}),
+    // A host that probes the program parameter from 0 to 1 and puts back the value it held.
+    hostValuesThen("ProgramProbedAndRestored", programProbe()),
+    // Values set, then the program parameter written with the value it holds, after a block.
+    hostValuesThen("ValuesThenTheHeldProgramWritten", {play(Signal::Guitar), writeProgram(0.0)}),
     // A flat automation lane on reverb type and quality while the reverb rings out.
     {"ResentReverbValuesKeepTheTail",
      {edit(14, 1.0), edit(13, 0.0), edit(15, 1.0), play(Signal::Guitar, 40),
@@ -634,18 +739,52 @@ const Row kRows[] = {
       expectState({{0, 2.0}}), editLate(0, 0.4), play(Signal::Guitar), setOnController(0, 0.9),
       expectState({{0, 9.0}}), play(Signal::Guitar), expectState({{0, 9.0}}),
       on({Op::RestoreMain}), on(expectState({{0, 9.0}})), on(expectShown(0, 0.9))}},
-    // Gain Drive 40, Clean Bass 0.7, the drive channel, reverb 0.01 and Cab3 after the factory
-    // preset: the reopened session plays, shows and saves them, not the preset. Through VST 2
-    // the row guards the wrapper, which hands the controller the values the host set before
-    // the program and drops those it has not handed to the processor when the chunk is set;
-    // the restore report changes nothing there, and the row passes without it.
-    sessionAfterTheProgram("SessionSavedAfterTheProgramReopens",
-                           {{1, 0.900969}, {3, 0.7}, {10, 1.0}, {14, 1.0 / 3.0}, {17, 0.6}}),
+    // Gain Drive 40, Clean Bass 0.7, the drive channel, reverb 0.01 and Cab3 after the program
+    // was chosen: the reopened session plays, shows and saves them. Through VST 2 the row guards
+    // the wrapper, which hands the controller the values the host set before the program.
+    sessionAfter("SessionSavedAfterTheProgramReopens", choose(),
+                 {{1, 0.900969}, {3, 0.7}, {10, 1.0}, {14, 1.0 / 3.0}, {17, 0.6}}),
 };
 
-// The same on a preset that is not what a fresh instance holds (Room goes back to its default).
+// The faceplate's preset button on the amplifier: the musician's choice loads the factory
+// preset whatever the amplifier holds, and the host hears of it.
+const Row kPressRows[] = {
+    // A restore with bypass on and a preset load before the next block: both arrive whole.
+    {"RestoreAndPresetInOneBlock",
+     {play(Signal::Silence), restore(kChangedBypassed), edit(0, 0.7), press(),
+      play(Signal::Guitar), expectCopy(), expectState(kFactoryBypassed), expectShown(kBypass, 1.0),
+      expectShown(0, 0.1), play(Signal::Guitar), expectCopy()}},
+    // A knob moved, then the button: the preset loads, the host's view follows, and no host call
+    // is re-entered.
+    {"MovedControlThenThePresetButton",
+     {play(Signal::Silence), edit(0, 0.7), edit(17, 0.8), play(Signal::Guitar), press(),
+      expectShown(0, 0.1), expectShown(17, 0.2), play(Signal::Guitar), expectState({})}},
+    // Knobs and automation that reached the processor only (the controller hears of them late),
+    // then the button: the host hears every value it sets, those the controller still held
+    // included, and its record, the controller and the plug-in agree.
+    {"LateControllerThenThePresetButton",
+     {play(Signal::Silence), editLate(0, 0.7), editLate(10, 1.0), editLate(12, 0.9),
+      editLate(14, 0.66), editLate(17, 0.8), play(Signal::Guitar), press(), expectHeard(0, 0.1),
+      expectHeard(10, 0.0), expectHeard(12, 0.5), expectHeard(14, 0.0), expectHeard(17, 0.2),
+      expectShown(0, 0.1), expectShown(17, 0.2), play(Signal::Guitar), expectState({})}},
+    // The button pressed with the preset's own values: it loads again, unchanged.
+    {"ThePresetButtonTwice",
+     {play(Signal::Silence), press(), play(Signal::Guitar), press(), play(Signal::Guitar),
+      expectState({}), expectShown(0, 0.1)}},
+    sessionAfter("SessionSavedAfterThePresetButtonReopens", press(),
+                 {{1, 0.900969}, {3, 0.7}, {10, 1.0}, {14, 1.0 / 3.0}, {17, 0.6}}),
+};
+
+// A framework plug-in with two presets: the host choosing the other one from its menu loads it;
+// a reopened session sets that program before it restores, and the restored values win.
 const Row kDuskRows[] = {
-    sessionAfterTheProgram("SessionSavedAfterTheProgramReopens", {{0, 0.25}, {1, 0.6}, {2, 0.0}}),
+    sessionAfter("SessionSavedAfterTheProgramReopens", choose(1.0),
+                 {{0, 0.25}, {1, 0.6}, {2, 0.0}}),
+    // The program the plug-in shows written again after a knob moved: nothing loads.
+    {"TheShownProgramAgainAfterAKnob",
+     {play(Signal::Silence), choose(1.0), edit(0, 0.25), play(Signal::Guitar), {Op::ClearCalls},
+      writeProgram(1.0), {Op::ExpectNoCalls}, expectShown(0, 0.25), play(Signal::Guitar),
+      choose(0.0), expectShown(0, 0.0), expectShown(2, 0.0)}},
 };
 
 double rmsOfLast(const std::vector<float>& x, size_t samples)
@@ -712,8 +851,10 @@ class HostContract : public ::testing::TestWithParam<std::tuple<Row, Entry>>
 protected:
     std::unique_ptr<Host> make(Entry entry)
     {
-        if (entry == kDusk) {
-            auto h = std::make_unique<Vst3Host>(new DuskPlugIn);
+        if (entry == kDusk || entry == kAmp) {
+            CPlugIn* plugIn = entry == kDusk ? static_cast<CPlugIn*>(new DuskPlugIn)
+                                             : new CVellicorClean;
+            auto h = std::make_unique<Vst3Host>(plugIn);
             return h->ready() ? std::move(h) : nullptr;
         }
         if (entry == kVst3) {
@@ -751,7 +892,19 @@ TEST_P(HostContract, CallSequence)
             EXPECT_EQ(h.save(), stateOf(s.state));
             break;
         case Op::Choose:
-            h.chooseProgram();
+            h.chooseProgram(s.value);
+            break;
+        case Op::WriteProgram:
+            h.writeProgram(s.value);
+            break;
+        case Op::Press:
+            ASSERT_TRUE(h.pressPresetButton()) << "no editor choice on this entry";
+            break;
+        case Op::ClearCalls:
+            h.clearCalls();
+            break;
+        case Op::ExpectNoCalls:
+            EXPECT_EQ(h.heardCalls(), 0u);
             break;
         case Op::Edit:
             h.edit(s.param, s.value);
@@ -813,13 +966,17 @@ TEST_P(HostContract, CallSequence)
 
 std::string rowName(const ::testing::TestParamInfo<std::tuple<Row, Entry>>& p)
 {
-    const char* entries[] = {"_Vst3", "_Vst2", "_Dusk"};
+    const char* entries[] = {"_Vst3", "_Vst2", "_Dusk", "_Amp"};
     return std::string(std::get<0>(p.param).name) + entries[std::get<1>(p.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostContract,
                          ::testing::Combine(::testing::ValuesIn(kRows),
                                             ::testing::Values(kVst3, kVst2)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(PressRows, HostContract,
+                         ::testing::Combine(::testing::ValuesIn(kPressRows),
+                                            ::testing::Values(kAmp)),
                          rowName);
 INSTANTIATE_TEST_SUITE_P(DuskRows, HostContract,
                          ::testing::Combine(::testing::ValuesIn(kDuskRows),

@@ -9,6 +9,8 @@
 #include "threads_support.h"
 #include "vst2host.h"
 
+#include "VellicorClean.h"
+
 #include "pluginterfaces/gui/iplugview.h"
 #include "vst3/runloop.h"
 
@@ -136,13 +138,26 @@ float gainDriveOf(const std::vector<uint8_t>& state)
     return gain;
 }
 
+// The amplifier in the framework's Processor, made in this process: the editor's preset choice
+// reaches it there.
+using Vodu2VST3::Processor;
+
+std::unique_ptr<vlk::host::Plugin> amplifier(Processor*& processor)
+{
+    processor = new Processor(new CVellicorClean);
+    std::string error;
+    auto plugin = vlk::host::Plugin::adopt(processor, error);
+    EXPECT_TRUE(plugin) << error;
+    return plugin;
+}
+
 // One instance, started at 48 kHz, and two states to restore into it: Gain Drive 12 with bypass
-// off, and 48 with bypass on.
+// off, and 48 with bypass on. Made in this process when `inProcess` (processor is then set).
 struct Restorable
 {
-    Restorable()
+    explicit Restorable(bool inProcess = false)
     {
-        plugin = vellicor(module);
+        plugin = inProcess ? amplifier(processor) : vellicor(module);
         if (!plugin)
             return;
         const std::vector<uint8_t> base = saved(*plugin);
@@ -153,6 +168,7 @@ struct Restorable
     }
     std::unique_ptr<vlk::host::Module> module;
     std::unique_ptr<vlk::host::Plugin> plugin;
+    Processor* processor = nullptr;
     std::vector<uint8_t> a, b;
 };
 
@@ -181,11 +197,12 @@ TEST(StateRace, SetStateHammeredWhileProcessing)
     EXPECT_EQ(last[80], 1);
 }
 
-// Hosts save on one thread (an autosave) while they restore or load a preset on another, with
-// the audio thread running: every save is one of the states the others handed over.
+// Hosts save on one thread (an autosave) while they restore on another, where the musician also
+// loads the preset in the editor, with the audio thread running: every save is one of the states
+// the others handed over.
 TEST(StateRace, SaveAndRestoreOnTwoThreads)
 {
-    Restorable r;
+    Restorable r(true);
     ASSERT_TRUE(r.plugin);
     vlk::host::Plugin* plugin = r.plugin.get();
     const std::vector<uint8_t>& a = r.a;
@@ -204,7 +221,7 @@ TEST(StateRace, SaveAndRestoreOnTwoThreads)
         EXPECT_EQ(plugin->setState(i % 2 ? b : a), kResultOk);
         if (i % 50 == 0) {
             plugin->controller()->setParamNormalized(1, 0.5);
-            EXPECT_EQ(plugin->controller()->setParamNormalized(0x70727374, 0.0), kResultOk);
+            EXPECT_EQ(r.processor->choosePreset(0.0), kResultOk);
         }
     }
     done = true;
@@ -247,12 +264,12 @@ TEST(StateRace, RestoresWhileAHostProcessesAfterARefusedActivation)
     plugin->stop();
 }
 
-// The factory preset chosen on the main thread while the audio thread processes.
+// The factory preset chosen in the editor on the main thread while the audio thread processes.
 TEST(StateRace, PresetLoadsWhileProcessing)
 {
     std::string error;
-    std::unique_ptr<vlk::host::Module> module;
-    auto plugin = vellicor(module);
+    Processor* processor = nullptr;
+    auto plugin = amplifier(processor);
     ASSERT_TRUE(plugin);
     ASSERT_TRUE(plugin->start(48000.0, 64, error)) << error;
 
@@ -260,7 +277,7 @@ TEST(StateRace, PresetLoadsWhileProcessing)
     for (int i = 0; i < 500; ++i) {
         // Gain Drive moved away from the preset, then the preset chosen: it loads every time.
         EXPECT_EQ(plugin->controller()->setParamNormalized(1, (i % 2) ? 0.2 : 0.9), kResultOk);
-        EXPECT_EQ(plugin->controller()->setParamNormalized(0x70727374, 0.0), kResultOk);
+        EXPECT_EQ(processor->choosePreset(0.0), kResultOk);
         EXPECT_EQ(gainDriveOf(saved(*plugin)), 30.f);
     }
     audio.stop();

@@ -4,7 +4,9 @@
 // saves and restores its state.
 //
 // Threads: the host calls process on its audio thread and everything else on its main thread;
-// some hosts save and restore the state on a thread of their own.
+// some hosts save and restore the component state (getState, setState) on a thread of their own.
+// The controller's calls (parameters, setComponentState, the editor) come from the main thread
+// alone, as VST 3 has it.
 // While the processor is active the plug-in object belongs to the audio thread: main-thread
 // writes (state restore, preset load) are handed over through a wait-free triple buffer and
 // applied at the start of the next block, and the main thread reads the plug-in's values only
@@ -144,9 +146,10 @@ public:
     tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
     tresult PLUGIN_API terminate() SMTG_OVERRIDE;
     tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
-    // The component state. A state of a version newer than VSTPluginVersion is refused
-    // (kResultFalse) and changes nothing. Called on: main thread, or another thread but the
-    // audio thread: hosts save on one thread while they restore on another.
+    // The state. A state of a version newer than VSTPluginVersion is refused (kResultFalse) and
+    // changes nothing. setComponentState (the controller's) is called on: main thread. setState
+    // and getState (the component's) on: main thread, or another thread but the audio thread:
+    // hosts save on one thread while they restore on another.
     tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE;
@@ -260,15 +263,20 @@ public:
     // A program list of ours changed. Called on: main thread.
     void PLUGIN_API update(FUnknown* changedUnknown, int32 message) SMTG_OVERRIDE;
 
-    // The controller's parameter set; choosing a program of the "Factory Presets" parameter
-    // other than the one the plug-in holds loads that preset into the plug-in and the controller
-    // and reports every value it sets to the host as an edit. A control moved to another value
-    // means the plug-in no longer holds a program. A value that changes a control, the bypass or
-    // the joystick is in the state getState writes from here on, until a block takes a newer
-    // value of it from the host or a restore or preset load replaces it; the plug-in itself
-    // takes it when the host hands it over with a block. Every value also reaches the plug-in's
-    // own GUI (message 13). Called on: main thread.
+    // The controller's parameter set. A value of the "Factory Presets" parameter that selects
+    // another entry than the one it shows loads that preset into the plug-in and the controller
+    // and reports every value it sets to the host as an edit; one that selects the entry it
+    // shows changes nothing (hosts re-write the program parameter with the value it holds). A
+    // value that changes a control, the bypass or the joystick is in the state getState writes
+    // from here on, until a block takes a newer value of it from the host or a restore or preset
+    // load replaces it; the plug-in itself takes it when the host hands it over with a block.
+    // Every value also reaches the plug-in's own GUI (message 13). Called on: main thread.
     tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) SMTG_OVERRIDE;
+    // The musician chose the "Factory Presets" entry for `value` in the editor (the preset
+    // button, a list): that preset loads whatever the plug-in holds, the host hears every value
+    // it sets as an edit, and then the choice itself (performEdit of the parameter, inside the
+    // editor's gesture). kResultFalse without the parameter. Called on: main thread.
+    tresult choosePreset(ParamValue value);
     // The editor's texts: "VSTGUITimerPing" becomes GUI message 2, "RecreateView" message 0.
     // Called on: main thread.
     tresult receiveText(const char* text) SMTG_OVERRIDE;
@@ -396,17 +404,15 @@ private:
     // Loads factory preset `entry` into the plug-in and the controller.
     void loadFactoryPreset(int32 entry);
     // Tells the host of controller values as edits, each framed like a knob turn, and keeps
-    // them as values the host may still hand to the processor. Called on: the thread of the
-    // program change or of the restore (see m_reportLock).
+    // them as values the host may still hand to the processor. Called on: main thread.
     void reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& edits);
     // After `restored` was restored into the controller: a value reported before it that the
     // host may still hand to the processor, with its next block, is reported again as the
-    // restore set it, in the mapping of the program's report (the plug-in plays the restored
+    // restore set it, in the mapping of the preset's report (the plug-in plays the restored
     // value once the host hands it over), so that the restore is the last the host hears.
-    // Called on: the thread of the restore (see m_reportLock).
+    // Called on: main thread.
     void reportRestoredValues(const PendingControlWrites& restored);
-    // Forgets the reported values once the processor has surely been handed them; with
-    // m_reportLock held.
+    // Forgets the reported values once the processor has surely been handed them.
     void forgetDeliveredReports();
     // A controller value that changed a control, the bypass or the joystick, for getState.
     // Called on: main thread.
@@ -449,30 +455,22 @@ private:
     int32 m_selectedUnit = 0;
     VSTGUI_VIEW_INFO m_guiInfo{};
 
-    // The factory preset taken to be what the plug-in holds: none at construction; the chosen
-    // one after a load; after a state restore the one the preset parameter shows, so that a
-    // host re-sending every parameter after the restore does not load it over the restored
-    // values; none again once a control is moved to another value.
-    static constexpr int32 kNoProgramHeld = -1;
-    std::atomic<int32> m_heldProgram{kNoProgramHeld};
-    // The entry the "Factory Presets" parameter shows; kNoProgramHeld without one.
-    int32 shownProgram();
+    // The entry the "Factory Presets" parameter shows; kNoPreset without the parameter.
+    static constexpr int32 kNoPreset = -1;
+    int32 shownPreset();
 
-    // Values reported to the host as edits since the processor last took a block's changes
-    // for certain: hosts queue a reported edit for the processor and hand it over with their
-    // next block, after a restore made in between. m_reportedAt is the count of blocks taken
-    // when the newest of them had been reported; the audio thread counts the blocks whose
-    // changes it has taken in m_blocksTaken. m_reportsUnderWay counts report loops still
-    // telling the host, whose values are not dated yet.
+    // Values reported to the host as edits (a preset load) since the processor last took a
+    // block's changes for certain: hosts queue a reported edit for the processor and hand it
+    // over with their next block, after a restore made in between (some set a session's program
+    // on the controller first, then restore its state). m_reportedAt is the count of blocks
+    // taken when the newest of them had been reported; the audio thread counts the blocks whose
+    // changes it has taken in m_blocksTaken.
     //
-    // Reports are made by the program change (the host's UI thread) and by setComponentState,
-    // which hosts may call on another thread: m_reportLock guards the record. No host call is
-    // made while it is held (hosts answer an edit with calls of their own), and the audio thread
-    // never takes it.
-    std::mutex m_reportLock;
+    // Reports are made by a preset load and by setComponentState, both controller calls, which
+    // hosts make on their main thread alone: the record is the main thread's. No other thread
+    // reads it, and the audio thread only counts blocks.
     std::map<ParamID, ParamValue> m_reported;
     uint64_t m_reportedAt = 0;
-    int m_reportsUnderWay = 0;
     std::atomic<uint64_t> m_blocksTaken{0};
     // Hosts hand a reported edit to the processor with their next process call: a block under
     // way at the report may have been handed its changes before it, the one after it was

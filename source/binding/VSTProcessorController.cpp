@@ -282,30 +282,42 @@ tresult PLUGIN_API Processor::setParamNormalized(ParamID id, ParamValue value)
         m_plugIn && id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id))
                                       : nullptr;
     const ParamValue before = getParamNormalized(id);
+    const int32 entryBefore = id == kParamPresets ? shownPreset() : kNoPreset;
     const tresult result = EditController::setParamNormalized(id, value);
     setPureCustomGUIParamNormalized(id, value);
     if (result != kResultOk)
         return result;
-    const ParamValue now = getParamNormalized(id);
     if (id == kParamPresets) {
-        // Hosts re-send every parameter after a restore: the program the plug-in is taken to
-        // hold is not loaded again over the restored values.
-        const int32 entry = shownProgram();
-        if (entry != m_heldProgram)
+        // Hosts write the program parameter with the value it holds when they add the plug-in,
+        // before a restore, after one, and while they probe their parameters: only a write that
+        // selects another entry is a choice.
+        const int32 entry = shownPreset();
+        if (entry != entryBefore)
             loadFactoryPreset(entry);
         return result;
     }
     // Hosts re-send values after a restore and every block: one the controller already holds
     // changes nothing.
+    const ParamValue now = getParamNormalized(id);
     if (now == before)
         return result;
     if ((ctrl && ctrl->valueType != kValueNone) || id == kParamBypass || id == kParamJoystickX ||
         id == kParamJoystickY)
         keepControllerValue(id, ctrl, now);
-    if (ctrl && plainFromHostValue(ctrl, before) != plainFromHostValue(ctrl, now)) {
-        // A control moved away from the program's value: choosing the program loads it again.
-        m_heldProgram = kNoProgramHeld;
-    }
+    return result;
+}
+
+tresult Processor::choosePreset(ParamValue value)
+{
+    if (!std::isfinite(value))
+        return kInvalidArgument;
+    const tresult result = EditController::setParamNormalized(kParamPresets, value);
+    setPureCustomGUIParamNormalized(kParamPresets, value);
+    if (result != kResultOk)
+        return result;
+    loadFactoryPreset(shownPreset());
+    // The host hears of the choice itself, as of any edit made in the editor.
+    performEdit(kParamPresets, getParamNormalized(kParamPresets));
     return result;
 }
 
@@ -317,12 +329,11 @@ ParamValue Processor::playedHostValue(ParamID id, const CUICtrl* ctrl, float pla
     return std::isfinite(host) ? std::min(std::max(host, 0.0), 1.0) : 0.0;
 }
 
-int32 Processor::shownProgram()
+int32 Processor::shownPreset()
 {
     // The entry from the parameter's own value, which the SDK keeps within 0..1.
     Parameter* presets = getParameterObject(kParamPresets);
-    return presets ? static_cast<int32>(presets->toPlain(presets->getNormalized()))
-                   : kNoProgramHeld;
+    return presets ? static_cast<int32>(presets->toPlain(presets->getNormalized())) : kNoPreset;
 }
 
 void Processor::loadFactoryPreset(int32 entry)
@@ -374,7 +385,6 @@ void Processor::loadFactoryPreset(int32 entry)
         show(kParamJoystickY, 0.5 * y + 0.5);
     }
     commitControlWrites(w);
-    m_heldProgram = entry;
 
     // The host learns the preset's values as edits. A request to re-read every value
     // (restartComponent) from inside this call deadlocks hosts that hold a lock of their own
@@ -387,49 +397,40 @@ void Processor::reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& e
 {
     if (!componentHandler || edits.empty())
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_reportLock);
-        forgetDeliveredReports();
-        for (const auto& [id, host] : edits)
-            m_reported[id] = host;
-        ++m_reportsUnderWay;
-    }
+    forgetDeliveredReports();
+    for (const auto& [id, host] : edits)
+        m_reported[id] = host;
     for (const auto& [id, host] : edits) {
         beginEdit(id);
         performEdit(id, host);
         endEdit(id);
     }
     // Dated once the host has heard the last of them: blocks may pass while it listens.
-    std::lock_guard<std::mutex> lock(m_reportLock);
-    --m_reportsUnderWay;
     m_reportedAt = m_blocksTaken.load(std::memory_order_acquire);
 }
 
 void Processor::forgetDeliveredReports()
 {
-    if (!m_reported.empty() && m_reportsUnderWay == 0 &&
+    if (!m_reported.empty() &&
         m_blocksTaken.load(std::memory_order_acquire) >= m_reportedAt + kBlocksToDeliverReports)
         m_reported.clear();
 }
 
 void Processor::reportRestoredValues(const PendingControlWrites& restored)
 {
+    forgetDeliveredReports();
     std::vector<std::pair<ParamID, ParamValue>> edits;
-    {
-        std::lock_guard<std::mutex> lock(m_reportLock);
-        forgetDeliveredReports();
-        for (const auto& [id, reported] : m_reported) {
-            // A control in the host value under which the plug-in plays what was restored, as
-            // the program reported it; the bypass and the joystick as the controller holds them.
-            const CUICtrl* ctrl = id < m_shownCount && id < restored.present.size() &&
-                                          restored.present[id]
-                                      ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id))
-                                      : nullptr;
-            const ParamValue now =
-                ctrl ? playedHostValue(id, ctrl, restored.values[id]) : getParamNormalized(id);
-            if (now != reported)
-                edits.emplace_back(id, now);
-        }
+    for (const auto& [id, reported] : m_reported) {
+        // A control in the host value under which the plug-in plays what was restored, as the
+        // preset reported it; the bypass and the joystick as the controller holds them.
+        const CUICtrl* ctrl = id < m_shownCount && id < restored.present.size() &&
+                                      restored.present[id]
+                                  ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id))
+                                  : nullptr;
+        const ParamValue now =
+            ctrl ? playedHostValue(id, ctrl, restored.values[id]) : getParamNormalized(id);
+        if (now != reported)
+            edits.emplace_back(id, now);
     }
     reportEdits(edits);
 }

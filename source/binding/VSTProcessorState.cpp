@@ -348,7 +348,6 @@ tresult PLUGIN_API Processor::setState(IBStream* state)
     if (!readState(state, read))
         return kResultFalse;
     commitControlWrites(read);
-    m_heldProgram = shownProgram();
     return kResultOk;
 }
 
@@ -442,9 +441,9 @@ tresult PLUGIN_API Processor::setComponentState(IBStream* state)
         setParamNormalizedFromFile(kParamJoystickX, 0.5 * read.joystickX + 0.5);
         setParamNormalizedFromFile(kParamJoystickY, 0.5 * read.joystickY + 0.5);
     }
-    // A host that chose a program on the controller just before restoring (some set a
-    // session's last program first, then restore its state) queued the values the program load
-    // reported for the processor's next block, which would play them over the restored state.
+    // A host that chose a preset on the controller just before restoring (some set a session's
+    // program first, then restore its state) queued the values the preset load reported for the
+    // processor's next block, which would play them over the restored state.
     reportRestoredValues(read);
     doBulkCheckUpdateGUI();
     return kResultOk;

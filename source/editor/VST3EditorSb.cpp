@@ -72,7 +72,13 @@ void VST3EditorSb::valueChanged(VSTGUI::CControl* control)
         ParamValue value = 0.;
         if (!editValue(control, listener, value))
             return;
-        listener->performEdit(value);
+        // A preset chosen here is the musician's own choice: it loads even the entry the
+        // parameter shows, which a host's write of the same value does not.
+        auto* processor = FCast<Processor>(getController());
+        if (processor && static_cast<ParamID>(tag) == kParamPresets)
+            processor->choosePreset(value);
+        else
+            listener->performEdit(value);
     }
     if (!m_plugIn || !getController())
         return;
