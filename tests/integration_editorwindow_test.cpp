@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -577,4 +578,34 @@ TEST_F(EditorWindow, AModuleLoadedByARelativePathFindsItsResourcesAfterAChangeOf
     module.reset();
     fs::current_path(restore.before);
     fs::remove_all(folder);
+}
+
+// The faceplate's preset button, clicked after a knob moved, loads the preset through either
+// entry: the host hears the knob go back to the preset's value, the joystick point last.
+TEST_F(EditorWindow, ThePresetButtonLoadsThePresetThroughBothEntries)
+{
+    int x = 0, y = 0;
+    ASSERT_TRUE(viewCentre("CKickButton", "Factory Presets", x, y));
+    const double before = initialValue(0);
+    for (const std::string& entry : kEntries) {
+        SCOPED_TRACE(entry.empty() ? "VST 3" : entry);
+        std::vector<std::string> args{"--editor"};
+        if (!entry.empty())
+            args.insert(args.begin(), entry);
+        auto host = openEditor(args);
+        dragKnob(*host, 0, before);
+        host->clearOutput();
+        ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}));
+        ASSERT_TRUE(vlktest::xdotool({"click", "1"}));
+        // The joystick's Y: parameter 0x8006 through VST 3, the twentieth through VST 2.
+        ASSERT_NE(host->waitForLine(entry.empty() ? "endEdit 32774" : "endEdit 19"), "")
+            << host->transcript();
+        const std::vector<Edit> edits = editsIn(host->output());
+        const auto gain = std::find_if(edits.begin(), edits.end(), [](const Edit& e) {
+            return e.kind == "performEdit" && e.id == 0;
+        });
+        ASSERT_NE(gain, edits.end());
+        EXPECT_NEAR(gain->value, before, 1e-6);
+        EXPECT_EQ(host->finish(), 0);
+    }
 }
