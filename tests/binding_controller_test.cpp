@@ -82,9 +82,10 @@ public:
         CPlugIn::processSorbelMessage(code, info);
     }
     // Pulls the block's events and, with queues, the sample-accurate values of Level; notes
-    // the frames it was handed before each event.
+    // the frames it was handed before each event, and the length of each call.
     bool processVSTAudioBuffer(float**, float**, unsigned, int frames) override
     {
+        calls.push_back(frames);
         for (int x = 0; x < frames; ++x) {
             if (eventList && eventList->fireMidiEvent(static_cast<unsigned>(x)))
                 firedAt.push_back(pulled + x);
@@ -108,7 +109,7 @@ public:
     };
     std::vector<Gui> gui;
     IMidiEventList* eventList = nullptr;
-    std::vector<int> firedAt, notes;
+    std::vector<int> firedAt, notes, calls;
     int pulled = 0;
     std::vector<float> levels;
     float m_level = 1.f, m_freq = 1.f, m_twin = 0.f;
@@ -801,6 +802,15 @@ TEST_F(Controller, LongBlockKeepsEventAndQueueOffsetsAcrossItsPieces)
     changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{{0, 0.0},
                                                                          {19999, 1.0}});
     ASSERT_EQ(block(20000), kResultOk);
+    // At least three pieces, none longer than the plug-in takes, one after the other.
+    ASSERT_GE(plugIn->calls.size(), 3u);
+    int handed = 0;
+    for (int frames : plugIn->calls) {
+        EXPECT_GT(frames, 0);
+        EXPECT_LE(frames, CPlugIn::kMaxBlockFrames);
+        handed += frames;
+    }
+    EXPECT_EQ(handed, 20000);
     EXPECT_EQ(plugIn->firedAt, (std::vector<int>{3, 8191, 8192, 9000, 19999}));
     ASSERT_EQ(plugIn->levels.size(), 20000u);
     for (size_t x : {1u, 8191u, 8192u, 8193u, 16384u, 19998u, 19999u})

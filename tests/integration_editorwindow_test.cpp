@@ -8,6 +8,8 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <cairo.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -109,12 +111,11 @@ public:
         return status;
     }
     // Waits for the host to end by itself; its exit status. A host still running after
-    // kHangSeconds fails the test and is killed (status -1).
-    int waitExit()
+    // `seconds` (kHangSeconds unless told) fails the test and is killed (status -1).
+    int waitExit(double seconds = vlktest::kHangSeconds)
     {
-        if (!waitEnd(vlktest::kHangSeconds))
-            ADD_FAILURE() << "the host did not end within " << vlktest::kHangSeconds << " s"
-                          << transcript();
+        if (!waitEnd(seconds))
+            ADD_FAILURE() << "the host did not end within " << seconds << " s" << transcript();
         return status;
     }
     // Waits at most `seconds` for the host to end by itself; true when it did. Otherwise the
@@ -369,13 +370,18 @@ TEST_F(EditorWindow, ASwitchClickedTogglesItsParameter)
     EXPECT_EQ(host->finish(), 0);
 }
 
-// A host that does not end (its editor open until the window closes) does not hang the wait for
-// its end: the wait gives up and the host is ended.
+// A host that does not end when a test waits for its end does not hang the test: the wait
+// gives up at its bound, fails the test and ends the host. The host here ends by itself only
+// after the longest wait the tests allow, so that a wait without its bound returns with the
+// host's own exit status and no failure, and this test fails in its place.
 TEST_F(EditorWindow, AWaitForTheHostsEndGivesUp)
 {
-    HostProcess host({"--editor", kBundle});
+    const std::string lifetime = std::to_string(vlktest::kHangSeconds);
+    HostProcess host({"--editor", "--seconds", lifetime, kBundle});
     ASSERT_NE(host.waitForLine("editor: window"), "") << host.transcript();
-    EXPECT_FALSE(host.waitEnd(0.5));
+    int status = 0;
+    EXPECT_NONFATAL_FAILURE(status = host.waitExit(0.5), "the host did not end within 0.5 s");
+    EXPECT_EQ(status, -1);
     EXPECT_FALSE(host.running());
     EXPECT_EQ(host.finish(), -1);
 }

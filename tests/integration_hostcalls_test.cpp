@@ -125,6 +125,14 @@ TEST_F(BundleTest, BadCallsAnswerAnErrorAndLeaveThePlugInWorking)
         {"value of a huge number",
          [](auto& p) { return valueOf(p, 0, u"99999999999999999999"); }, kResultFalse},
         {"value above the range", [](auto& p) { return valueOf(p, 1, u"61"); }, kResultFalse},
+        // A number that does not print as an end of the range lies outside it.
+        {"reverb above its range", [](auto& p) { return valueOf(p, 14, u"0.04"); },
+         kResultFalse},
+        {"reverb a printed step above its range",
+         [](auto& p) { return valueOf(p, 14, u"0.0301"); }, kResultFalse},
+        {"value below the range", [](auto& p) { return valueOf(p, 3, u"-1"); }, kResultFalse},
+        {"value a printed step below the range",
+         [](auto& p) { return valueOf(p, 3, u"-0.01"); }, kResultFalse},
         {"value of no number", [](auto& p) { return valueOf(p, 0, u"five"); }, kResultFalse},
         {"value with trailing text", [](auto& p) { return valueOf(p, 0, u"5x"); }, kResultFalse},
         {"value of an empty text", [](auto& p) { return valueOf(p, 0, u""); }, kResultFalse},
@@ -205,7 +213,8 @@ TEST_F(BundleTest, BadCallsAnswerAnErrorAndLeaveThePlugInWorking)
     EXPECT_EQ(sound(*plugin), sound(*fresh));
 }
 
-// Texts a host reads back: numbers inside the range, list entries by name.
+// Texts a host reads back: numbers inside the range or printing as its end, list entries by
+// name.
 TEST_F(BundleTest, TextsInsideTheRangeAreRead)
 {
     const struct
@@ -216,6 +225,8 @@ TEST_F(BundleTest, TextsInsideTheRangeAreRead)
     } cases[] = {
         {0, u"5", 0.5},      {0, u" 2.5 ", 0.25}, {0, u"+10", 1.0},  {9, u"0.25", 0.25},
         {17, u"Cab3", 0.6},  {10, u"1", 1.0},     {0x808, u"1", 1.0},
+        // The reverb's end as shown and as typed, though its float limit lies below 0.03.
+        {14, u"0.0300", 1.0}, {14, u"0.03", 1.0},
         // The bypass by its words, or by a number as the state that number switches to.
         {0x808, u"ON", 1.0}, {0x808, u"OFF", 0.0}, {0x808, u"0.7", 1.0}, {0x808, u"0.2", 0.0},
     };

@@ -3,7 +3,9 @@
 #include "integration_support.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -117,6 +119,37 @@ TEST_F(BundleTest, DisplayTextsAcrossTheRange)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(c.normalized));
         EXPECT_EQ(plugin->displayText(c.id, c.normalized), c.text);
+    }
+}
+
+// Every text the host shows reads back to its value: at both ends of each parameter and at
+// points between, the value read from the text shows the same text, and a number names the
+// plain value to its printed decimals. The float limits of the controls print as their decimal
+// values (the reverb's 0.03f as "0.0300"), a little beyond the float.
+TEST_F(BundleTest, EveryShownTextReadsBackToItsValue)
+{
+    IEditController* c = plugin->controller();
+    for (const vlk::host::ParamRow& row : plugin->parameters()) {
+        for (double v : {0.0, 1e-4, 0.1, 1.0 / 3.0, 0.5, 0.77, 0.9999, 1.0}) {
+            const std::string text = plugin->displayText(row.id, v);
+            SCOPED_TRACE(row.title + " at " + std::to_string(v) + ": \"" + text + "\"");
+            std::u16string typed(text.begin(), text.end());
+            ParamValue read = -1.0;
+            const tresult answer = c->getParamValueByString(row.id, typed.data(), read);
+            EXPECT_EQ(answer, kResultTrue);
+            if (answer != kResultTrue)
+                continue;
+            EXPECT_EQ(plugin->displayText(row.id, read), text);
+            char* end = nullptr;
+            const double number = std::strtod(text.c_str(), &end);
+            if (end == text.c_str())
+                continue; // a list entry
+            const size_t point = text.find('.');
+            const int decimals =
+                point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+            EXPECT_LE(std::abs(c->normalizedParamToPlain(row.id, read) - number),
+                      0.5 * std::pow(10.0, -decimals));
+        }
     }
 }
 

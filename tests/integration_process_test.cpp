@@ -615,30 +615,45 @@ uint64 processForFlags(vlk::host::Plugin& plugin, float** in, float** out, int32
 
 } // namespace
 
-// After a burst the filters' float state settles into a tiny limit cycle that never dies out.
-// Once the input has been exactly zero for longer than the tail the host is told, the output is
-// exact silence, flagged so, until the input sounds again; before that point, and after it, the
-// output is what the amplifier itself plays, bit for bit.
+// After a burst the reverb rings and the filters' float state settles into a tiny limit cycle
+// that never dies out. Once the input has been exactly zero for longer than the tail the host is
+// told (a stated figure: the longest reverb response at the slowest chain rate, its delay and the
+// settling after it), the output is exact silence, flagged so, until the input sounds again;
+// before that point, and after it, the output is what the amplifier itself plays, bit for bit.
 TEST_F(BundleTest, SilentInputPastTheTailGivesExactSilence)
 {
+    // The reverb at its longest: full level, the long response, the high-quality mode.
+    const std::vector<std::pair<ParamID, double>> longestReverb = {{14, 1.0}, {13, 1.0}, {15, 1.0}};
+    auto with = [&](std::vector<std::pair<ParamID, double>> more) {
+        more.insert(more.begin(), longestReverb.begin(), longestReverb.end());
+        return more;
+    };
     const struct
     {
         const char* name;
         std::vector<std::pair<ParamID, double>> settings;
     } settings[] = {
         {"factory", {}},
-        {"drive", {{10, 1.0}}},
-        {"no cabinet", {{17, 0.0}}},
+        {"longest reverb", longestReverb},
+        {"longest reverb, drive", with({{10, 1.0}})},
+        {"longest reverb, no cabinet", with({{17, 0.0}})},
     };
+    // The tail the plug-in reports: 3588 ms (the README's "about 3.6 s"), in samples of each
+    // rate.
+    const struct
+    {
+        double rate;
+        size_t tail;
+    } rates[] = {{44100.0, 158230}, {96000.0, 344448}};
     constexpr int32 kBlock = 512;
-    for (double rate : {44100.0, 96000.0}) {
+    for (const auto& [rate, tail] : rates) {
         for (const auto& setting : settings) {
             SCOPED_TRACE(std::string(setting.name) + " at " + std::to_string(rate));
             std::string error;
             auto plugin = vlk::host::Plugin::create(*module, info, error);
             ASSERT_TRUE(plugin) << error;
             ASSERT_TRUE(plugin->start(rate, kBlock, error)) << error;
-            const auto tail = static_cast<size_t>(plugin->processor()->getTailSamples());
+            EXPECT_EQ(plugin->processor()->getTailSamples(), tail);
             // The amplifier without a host, set up as the bundle sets it up.
             CVellicorClean direct;
             direct.initialize();
@@ -686,6 +701,12 @@ TEST_F(BundleTest, SilentInputPastTheTailGivesExactSilence)
                 ASSERT_EQ(outL[i], silenced ? 0.f : ampL[i]) << "left, sample " << i;
                 ASSERT_EQ(outR[i], silenced ? 0.f : ampR[i]) << "right, sample " << i;
             }
+            // Up to the cut the output still sounds, and what it loses there lies below -80 dBFS.
+            float lastPeak = 0.f;
+            for (size_t i = silentFrom - kBlock; i < silentFrom; ++i)
+                lastPeak = std::max(lastPeak, std::fabs(outL[i]));
+            EXPECT_GT(lastPeak, 0.f);
+            EXPECT_LT(lastPeak, 1e-4f);
         }
     }
 }

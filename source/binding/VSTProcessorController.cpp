@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -602,6 +603,19 @@ bool plainRange(Parameter* param, ParamValue& low, ParamValue& high)
     return true;
 }
 
+// How far a typed number may lie beyond an end of the range and still name that end: half the
+// last decimal the parameter's text prints, so that the text shown at the end reads back, and
+// at least the float spacing there, since a control holds its limits as floats (the reverb's
+// 0.03f lies below 0.03).
+ParamValue endTolerance(const Parameter* param, ParamValue end)
+{
+    const int32 decimals = std::min(std::max(param->getPrecision(), 0), 16);
+    const auto held = static_cast<float>(end);
+    const double spacing =
+        std::nextafter(held, std::numeric_limits<float>::infinity()) - static_cast<double>(held);
+    return std::max(0.5 * std::pow(10.0, -decimals), spacing);
+}
+
 } // namespace
 
 tresult PLUGIN_API Processor::getParamStringByValue(ParamID id, ParamValue valueNormalized,
@@ -646,9 +660,10 @@ tresult PLUGIN_API Processor::getParamValueByString(ParamID id, TChar* string,
     ParamValue v = 0.0;
     if (plainRange(param, low, high)) {
         double number = 0.0;
-        if (!readNumber(text, param->getInfo().units, number) || number < low || number > high)
+        if (!readNumber(text, param->getInfo().units, number) ||
+            number < low - endTolerance(param, low) || number > high + endTolerance(param, high))
             return kResultFalse;
-        v = param->toNormalized(number);
+        v = param->toNormalized(std::min(std::max(number, low), high));
     } else if (!param->fromString(text, v)) {
         return kResultFalse;
     }
