@@ -213,6 +213,53 @@ public:
                        reinterpret_cast<const char*>(&e));
         xcb_aux_sync();
     }
+    // The atom of a name, made when the server has none yet.
+    xcb_atom_t atom(const std::string& name)
+    {
+        auto* r = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+        const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    }
+    // A window's property of 32-bit values (up to 16 of them), whatever its type; false when the
+    // window has no such property or it is not of 32-bit values.
+    bool property32(xcb_window_t w, xcb_atom_t property, xcb_atom_t& type,
+                    std::vector<uint32_t>& values)
+    {
+        auto* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 16), nullptr);
+        const bool found = r && r->format == 32;
+        if (found) {
+            type = r->type;
+            const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(r));
+            values.assign(data, data + xcb_get_property_value_length(r) / 4);
+        }
+        std::free(r);
+        return found;
+    }
+    // The window that has the keyboard (or PointerRoot, or None).
+    xcb_window_t focus()
+    {
+        auto* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t w = r ? r->focus : static_cast<xcb_window_t>(XCB_NONE);
+        std::free(r);
+        return w;
+    }
+    // A client message of 32-bit data to the client that made `w`, as an embedder or a window
+    // manager sends it.
+    void sendMessage(xcb_window_t w, xcb_atom_t type, const std::vector<uint32_t>& data)
+    {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = w;
+        e.type = type;
+        for (size_t i = 0; i < data.size() && i < 5; ++i)
+            e.data.data32[i] = data[i];
+        xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+        xcb_aux_sync();
+    }
     // Disconnects the client that made the window, as a lost server would.
     void killClientOf(xcb_window_t w)
     {

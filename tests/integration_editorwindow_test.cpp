@@ -33,16 +33,17 @@ const std::string kHost = std::string(VLK_BINARY_DIR) + "/tools/vst3host/vst3hos
 const std::string kUirender = std::string(VLK_BINARY_DIR) + "/tools/uirender/uirender";
 const std::string kBundle = VLK_BUNDLE_DIR;
 
-// vst3host running with its standard output (and, when asked, its standard error) read line
-// by line as it comes.
+// vst3host (or another host program) running with its standard output (and, when asked, its
+// standard error) read line by line as it comes.
 class HostProcess {
 public:
-    explicit HostProcess(const std::vector<std::string>& args, bool withStderr = false)
+    explicit HostProcess(const std::vector<std::string>& args, bool withStderr = false,
+                         const std::string& program = kHost)
     {
         int fds[2];
         if (pipe(fds) != 0)
             return;
-        std::vector<std::string> all{kHost};
+        std::vector<std::string> all{program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (const std::string& a : all)
@@ -54,7 +55,7 @@ public:
         if (withStderr)
             posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        if (posix_spawn(&pid, kHost.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             pid = 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -132,6 +133,12 @@ public:
         return false;
     }
     bool running() const { return pid > 0; }
+    // Whether the host has ended, without waiting.
+    bool ended()
+    {
+        read(0);
+        return reap();
+    }
 
 private:
     // Takes the host's exit status and the rest of its output once it has ended; true when it
@@ -338,6 +345,19 @@ std::vector<std::string> editorArgs(const std::string& entry, const std::string&
     return args;
 }
 
+// The host's window named by its "editor: window 0x..." line; 0 when the line names none.
+xcb_window_t hostWindowOf(const std::string& line)
+{
+    unsigned id = 0;
+    return std::sscanf(line.c_str(), "editor: window 0x%x", &id) == 1 ? id : 0;
+}
+
+// XEmbed messages (the second value of an _XEMBED client message).
+enum : uint32_t { kXEmbedEmbeddedNotify = 0, kXEmbedWindowActivate = 1,
+                  kXEmbedWindowDeactivate = 2, kXEmbedFocusIn = 4, kXEmbedFocusOut = 5 };
+// XEMBED_FOCUS_FIRST, the detail of a focus-in that enters the client from the start.
+constexpr uint32_t kXEmbedFocusFirst = 1;
+
 } // namespace
 
 TEST_F(EditorWindow, AKnobDraggedWithTheMouseEditsItsParameterThatWay)
@@ -434,6 +454,94 @@ TEST_F(EditorWindow, TheVst2EntrysEditorTakesTheMouseToo)
     auto host = openEditor({"--vst2", "--editor"});
     dragKnob(*host, 0, before);
     EXPECT_EQ(host->finish(), 0);
+}
+
+// Through either entry the editor's window is an XEmbed client from the start: it carries its
+// XEmbed information (version 0; no flags, as it maps itself), and what an embedder sends it
+// (embedded notify, window activation, focus in and out) leaves it editing as before, with the
+// keyboard left to the host.
+TEST_F(EditorWindow, TheWindowIsAnXEmbedClientAndTakesTheEmbeddersMessages)
+{
+    const double before = initialValue(0);
+    vlktest::XProbe probe;
+    ASSERT_TRUE(probe.ok());
+    const xcb_atom_t info = probe.atom("_XEMBED_INFO");
+    const xcb_atom_t xembed = probe.atom("_XEMBED");
+    for (const std::string& entry : kEntries) {
+        std::vector<std::string> args{"--editor"};
+        if (!entry.empty())
+            args.insert(args.begin(), entry);
+        args.push_back(kBundle);
+        HostProcess host(args);
+        const xcb_window_t parent = hostWindowOf(host.waitForLine("editor: window"));
+        ASSERT_NE(parent, 0u) << entry << host.transcript();
+        const std::vector<xcb_window_t> children = probe.children(parent);
+        ASSERT_EQ(children.size(), 1u) << entry;
+        const xcb_window_t window = children[0];
+
+        xcb_atom_t type = XCB_ATOM_NONE;
+        std::vector<uint32_t> values;
+        ASSERT_TRUE(probe.property32(window, info, type, values))
+            << entry << ": the window has no _XEMBED_INFO of 32-bit values";
+        EXPECT_EQ(type, info) << entry;
+        EXPECT_EQ(values, (std::vector<uint32_t>{0, 0})) << entry << ": version, flags";
+
+        // What an embedder sends as it embeds the window (the SDK's editor host sends the first
+        // three), then as its own window loses the focus and gets it back: time, message, detail
+        // and data each.
+        const std::vector<std::vector<uint32_t>> messages = {
+            {XCB_CURRENT_TIME, kXEmbedEmbeddedNotify, 0, parent, 0},
+            {XCB_CURRENT_TIME, kXEmbedWindowActivate, 0, 0, 0},
+            {XCB_CURRENT_TIME, kXEmbedFocusIn, kXEmbedFocusFirst, 0, 0},
+            {XCB_CURRENT_TIME, kXEmbedFocusOut, 0, 0, 0},
+            {XCB_CURRENT_TIME, kXEmbedWindowDeactivate, 0, 0, 0},
+            {XCB_CURRENT_TIME, kXEmbedWindowActivate, 0, 0, 0},
+            {XCB_CURRENT_TIME, kXEmbedFocusIn, kXEmbedFocusFirst, 0, 0}};
+        for (const std::vector<uint32_t>& m : messages)
+            probe.sendMessage(window, xembed, m);
+        // The drag's events come after the messages: its edits show they were taken.
+        dragKnob(host, 0, before);
+        EXPECT_NE(probe.focus(), window) << entry << ": the editor took the keyboard";
+        EXPECT_EQ(host.finish(), 0) << entry;
+    }
+}
+
+// The VST 3 SDK's example editor host (from the tools beside the clone) reads the editor window's
+// XEmbed information as it learns of the window, and ends at once (status 255) when there is
+// none. With the editor's window there, the host's own window is closed as a window manager
+// closes it: the host takes the creation of the editor's window before the close, so an ordinary
+// end shows that it kept the editor.
+TEST_F(EditorWindow, TheSdksEditorHostKeepsTheEditorUntilItsWindowIsClosed)
+{
+#ifdef VLK_SANITIZE
+    GTEST_SKIP() << "the editor host is not built with the sanitizers the bundle needs";
+#endif
+    const std::string editorHost =
+        std::string(VLK_SOURCE_DIR) + "/../shared/tools/vst3-editorhost/editorhost";
+    if (access(editorHost.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "no " << editorHost;
+    vlktest::XProbe probe;
+    ASSERT_TRUE(probe.ok());
+    // The host looks the XEmbed atoms up without making them; this server never resets, so they
+    // stay once made here.
+    probe.atom("_XEMBED_INFO");
+    probe.atom("_XEMBED");
+    HostProcess host({"--componentHandler", kBundle}, true, editorHost);
+    // The host's top-level window, its window for the plug-in, and the editor's window in that.
+    xcb_window_t top = 0;
+    const auto editorWindowIsThere = [&] {
+        for (xcb_window_t t : probe.children(probe.root()))
+            for (xcb_window_t p : probe.children(t))
+                if (!probe.children(p).empty()) {
+                    top = t;
+                    return true;
+                }
+        return false;
+    };
+    vlktest::waitFor([&] { return editorWindowIsThere() || host.ended(); }, vlktest::kHangSeconds);
+    ASSERT_NE(top, 0u) << "no editor window" << host.transcript();
+    probe.sendMessage(top, probe.atom("WM_PROTOCOLS"), {probe.atom("WM_DELETE_WINDOW"), 0});
+    EXPECT_EQ(host.waitExit(), 0) << host.transcript();
 }
 
 TEST_F(EditorWindow, AHundredOpenCloseCyclesLeaveNoWindowsTimersOrHandlers)

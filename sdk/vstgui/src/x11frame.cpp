@@ -75,6 +75,13 @@ constexpr int kMaxSide = 32767;
 // Events taken per run-loop call; the rest wait for the next.
 constexpr int kMaxEventsPerCall = 256;
 
+// The window's XEmbed information (_XEMBED_INFO, of its own type, two 32-bit values): protocol
+// version 0 and no flags. XEMBED_MAPPED would ask the embedder to map the window; this window maps
+// itself, as hosts that know nothing of XEmbed expect, and the VST 3 SDK's editor host, which maps
+// the window too, takes the flag for an error.
+constexpr const char* kXEmbedInfo = "_XEMBED_INFO";
+constexpr uint32_t kXEmbedInfoValue[] = {0, 0};
+
 // X core button numbers.
 enum : uint8_t { kButtonLeft = 1, kButtonMiddle = 2, kButtonRight = 3, kWheelUp = 4,
                  kWheelDown = 5, kWheelLeft = 6, kWheelRight = 7 };
@@ -328,15 +335,22 @@ bool Frame::open(uint32_t parent)
     // The parent's screen and visual: the child window shares them.
     auto geometryCookie = xcb_get_geometry(connection, parent);
     auto attributesCookie = xcb_get_window_attributes(connection, parent);
+    auto xembedInfoCookie = xcb_intern_atom(
+        connection, 0, static_cast<uint16_t>(std::strlen(kXEmbedInfo)), kXEmbedInfo);
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
     xcb_get_window_attributes_reply_t* attributes =
         xcb_get_window_attributes_reply(connection, attributesCookie, nullptr);
-    if (geometry && attributes) {
+    xcb_intern_atom_reply_t* xembedInfo =
+        xcb_intern_atom_reply(connection, xembedInfoCookie, nullptr);
+    xcb_atom_t xembedInfoAtom = XCB_ATOM_NONE;
+    if (geometry && attributes && xembedInfo) {
         visual = findVisual(xcb_get_setup(connection), geometry->root, attributes->visual);
         depth = geometry->depth;
+        xembedInfoAtom = xembedInfo->atom;
     }
     std::free(geometry);
     std::free(attributes);
+    std::free(xembedInfo);
     if (!visual)
         return false;
 
@@ -348,11 +362,18 @@ bool Frame::open(uint32_t parent)
             XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
             XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS |
             XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE};
+    // The window carries its XEmbed information from its creation on: an embedder may read it as
+    // soon as it learns of the window (CreateNotify), so the server is held for this connection
+    // alone until both are done.
+    xcb_grab_server(connection);
     auto created = xcb_create_window_checked(connection, XCB_COPY_FROM_PARENT, window, parent, 0,
                                              0, static_cast<uint16_t>(width),
                                              static_cast<uint16_t>(height), 0,
                                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                                              mask, values);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, xembedInfoAtom, xembedInfoAtom,
+                        32, 2, kXEmbedInfoValue);
+    xcb_ungrab_server(connection);
     if (xcb_generic_error_t* error = xcb_request_check(connection, created)) {
         std::free(error);
         window = 0;
@@ -645,7 +666,10 @@ void Frame::dispatch(const xcb_generic_event_t* event)
         break;
     }
     default:
-        // Errors of this connection (a focus given back to a window that is gone) change nothing.
+        // Errors of this connection (a focus given back to a window that is gone) change nothing,
+        // nor do the embedder's XEmbed messages (embedded notify, window activation, focus in and
+        // out): the window takes the keyboard only while text is typed in it, and gives it up when
+        // the X focus leaves (above).
         break;
     }
 }

@@ -55,7 +55,8 @@ struct FrameConfig : IPlatformFrameConfig {
 
 // Opens an X11 child window of `parent` (an X11 window id) sized to the frame, on an X
 // connection of its own, with its events on the run loop; null when any of that fails (no
-// server, no such parent, a run loop that refuses the handler), leaving nothing behind.
+// server, no such parent, a run loop that refuses the handler), leaving nothing behind. The
+// window is an XEmbed client: it carries its XEmbed information from its creation on.
 IPlatformFrame* createX11Frame(CFrame* frame, uint32_t parent, IRunLoop* runLoop);
 
 // What a frame's window drew again from its views and what it copied to the X server, for tests
