@@ -76,6 +76,24 @@ void passInputThrough(ProcessData& data)
         completeChannel(out, c, n);
 }
 
+// The value of a queue's last point that is a finite number. A point that is not (not a number,
+// infinite) is passed over and the queue's other points kept, here, in takePointsBefore and in
+// the sample-accurate queue alike: a value that is not a finite number is ignored wherever it
+// arrives, while the queue's other points are changes the host meant, each at its own offset.
+// So a block applies the same value whether it is taken whole or in pieces.
+bool lastFiniteValue(IParamValueQueue* queue, ParamValue& value)
+{
+    for (int32 i = queue->getPointCount() - 1; i >= 0; --i) {
+        int32 offset = 0;
+        ParamValue v = 0.0;
+        if (queue->getPoint(i, offset, v) == kResultOk && std::isfinite(v)) {
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -98,10 +116,8 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd)
         if (points <= 0)
             continue;
         const ParamID id = queue->getParameterId();
-        int32 offset = 0;
         ParamValue v = 0.0;
-        if (pieceEnd > 0 ? !takePointsBefore(data, k, pieceEnd, v)
-                         : queue->getPoint(points - 1, offset, v) != kResultOk || !std::isfinite(v))
+        if (pieceEnd > 0 ? !takePointsBefore(data, k, pieceEnd, v) : !lastFiniteValue(queue, v))
             continue;
         v = clampUnit(v);
         applied = true;
@@ -178,11 +194,8 @@ bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamVal
 {
     IParamValueQueue* queue = data.inputParameterChanges->getParameterData(k);
     const int32 points = queue->getPointCount();
-    if (k >= kTrackedQueues) {
-        int32 offset = 0;
-        return end == 1 && queue->getPoint(points - 1, offset, value) == kResultOk &&
-               std::isfinite(value);
-    }
+    if (k >= kTrackedQueues)
+        return end == 1 && lastFiniteValue(queue, value);
     // Points are taken in list order; one whose offset lies outside the block counts at the
     // nearest end of it.
     const int32 last = data.numSamples - 1;
