@@ -116,6 +116,56 @@ public:
     float m_meterB = 0.75f;
 };
 
+// A plug-in with an input and a 1 ms tail that sounds from notes: from a note-on it adds 0.5
+// to its input, from the note-off 0.25 (a release that never ends). Per frame, or in blocks that
+// pull the events of each offset through the binding's MIDI event list.
+class NotePlugIn : public CPlugIn
+{
+public:
+    explicit NotePlugIn(bool blockMode)
+    {
+        m_blockProcessing = blockMode;
+        m_optionFloats[1] = 1.f;
+        buildControlTables();
+    }
+    bool midiNoteOn(unsigned, unsigned, unsigned) override
+    {
+        m_level = 0.5f;
+        return true;
+    }
+    bool midiNoteOff(unsigned, unsigned, unsigned, bool) override
+    {
+        m_level = 0.25f;
+        return true;
+    }
+    void processSorbelMessage(unsigned code, PROCESS_INFO& info) override
+    {
+        if (code == kMsgMidiEventList)
+            m_events = info.midiEventList;
+        CPlugIn::processSorbelMessage(code, info);
+    }
+    bool processAudioFrame(float* in, float* out, unsigned, unsigned outChannels) override
+    {
+        for (unsigned c = 0; c < outChannels; ++c)
+            out[c] = in[c] + m_level;
+        return true;
+    }
+    bool processVSTAudioBuffer(float** in, float** out, unsigned channels, int frames) override
+    {
+        for (int i = 0; i < frames; ++i) {
+            if (m_events)
+                m_events->fireMidiEvent(static_cast<unsigned>(i));
+            for (unsigned c = 0; c < channels; ++c)
+                out[c][i] = in[c][i] + m_level;
+        }
+        return true;
+    }
+
+private:
+    IMidiEventList* m_events = nullptr;
+    float m_level = 0.f;
+};
+
 AudioBusBuffers buses(float** channels)
 {
     AudioBusBuffers b;
@@ -134,10 +184,14 @@ protected:
         spy = new SpyPlugIn(blockMode, outputOnly);
         if (configure)
             configure(*spy);
-        proc = new Processor(spy);
+        bind(spy);
+        spy->log.clear();
+    }
+    void bind(CPlugIn* plugIn)
+    {
+        proc = new Processor(plugIn);
         ASSERT_EQ(proc->initialize(nullptr), kResultOk);
         ASSERT_EQ(proc->setActive(true), kResultOk);
-        spy->log.clear();
     }
     void TearDown() override
     {
@@ -455,3 +509,51 @@ TEST_F(AudioPath, SilenceAfterTheTail)
         proc = nullptr;
     }
 }
+
+// A note sounds from silent input: a note-on, and a note-off (its release may sound), restart the
+// tail's count at their offsets as sound at the input does, per frame and in blocks, in every
+// piece of a long block and across the pieces' ends.
+TEST_F(AudioPath, NoteEventsAreSoundForTheTail)
+{
+    for (bool blockMode : {false, true}) {
+        SCOPED_TRACE(blockMode ? "block" : "per frame");
+        bind(new NotePlugIn(blockMode));
+        // 1 ms at 44.1 kHz: the 44 samples after the last sound are left as the plug-in writes
+        // them.
+        ASSERT_EQ(proc->getTailSamples(), 44u);
+        inputLevel = 0.f;
+        ASSERT_EQ(run(256), kResultOk);
+        ASSERT_EQ(run(256), kResultOk);
+        EXPECT_EQ(silenceFlags, 3u);
+        const struct
+        {
+            int32 frames;
+            int32 at; // the event's offset
+            bool on;
+            float level; // what the plug-in writes from it on
+        } steps[] = {{256, 10, true, 0.5f},
+                     {256, 100, false, 0.25f},
+                     {20000, 8190, true, 0.5f}, // its tail runs into the next piece
+                     {20000, 16390, false, 0.25f}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.at);
+            if (step.on)
+                events.noteOn(step.at, 60, 1.f);
+            else
+                events.noteOff(step.at, 60, 0.f);
+            ASSERT_EQ(run(step.frames), kResultOk);
+            for (int32 i = 0; i < step.frames; ++i) {
+                const float expected = i >= step.at && i <= step.at + 44 ? step.level : 0.f;
+                ASSERT_EQ(outL[static_cast<size_t>(i)], expected) << i;
+                ASSERT_EQ(outR[static_cast<size_t>(i)], expected) << i;
+            }
+            EXPECT_EQ(silenceFlags, 0u);
+        }
+        ASSERT_EQ(run(256), kResultOk);
+        EXPECT_EQ(outL, std::vector<float>(256, 0.f));
+        EXPECT_EQ(silenceFlags, 3u);
+        AudioPath::TearDown();
+        proc = nullptr;
+    }
+}
+

@@ -167,8 +167,9 @@ public:
     // Every output channel the host hands over is written: processed, a copy of the processed
     // channel (channel 1 of a mono block), or silence (no input, channels beyond two). A block
     // longer than the plug-in takes at once (CPlugIn::kMaxBlockFrames) goes to it in pieces that
-    // start at the offsets of its parameter changes. Once the input has been exactly zero for
-    // longer than a finite tail, the output is written as exact zeros and its silence flags set.
+    // start at the offsets of its parameter changes. Once the input has been exactly zero, and
+    // without note events, for longer than a finite tail, the output is written as exact zeros
+    // and its silence flags set.
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
     // Host queries with the host's arguments checked. Called on: main thread.
@@ -372,8 +373,8 @@ private:
     // Called on: audio thread. Writes silence over the samples of a piece's output (out points
     // at its first sample) where the input has been zero for more than `tail` samples (0:
     // never); first and last are the first and last samples of the piece at which the input,
-    // read before processing, is not zero (last < first for none). True when that is every
-    // sample.
+    // read before processing, is not zero or a note event lies (last < first for none). True
+    // when that is every sample.
     bool silenceAfterTail(float* const out[2], int32 channels, int32 frames, uint32 tail,
                           int32 first, int32 last);
     // Re-reads the tail after which silent input gives silent output (none for an output-only
@@ -507,8 +508,8 @@ private:
     std::array<int32, kTrackedQueues> m_queueCursors{};
     // Input frames of exact silence after which the output is silent; 0 for never.
     std::atomic<uint32> m_silenceAfter{0};
-    // Audio thread: input frames of exact silence processed since the last sound (bypassed
-    // blocks do not count); restarted at activation.
+    // Audio thread: input frames of exact silence processed since the last sound or note event
+    // (bypassed blocks do not count); restarted at activation.
     uint64_t m_silentFrames = 0;
     ControlWriteHandoff m_handoff;
     // Serializes the main-thread side of the handoff, the controller values kept for getState

@@ -487,6 +487,19 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
             for (int32 c = 0; c < sideChain->numChannels; ++c)
                 if (const float* x = sideChain->channelBuffers32[c])
                     scan(x + start);
+        // A note event is sound at its offset, as the input's sound is: a note-on starts a
+        // voice, a note-off its release, which may sound on for the tail.
+        if (IEventList* list = data.inputEvents) {
+            const int32 count = list->getEventCount();
+            Event e{};
+            for (int32 k = 0; k < count && list->getEvent(k, e) == kResultOk; ++k) {
+                const bool note = e.type == Event::kNoteOnEvent || e.type == Event::kNoteOffEvent;
+                if (note && e.sampleOffset >= start && e.sampleOffset - start < n) {
+                    first = std::min(first, e.sampleOffset - start);
+                    last = std::max(last, e.sampleOffset - start);
+                }
+            }
+        }
     }
 
     IEventList* events = data.inputEvents;
