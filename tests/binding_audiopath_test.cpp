@@ -557,3 +557,79 @@ TEST_F(AudioPath, NoteEventsAreSoundForTheTail)
     }
 }
 
+// Bypassed, the output is the input delayed by the latency the plug-in states, sample for sample:
+// across blocks shorter and longer than the delay, in place, with a mono input on both
+// channels, inside a long block, and where bypass switches on, when the delay holds the input
+// of the last samples processed. A new latency at activation starts the delay from silence.
+TEST_F(AudioPath, BypassDelaysTheInputByTheLatency)
+{
+    make(false, false, [](SpyPlugIn& p) { p.m_optionFloats[0] = 5.f; });
+    ASSERT_EQ(proc->getLatencySamples(), 5u);
+    const struct
+    {
+        const char* name;
+        int32 frames;
+        std::vector<std::pair<int32, double>> bypass; // the block's bypass points
+        bool inPlace;
+        bool monoInput;
+    } steps[] = {
+        {"processed, shorter than the delay", 4, {}, false, false},
+        {"bypassed, shorter than the delay", 3, {{0, 1.0}}, false, false},
+        {"one sample", 1, {}, false, false},
+        {"in place", 12, {}, true, false},
+        {"processed", 6, {{0, 0.0}}, false, false},
+        {"bypassed after processing", 8, {{0, 1.0}}, false, false},
+        {"mono input in place", 9, {}, true, true},
+        {"long block switched inside", 20000, {{3000, 0.0}, {9000, 1.0}}, false, false},
+        {"after the long block", 7, {}, false, false},
+    };
+    // Each channel's input as the plug-in reads it: channel 0's on both for a mono input.
+    std::vector<float> heard[2];
+    auto delayed = [&](int c, size_t t, size_t by) { return t >= by ? heard[c][t - by] : 0.f; };
+    bool bypassed = false;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const size_t t0 = heard[0].size();
+        const auto n = static_cast<size_t>(step.frames);
+        // Every sample numbered by its time, negative on channel 1.
+        std::vector<float> x[2] = {std::vector<float>(n), std::vector<float>(n)};
+        for (size_t i = 0; i < n; ++i) {
+            x[0][i] = static_cast<float>(t0 + i + 1);
+            x[1][i] = -x[0][i];
+            heard[0].push_back(x[0][i]);
+            heard[1].push_back(x[step.monoInput ? 0 : 1][i]);
+        }
+        std::vector<float> y[2] = {std::vector<float>(n, std::nanf("")),
+                                   std::vector<float>(n, std::nanf(""))};
+        float* inputs[2] = {x[0].data(), x[1].data()};
+        float* outputs[2] = {step.inPlace ? x[0].data() : y[0].data(),
+                             step.inPlace && !step.monoInput ? x[1].data() : y[1].data()};
+        if (!step.bypass.empty())
+            changes.queues.emplace_back(0x808, step.bypass);
+        StereoBlock block(inputs, outputs, step.frames, &changes, &events);
+        block.inBus.numChannels = step.monoInput ? 1 : 2;
+        ASSERT_EQ(proc->process(block.data), kResultOk);
+        changes.queues.clear();
+        size_t next = 0;
+        for (size_t i = 0; i < n; ++i) {
+            for (; next < step.bypass.size() && step.bypass[next].first <= static_cast<int32>(i);
+                 ++next)
+                bypassed = step.bypass[next].second >= 0.5;
+            for (int c = 0; c < 2; ++c) {
+                const float expected = bypassed ? delayed(c, t0 + i, 5) : 2.f * heard[c][t0 + i];
+                ASSERT_EQ(outputs[c][i], expected) << "channel " << c << ", sample " << i;
+            }
+        }
+    }
+
+    // Activated again with another latency: the delay starts from silence, nothing of the input
+    // before it comes out.
+    ASSERT_EQ(proc->setActive(false), kResultOk);
+    spy->m_optionFloats[0] = 2.f;
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+    ASSERT_EQ(proc->getLatencySamples(), 2u);
+    inputLevel = 1.f;
+    ASSERT_EQ(run(6), kResultOk);
+    EXPECT_EQ(outL, (std::vector<float>{0.f, 0.f, 0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(outR, (std::vector<float>{0.f, 0.f, -0.25f, -0.25f, -0.25f, -0.25f}));
+}

@@ -169,7 +169,7 @@ public:
     // longer than the plug-in takes at once (CPlugIn::kMaxBlockFrames) goes to it in pieces that
     // start at the offsets of its parameter changes. Once the input has been exactly zero, and
     // without note events, for longer than a finite tail, the output is written as exact zeros
-    // and its silence flags set.
+    // and its silence flags set. Bypassed, the output is the input delayed by the latency.
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
     // Host queries with the host's arguments checked. Called on: main thread.
@@ -385,6 +385,13 @@ private:
     void processWithoutInput(float* const out[2], int32 channels, int32 frames);
     // Re-reads the plug-in's latency after it was prepared; announces a change.
     void updateLatency();
+    // Called on: main thread, at activation. Sizes the bypass delay for the latency and fills
+    // it with silence.
+    void resetBypassDelay();
+    // Called on: audio thread. A piece's input (both channels; in[1] repeats in[0] for a mono
+    // input) into the bypass delay, and what leaves it to out: both channels, channel 0 only
+    // (out[1] null), or nowhere (both null) for a processed piece.
+    void runBypassDelay(float* const in[2], float* const out[2], int32 frames);
     // The MIDI event list (handed to the plug-in) and, with sample-accurate updates, one
     // parameter queue per control; made by initialize, released by terminate.
     void createEventListAndQueues();
@@ -498,6 +505,16 @@ private:
     std::atomic<bool> m_refused{false};
     // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).
     bool m_bypassing = false;
+    // The bypassed output is the input delayed by the latency, as the processed output is, so
+    // that a host compensating the latency keeps the track in place when bypass switches. The
+    // line holds the input of the last m_bypassDelay samples of two channels (channel c from
+    // c * m_bypassDelay), the oldest at m_bypassAt. It is fed by processed pieces too, so that
+    // the samples leaving it when bypass switches on are the input of the last samples played;
+    // like the plug-in's own delay it advances only with the samples the plug-in is handed or
+    // bypassed. Sized and cleared at activation (m_bypassDelay is the length it was sized for).
+    std::vector<float> m_bypassLine;
+    int32 m_bypassDelay = 0;
+    int32 m_bypassAt = 0;
     // Silent input channels for an output-only plug-in, kSilentFrames each.
     static constexpr int32 kSilentFrames = 512;
     std::vector<float> m_silence;

@@ -442,10 +442,14 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
             m_bypassing = true;
             m_plugIn->activate(false);
         }
-        // Hosts may process in place (the same buffer for input and output).
-        for (int32 c = 0; c < channels; ++c)
-            if (pieceOut[c] != pieceIn[c])
-                std::memmove(pieceOut[c], pieceIn[c], sizeof(float) * static_cast<size_t>(n));
+        if (m_bypassDelay > 0) {
+            runBypassDelay(pieceIn, pieceOut, n);
+        } else {
+            // Hosts may process in place (the same buffer for input and output).
+            for (int32 c = 0; c < channels; ++c)
+                if (pieceOut[c] != pieceIn[c])
+                    std::memmove(pieceOut[c], pieceIn[c], sizeof(float) * static_cast<size_t>(n));
+        }
         progress.metersZero = true;
         progress.silenced = false;
         return;
@@ -453,6 +457,11 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
     if (m_bypassing) {
         m_bypassing = false;
         m_plugIn->activate(true);
+    }
+    // The input, before the plug-in may write over it (in place), for a bypass to come.
+    if (!m_plugIn->m_outputOnly && m_bypassDelay > 0) {
+        float* const none[2] = {nullptr, nullptr};
+        runBypassDelay(pieceIn, none, n);
     }
 
     // The side chain, when the plug-in has one and the host hands it over.
@@ -590,6 +599,33 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
     }
     if (!silenceAfterTail(pieceOut, channels, n, tail, first, last))
         progress.silenced = false;
+}
+
+void Processor::runBypassDelay(float* const in[2], float* const out[2], int32 frames)
+{
+    const int32 length = m_bypassDelay;
+    float* const line[2] = {m_bypassLine.data(), m_bypassLine.data() + length};
+    int32 at = m_bypassAt;
+    // Without an output only the input of the last `length` samples stays in the line.
+    for (int32 i = out[0] ? 0 : std::max(frames - length, 0); i < frames;) {
+        // Up to the end of the line, then round to its start.
+        const int32 end = i + std::min(frames - i, length - at);
+        for (; i < end; ++i, ++at) {
+            // Both inputs are read before an output is written: in place, an input buffer is an
+            // output buffer too, and a mono input feeds both channels.
+            const float x0 = in[0][i];
+            const float x1 = in[1][i];
+            if (out[0])
+                out[0][i] = line[0][at];
+            if (out[1])
+                out[1][i] = line[1][at];
+            line[0][at] = x0;
+            line[1][at] = x1;
+        }
+        if (at == length)
+            at = 0;
+    }
+    m_bypassAt = at;
 }
 
 bool Processor::silenceAfterTail(float* const out[2], int32 channels, int32 n, uint32 tail,
