@@ -116,6 +116,56 @@ public:
     float m_meterB = 0.75f;
 };
 
+// A plug-in with an input and a 1 ms tail that sounds from notes: from a note-on it adds 0.5
+// to its input, from the note-off 0.25 (a release that never ends). Per frame, or in blocks that
+// pull the events of each offset through the binding's MIDI event list.
+class NotePlugIn : public CPlugIn
+{
+public:
+    explicit NotePlugIn(bool blockMode)
+    {
+        m_blockProcessing = blockMode;
+        m_optionFloats[1] = 1.f;
+        buildControlTables();
+    }
+    bool midiNoteOn(unsigned, unsigned, unsigned) override
+    {
+        m_level = 0.5f;
+        return true;
+    }
+    bool midiNoteOff(unsigned, unsigned, unsigned, bool) override
+    {
+        m_level = 0.25f;
+        return true;
+    }
+    void processSorbelMessage(unsigned code, PROCESS_INFO& info) override
+    {
+        if (code == kMsgMidiEventList)
+            m_events = info.midiEventList;
+        CPlugIn::processSorbelMessage(code, info);
+    }
+    bool processAudioFrame(float* in, float* out, unsigned, unsigned outChannels) override
+    {
+        for (unsigned c = 0; c < outChannels; ++c)
+            out[c] = in[c] + m_level;
+        return true;
+    }
+    bool processVSTAudioBuffer(float** in, float** out, unsigned channels, int frames) override
+    {
+        for (int i = 0; i < frames; ++i) {
+            if (m_events)
+                m_events->fireMidiEvent(static_cast<unsigned>(i));
+            for (unsigned c = 0; c < channels; ++c)
+                out[c][i] = in[c][i] + m_level;
+        }
+        return true;
+    }
+
+private:
+    IMidiEventList* m_events = nullptr;
+    float m_level = 0.f;
+};
+
 AudioBusBuffers buses(float** channels)
 {
     AudioBusBuffers b;
@@ -134,10 +184,14 @@ protected:
         spy = new SpyPlugIn(blockMode, outputOnly);
         if (configure)
             configure(*spy);
-        proc = new Processor(spy);
+        bind(spy);
+        spy->log.clear();
+    }
+    void bind(CPlugIn* plugIn)
+    {
+        proc = new Processor(plugIn);
         ASSERT_EQ(proc->initialize(nullptr), kResultOk);
         ASSERT_EQ(proc->setActive(true), kResultOk);
-        spy->log.clear();
     }
     void TearDown() override
     {
@@ -454,4 +508,128 @@ TEST_F(AudioPath, SilenceAfterTheTail)
         AudioPath::TearDown();
         proc = nullptr;
     }
+}
+
+// A note sounds from silent input: a note-on, and a note-off (its release may sound), restart the
+// tail's count at their offsets as sound at the input does, per frame and in blocks, in every
+// piece of a long block and across the pieces' ends.
+TEST_F(AudioPath, NoteEventsAreSoundForTheTail)
+{
+    for (bool blockMode : {false, true}) {
+        SCOPED_TRACE(blockMode ? "block" : "per frame");
+        bind(new NotePlugIn(blockMode));
+        // 1 ms at 44.1 kHz: the 44 samples after the last sound are left as the plug-in writes
+        // them.
+        ASSERT_EQ(proc->getTailSamples(), 44u);
+        inputLevel = 0.f;
+        ASSERT_EQ(run(256), kResultOk);
+        ASSERT_EQ(run(256), kResultOk);
+        EXPECT_EQ(silenceFlags, 3u);
+        const struct
+        {
+            int32 frames;
+            int32 at; // the event's offset
+            bool on;
+            float level; // what the plug-in writes from it on
+        } steps[] = {{256, 10, true, 0.5f},
+                     {256, 100, false, 0.25f},
+                     {20000, 8190, true, 0.5f}, // its tail runs into the next piece
+                     {20000, 16390, false, 0.25f}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.at);
+            if (step.on)
+                events.noteOn(step.at, 60, 1.f);
+            else
+                events.noteOff(step.at, 60, 0.f);
+            ASSERT_EQ(run(step.frames), kResultOk);
+            for (int32 i = 0; i < step.frames; ++i) {
+                const float expected = i >= step.at && i <= step.at + 44 ? step.level : 0.f;
+                ASSERT_EQ(outL[static_cast<size_t>(i)], expected) << i;
+                ASSERT_EQ(outR[static_cast<size_t>(i)], expected) << i;
+            }
+            EXPECT_EQ(silenceFlags, 0u);
+        }
+        ASSERT_EQ(run(256), kResultOk);
+        EXPECT_EQ(outL, std::vector<float>(256, 0.f));
+        EXPECT_EQ(silenceFlags, 3u);
+        AudioPath::TearDown();
+        proc = nullptr;
+    }
+}
+
+// Bypassed, the output is the input delayed by the latency the plug-in states, sample for sample:
+// across blocks shorter and longer than the delay, in place, with a mono input on both
+// channels, inside a long block, and where bypass switches on, when the delay holds the input
+// of the last samples processed. A new latency at activation starts the delay from silence.
+TEST_F(AudioPath, BypassDelaysTheInputByTheLatency)
+{
+    make(false, false, [](SpyPlugIn& p) { p.m_optionFloats[0] = 5.f; });
+    ASSERT_EQ(proc->getLatencySamples(), 5u);
+    const struct
+    {
+        const char* name;
+        int32 frames;
+        std::vector<std::pair<int32, double>> bypass; // the block's bypass points
+        bool inPlace;
+        bool monoInput;
+    } steps[] = {
+        {"processed, shorter than the delay", 4, {}, false, false},
+        {"bypassed, shorter than the delay", 3, {{0, 1.0}}, false, false},
+        {"one sample", 1, {}, false, false},
+        {"in place", 12, {}, true, false},
+        {"processed", 6, {{0, 0.0}}, false, false},
+        {"bypassed after processing", 8, {{0, 1.0}}, false, false},
+        {"mono input in place", 9, {}, true, true},
+        {"long block switched inside", 20000, {{3000, 0.0}, {9000, 1.0}}, false, false},
+        {"after the long block", 7, {}, false, false},
+    };
+    // Each channel's input as the plug-in reads it: channel 0's on both for a mono input.
+    std::vector<float> heard[2];
+    auto delayed = [&](int c, size_t t, size_t by) { return t >= by ? heard[c][t - by] : 0.f; };
+    bool bypassed = false;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const size_t t0 = heard[0].size();
+        const auto n = static_cast<size_t>(step.frames);
+        // Every sample numbered by its time, negative on channel 1.
+        std::vector<float> x[2] = {std::vector<float>(n), std::vector<float>(n)};
+        for (size_t i = 0; i < n; ++i) {
+            x[0][i] = static_cast<float>(t0 + i + 1);
+            x[1][i] = -x[0][i];
+            heard[0].push_back(x[0][i]);
+            heard[1].push_back(x[step.monoInput ? 0 : 1][i]);
+        }
+        std::vector<float> y[2] = {std::vector<float>(n, std::nanf("")),
+                                   std::vector<float>(n, std::nanf(""))};
+        float* inputs[2] = {x[0].data(), x[1].data()};
+        float* outputs[2] = {step.inPlace ? x[0].data() : y[0].data(),
+                             step.inPlace && !step.monoInput ? x[1].data() : y[1].data()};
+        if (!step.bypass.empty())
+            changes.queues.emplace_back(0x808, step.bypass);
+        StereoBlock block(inputs, outputs, step.frames, &changes, &events);
+        block.inBus.numChannels = step.monoInput ? 1 : 2;
+        ASSERT_EQ(proc->process(block.data), kResultOk);
+        changes.queues.clear();
+        size_t next = 0;
+        for (size_t i = 0; i < n; ++i) {
+            for (; next < step.bypass.size() && step.bypass[next].first <= static_cast<int32>(i);
+                 ++next)
+                bypassed = step.bypass[next].second >= 0.5;
+            for (int c = 0; c < 2; ++c) {
+                const float expected = bypassed ? delayed(c, t0 + i, 5) : 2.f * heard[c][t0 + i];
+                ASSERT_EQ(outputs[c][i], expected) << "channel " << c << ", sample " << i;
+            }
+        }
+    }
+
+    // Activated again with another latency: the delay starts from silence, nothing of the input
+    // before it comes out.
+    ASSERT_EQ(proc->setActive(false), kResultOk);
+    spy->m_optionFloats[0] = 2.f;
+    ASSERT_EQ(proc->setActive(true), kResultOk);
+    ASSERT_EQ(proc->getLatencySamples(), 2u);
+    inputLevel = 1.f;
+    ASSERT_EQ(run(6), kResultOk);
+    EXPECT_EQ(outL, (std::vector<float>{0.f, 0.f, 0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(outR, (std::vector<float>{0.f, 0.f, -0.25f, -0.25f, -0.25f, -0.25f}));
 }

@@ -87,11 +87,24 @@ public:
 
     void noteOn(int32 offset, int16 pitch, float velocity)
     {
+        addNote(Event::kNoteOnEvent, offset, pitch, velocity);
+    }
+    void noteOff(int32 offset, int16 pitch, float velocity)
+    {
+        addNote(Event::kNoteOffEvent, offset, pitch, velocity);
+    }
+    void addNote(Event::EventTypes type, int32 offset, int16 pitch, float velocity)
+    {
         Event e{};
-        e.type = Event::kNoteOnEvent;
+        e.type = type;
         e.sampleOffset = offset;
-        e.noteOn.pitch = pitch;
-        e.noteOn.velocity = velocity;
+        if (type == Event::kNoteOnEvent) {
+            e.noteOn.pitch = pitch;
+            e.noteOn.velocity = velocity;
+        } else {
+            e.noteOff.pitch = pitch;
+            e.noteOff.velocity = velocity;
+        }
         events.push_back(e);
     }
     std::vector<Event> events;

@@ -254,3 +254,33 @@ TEST_F(QueueTest, ValuesThatAreNotNumbersAreNeverHandedOut)
     for (const auto& [x, v] : y)
         EXPECT_TRUE(v >= 0.0 && v <= 1.0) << x;
 }
+
+// Host points that are not finite numbers are passed over, as the block's own change passes them
+// over: the queue yields what the same queue without them yields, in its block and the next.
+TEST(QueueNonFinitePoints, YieldAsIfTheyWereNotThere)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<int32, ParamValue>> withThem, without;
+    } cases[] = {
+        {"last not a number", {{0, 0.2}, {31, nan}}, {{0, 0.2}}},
+        {"infinite between two", {{0, 0.2}, {20, inf}, {40, 0.8}}, {{0, 0.2}, {40, 0.8}}},
+        {"first not a number", {{0, nan}, {0, 0.3}, {63, 0.9}}, {{0, 0.3}, {63, 0.9}}},
+        {"later points only", {{10, 0.4}, {30, -inf}, {50, nan}}, {{10, 0.4}}},
+        {"none finite", {{5, nan}, {9, inf}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32 granularity = 1;
+        CVSTParamUpdateQueue a, b;
+        a.initialize(0.0, 0.0, 1.0, &granularity);
+        b.initialize(0.0, 0.0, 1.0, &granularity);
+        HostQueue withThem(c.withThem), without(c.without);
+        EXPECT_EQ(pull(a, withThem), pull(b, without));
+        HostQueue next({{10, 0.6}, {50, 0.1}});
+        EXPECT_EQ(pull(a, next), pull(b, next));
+    }
+}

@@ -166,6 +166,68 @@ TEST_P(HighRateBundle, OutputNeverExceedsFullScale)
     }
 }
 
+// Bypassed, the input comes out delayed by the reported latency, as the processed output is, so
+// that a host compensating the latency keeps the track in place when bypass switches. Impulses
+// bypassed from the first block on, across block ends, inside a long block handed over in pieces,
+// in place, in blocks shorter than the delay, and processed just before bypass switches on: each
+// lands at its index plus the latency.
+TEST_P(HighRateBundle, BypassedImpulseLandsAtItsIndexPlusTheLatency)
+{
+    const HighRate& r = GetParam();
+    ASSERT_TRUE(start(r.rate, 20000));
+    const auto latency = static_cast<size_t>(plugin->processor()->getLatencySamples());
+    ASSERT_EQ(latency, r.rate > 100000.0 ? 83u : 41u);
+    const struct
+    {
+        int32 frames;
+        double bypass; // at the block's start; -1 for no change
+        std::vector<size_t> impulses;
+        bool inPlace;
+    } blocks[] = {
+        {512, 1.0, {100}, false},          {512, -1, {500}, false},
+        {20000, -1, {8190, 19990}, false}, {64, -1, {3}, true},
+        {16, -1, {5}, false},              {64, -1, {}, false},
+        {64, -1, {}, false},               {512, 0.0, {500}, false},
+        {512, 1.0, {}, false},
+    };
+    std::vector<float> heard[2];
+    bool bypassed = false;
+    size_t checked = 0;
+    for (const auto& b : blocks) {
+        const size_t t0 = heard[0].size();
+        const auto n = static_cast<size_t>(b.frames);
+        std::vector<float> x[2] = {std::vector<float>(n, 0.f), std::vector<float>(n, 0.f)};
+        for (size_t i : b.impulses) {
+            x[0][i] = 1.f;
+            x[1][i] = -0.5f;
+        }
+        for (int c = 0; c < 2; ++c)
+            heard[c].insert(heard[c].end(), x[c].begin(), x[c].end());
+        std::vector<float> y[2] = {std::vector<float>(n, 99.f), std::vector<float>(n, 99.f)};
+        float* in[2] = {x[0].data(), x[1].data()};
+        float* out[2] = {y[0].data(), y[1].data()};
+        if (b.bypass >= 0.0) {
+            plugin->inputChanges().add(0x808, 0, b.bypass);
+            bypassed = b.bypass >= 0.5;
+        }
+        ASSERT_EQ(plugin->process(in, 2, b.inPlace ? in : out, 2, b.frames), kResultOk);
+        if (!bypassed)
+            continue;
+        for (int c = 0; c < 2; ++c) {
+            const float* got = b.inPlace ? x[c].data() : y[c].data();
+            for (size_t i = 0; i < n; ++i) {
+                const size_t t = t0 + i;
+                ASSERT_EQ(got[i], t >= latency ? heard[c][t - latency] : 0.f)
+                    << "channel " << c << ", sample " << t;
+                checked += got[i] != 0.f;
+            }
+        }
+    }
+    // Every impulse but the processed one's came out bypassed: the first four blocks' five, the
+    // 16-sample block's and the one processed just before bypass switched on, on two channels.
+    EXPECT_EQ(checked, 2u * 7u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Bundle, HighRateBundle, testing::ValuesIn(kHighRates), nameOf);
 
 } // namespace

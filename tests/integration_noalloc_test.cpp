@@ -112,61 +112,65 @@ public:
 
 TEST(AudioThread, ProcessAllocatesNothing)
 {
-    FUnknown* unknown = Processor::createInstance(nullptr);
-    auto* proc = FCast<Processor>(static_cast<IAudioProcessor*>(unknown));
-    ASSERT_TRUE(proc);
-    ASSERT_EQ(proc->initialize(nullptr), kResultOk);
-    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
-    ASSERT_EQ(proc->setupProcessing(setup), kResultOk);
-    ASSERT_EQ(proc->setActive(true), kResultOk);
+    // At 96 kHz the bypassed blocks run through the latency's delay.
+    for (double rate : {48000.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        FUnknown* unknown = Processor::createInstance(nullptr);
+        auto* proc = FCast<Processor>(static_cast<IAudioProcessor*>(unknown));
+        ASSERT_TRUE(proc);
+        ASSERT_EQ(proc->initialize(nullptr), kResultOk);
+        ProcessSetup setup{kRealtime, kSample32, 512, rate};
+        ASSERT_EQ(proc->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(proc->setActive(true), kResultOk);
 
-    MemoryStream saved;
-    ASSERT_EQ(proc->getState(&saved), kResultOk);
+        MemoryStream saved;
+        ASSERT_EQ(proc->getState(&saved), kResultOk);
 
-    std::vector<float> inL(512, 0.1f), inR(512, -0.1f), outL(512), outR(512);
-    float* in[2] = {inL.data(), inR.data()};
-    float* out[2] = {outL.data(), outR.data()};
-    AudioBusBuffers inBus;
-    inBus.numChannels = 2;
-    inBus.channelBuffers32 = in;
-    AudioBusBuffers outBus;
-    outBus.numChannels = 2;
-    outBus.channelBuffers32 = out;
-    Changes changes;
-    ProcessData data{};
-    data.symbolicSampleSize = kSample32;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = &changes;
-
-    long allocations = 0;
-    for (int block = 0; block < 64; ++block) {
-        changes.used = 0;
-        changes.add(static_cast<ParamID>(block % 18), (block % 5) / 4.0);
-        changes.add(0x808, block % 7 == 3 ? 1.0 : 0.0);
-        changes.add(0x8005, 0.3);
-        if (block % 9 == 4) {
-            // A restore on the main thread, handed to the next block.
-            saved.seek(0, IBStream::kIBSeekSet, nullptr);
-            ASSERT_EQ(proc->setState(&saved), kResultOk);
-        }
-        data.numSamples = block % 11 == 5 ? 0 : 64 + 7 * block;
-        const bool noAudio = block % 13 == 6;
-        data.inputs = noAudio ? nullptr : &inBus;
-        gAllocations = 0;
-        gCounting = true;
-        EXPECT_EQ(proc->process(data), kResultOk);
-        gCounting = false;
-        allocations += gAllocations.load();
+        std::vector<float> inL(512, 0.1f), inR(512, -0.1f), outL(512), outR(512);
+        float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        AudioBusBuffers inBus;
+        inBus.numChannels = 2;
+        inBus.channelBuffers32 = in;
+        AudioBusBuffers outBus;
+        outBus.numChannels = 2;
+        outBus.channelBuffers32 = out;
+        Changes changes;
+        ProcessData data{};
+        data.symbolicSampleSize = kSample32;
+        data.numInputs = 1;
+        data.numOutputs = 1;
         data.inputs = &inBus;
-    }
-    EXPECT_EQ(allocations, 0);
+        data.outputs = &outBus;
+        data.inputParameterChanges = &changes;
 
-    proc->setActive(false);
-    proc->terminate();
-    unknown->release();
+        long allocations = 0;
+        for (int block = 0; block < 64; ++block) {
+            changes.used = 0;
+            changes.add(static_cast<ParamID>(block % 18), (block % 5) / 4.0);
+            changes.add(0x808, block % 7 == 3 ? 1.0 : 0.0);
+            changes.add(0x8005, 0.3);
+            if (block % 9 == 4) {
+                // A restore on the main thread, handed to the next block.
+                saved.seek(0, IBStream::kIBSeekSet, nullptr);
+                ASSERT_EQ(proc->setState(&saved), kResultOk);
+            }
+            data.numSamples = block % 11 == 5 ? 0 : 64 + 7 * block;
+            const bool noAudio = block % 13 == 6;
+            data.inputs = noAudio ? nullptr : &inBus;
+            gAllocations = 0;
+            gCounting = true;
+            EXPECT_EQ(proc->process(data), kResultOk);
+            gCounting = false;
+            allocations += gAllocations.load();
+            data.inputs = &inBus;
+        }
+        EXPECT_EQ(allocations, 0);
+
+        proc->setActive(false);
+        proc->terminate();
+        unknown->release();
+    }
 }
 
 // Offline blocks longer than the chain takes, with changes inside them, and silence past the

@@ -91,6 +91,40 @@ TEST_F(BundleTest, HostValuesOutsideTheUnitRangeAreClamped)
     EXPECT_FLOAT_EQ(fieldAt<float>(s, controlOffset(9)), 0.8f);
 }
 
+// A queue's points that are not finite numbers are passed over and its finite ones kept, in a
+// block taken whole and in one handed to the chain in pieces alike.
+TEST_F(BundleTest, NonFinitePointsArePassedOverInShortAndLongBlocks)
+{
+    const double nan = std::nan("");
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<int32, double>> points; // Gain Clean's queue
+        float applied;
+    } cases[] = {
+        {"last not a number", {{0, 0.3}, {100, nan}}, 3.f},
+        {"last infinite", {{0, 0.3}, {100, HUGE_VAL}}, 3.f},
+        {"first not a number", {{0, nan}, {100, 0.3}}, 3.f},
+        {"none finite", {{0, nan}, {100, -HUGE_VAL}}, 1.f}, // the default stays
+    };
+    for (const auto& c : cases) {
+        for (int32 n : {256, 10000}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " samples");
+            std::string error;
+            auto p = vlk::host::Plugin::create(*module, info, error);
+            ASSERT_TRUE(p) << error;
+            ASSERT_TRUE(p->start(48000.0, n, error)) << error;
+            for (const auto& [offset, value] : c.points)
+                p->inputChanges().add(0, offset, value);
+            Block b(static_cast<size_t>(n));
+            ASSERT_EQ(p->process(b.in, 2, b.out, 2, n), kResultOk);
+            std::vector<uint8_t> s;
+            ASSERT_TRUE(p->getState(s, error)) << error;
+            EXPECT_EQ(fieldAt<float>(s, controlOffset(0)), c.applied);
+        }
+    }
+}
+
 TEST_F(BundleTest, BlocksWithoutAudioStillApplyTheirChanges)
 {
     ASSERT_TRUE(start());

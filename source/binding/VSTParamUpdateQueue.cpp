@@ -59,35 +59,43 @@ double CVSTParamUpdateQueue::interpolate(int32 x1, int32 x2, double y1, double y
     return m_slope * x + m_intercept;
 }
 
-bool CVSTParamUpdateQueue::readPoint(int32 index, int32& offset, ParamValue& value)
+bool CVSTParamUpdateQueue::readPoint(int32& index, int32& offset, ParamValue& value)
 {
-    if (!m_hostQueue || index < 0 || index >= m_hostQueue->getPointCount())
+    if (!m_hostQueue || index < 0)
         return false;
-    return m_hostQueue->getPoint(index, offset, value) == kResultOk;
+    // Points that are not finite numbers are passed over, as the block's own change passes
+    // them over: the lines run between the host's finite points only.
+    for (const int32 count = m_hostQueue->getPointCount(); index < count; ++index) {
+        if (m_hostQueue->getPoint(index, offset, value) != kResultOk)
+            return false;
+        if (std::isfinite(value))
+            return true;
+    }
+    return false;
 }
 
 bool CVSTParamUpdateQueue::setSlope()
 {
     int32 o = 0;
     ParamValue v = 0.0;
+    const bool firstOfBlock = m_pointIndex == 0;
     if (!readPoint(m_pointIndex, o, v))
         return false;
 
-    if (m_pointIndex == 0 && o == 0) {
+    if (firstOfBlock && o == 0) {
         m_x1 = 0;
         m_y1 = v;
-        if (m_hostQueue->getPointCount() < 2) {
+        int32 next = m_pointIndex + 1;
+        int32 o2 = 0;
+        ParamValue v2 = 0.0;
+        if (readPoint(next, o2, v2)) {
+            m_pointIndex = next;
+            m_x2 = o2;
+            m_y2 = v2;
+        } else {
             // A single point at the block start: a flat segment to one past the block's end.
             m_x2 = m_bufferSize;
             m_y2 = v;
-        } else {
-            ++m_pointIndex;
-            int32 o2 = 0;
-            ParamValue v2 = 0.0;
-            if (readPoint(m_pointIndex, o2, v2)) {
-                m_x2 = o2;
-                m_y2 = v2;
-            }
         }
     } else {
         if (m_lastSegment) {

@@ -3,7 +3,8 @@
 // when one is due: at the ends of a segment always, in between at every multiple of the shared
 // granularity (0: only at segment ends), and only when it differs from the last value yielded.
 // Segments carry over from block to block; after the host's last point the last line continues to
-// the block's end. Values handed out are clamped to 0..1.
+// the block's end. Host points whose value is not a finite number are passed over, as the block's
+// own change passes them over. Values handed out are clamped to 0..1.
 #pragma once
 
 #include "core/pluginconstants.h"
@@ -46,7 +47,9 @@ private:
     // Loads the next segment from the host's points; true when points at one offset were
     // collapsed into a step to the last of them.
     bool setSlope();
-    bool readPoint(int32 index, int32& offset, ParamValue& value);
+    // The first host point from `index` on whose value is finite, `index` moved to it; false
+    // when there is none or a point cannot be read.
+    bool readPoint(int32& index, int32& offset, ParamValue& value);
     double interpolate(int32 x1, int32 x2, double y1, double y2, int32 x) const;
 
     int32 m_bufferSize = 0;

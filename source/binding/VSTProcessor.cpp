@@ -8,6 +8,8 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <cmath>
+#include <limits>
+#include <new>
 
 namespace Steinberg {
 namespace Vst {
@@ -211,6 +213,7 @@ tresult PLUGIN_API Processor::setActive(TBool state)
             updateSilenceGate();
             m_bypassing = false;
             m_silentFrames = 0;
+            resetBypassDelay();
             // Refused at a rate the plug-in cannot run at (also a set-up made while active, which
             // reaches the plug-in only here): the processor stays inactive, so that the next
             // set-up reaches the plug-in.
@@ -226,6 +229,24 @@ tresult PLUGIN_API Processor::setActive(TBool state)
         applyPendingWrites();
     }
     return SingleComponentEffect::setActive(state);
+}
+
+void Processor::resetBypassDelay()
+{
+    const uint32 latency = m_latencySamples;
+    m_bypassAt = 0;
+    m_bypassDelay = 0;
+    m_bypassLine.clear();
+    // A line that cannot be held (a plug-in stating a latency of billions of samples) is not
+    // made: the bypass then passes the input undelayed rather than failing the activation.
+    if (latency > static_cast<uint32>(std::numeric_limits<int32>::max()))
+        return;
+    try {
+        m_bypassLine.assign(2 * static_cast<size_t>(latency), 0.f);
+        m_bypassDelay = static_cast<int32>(latency);
+    } catch (const std::bad_alloc&) {
+        m_bypassLine.clear();
+    }
 }
 
 void Processor::updateSilenceGate()

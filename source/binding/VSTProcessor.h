@@ -170,8 +170,9 @@ public:
     // Every output channel the host hands over is written: processed, a copy of the processed
     // channel (channel 1 of a mono block), or silence (no input, channels beyond two). A block
     // longer than the plug-in takes at once (CPlugIn::kMaxBlockFrames) goes to it in pieces that
-    // start at the offsets of its parameter changes. Once the input has been exactly zero for
-    // longer than a finite tail, the output is written as exact zeros and its silence flags set.
+    // start at the offsets of its parameter changes. Once the input has been exactly zero, and
+    // without note events, for longer than a finite tail, the output is written as exact zeros
+    // and its silence flags set. Bypassed, the output is the input delayed by the latency.
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
     // Host queries with the host's arguments checked. Called on: main thread.
@@ -380,8 +381,8 @@ private:
     // Called on: audio thread. Writes silence over the samples of a piece's output (out points
     // at its first sample) where the input has been zero for more than `tail` samples (0:
     // never); first and last are the first and last samples of the piece at which the input,
-    // read before processing, is not zero (last < first for none). True when that is every
-    // sample.
+    // read before processing, is not zero or a note event lies (last < first for none). True
+    // when that is every sample.
     bool silenceAfterTail(float* const out[2], int32 channels, int32 frames, uint32 tail,
                           int32 first, int32 last);
     // Re-reads the tail after which silent input gives silent output (none for an output-only
@@ -392,6 +393,13 @@ private:
     void processWithoutInput(float* const out[2], int32 channels, int32 frames);
     // Re-reads the plug-in's latency after it was prepared; announces a change.
     void updateLatency();
+    // Called on: main thread, at activation. Sizes the bypass delay for the latency and fills
+    // it with silence.
+    void resetBypassDelay();
+    // Called on: audio thread. A piece's input (both channels; in[1] repeats in[0] for a mono
+    // input) into the bypass delay, and what leaves it to out: both channels, channel 0 only
+    // (out[1] null), or nowhere (both null) for a processed piece.
+    void runBypassDelay(float* const in[2], float* const out[2], int32 frames);
     // The MIDI event list (handed to the plug-in) and, with sample-accurate updates, one
     // parameter queue per control; made by initialize, released by terminate.
     void createEventListAndQueues();
@@ -495,6 +503,16 @@ private:
     std::atomic<bool> m_refused{false};
     // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).
     bool m_bypassing = false;
+    // The bypassed output is the input delayed by the latency, as the processed output is, so
+    // that a host compensating the latency keeps the track in place when bypass switches. The
+    // line holds the input of the last m_bypassDelay samples of two channels (channel c from
+    // c * m_bypassDelay), the oldest at m_bypassAt. It is fed by processed pieces too, so that
+    // the samples leaving it when bypass switches on are the input of the last samples played;
+    // like the plug-in's own delay it advances only with the samples the plug-in is handed or
+    // bypassed. Sized and cleared at activation (m_bypassDelay is the length it was sized for).
+    std::vector<float> m_bypassLine;
+    int32 m_bypassDelay = 0;
+    int32 m_bypassAt = 0;
     // Silent input channels for an output-only plug-in, kSilentFrames each.
     static constexpr int32 kSilentFrames = 512;
     std::vector<float> m_silence;
@@ -505,8 +523,8 @@ private:
     std::array<int32, kTrackedQueues> m_queueCursors{};
     // Input frames of exact silence after which the output is silent; 0 for never.
     std::atomic<uint32> m_silenceAfter{0};
-    // Audio thread: input frames of exact silence processed since the last sound (bypassed
-    // blocks do not count); restarted at activation.
+    // Audio thread: input frames of exact silence processed since the last sound or note event
+    // (bypassed blocks do not count); restarted at activation.
     uint64_t m_silentFrames = 0;
     ControlWriteHandoff m_handoff;
     // Serializes the main-thread side of the handoff, the controller values kept for getState

@@ -76,6 +76,24 @@ void passInputThrough(ProcessData& data)
         completeChannel(out, c, n);
 }
 
+// The value of a queue's last point that is a finite number. A point that is not (not a number,
+// infinite) is passed over and the queue's other points kept, here, in takePointsBefore and in
+// the sample-accurate queue alike: a value that is not a finite number is ignored wherever it
+// arrives, while the queue's other points are changes the host meant, each at its own offset.
+// So a block applies the same value whether it is taken whole or in pieces.
+bool lastFiniteValue(IParamValueQueue* queue, ParamValue& value)
+{
+    for (int32 i = queue->getPointCount() - 1; i >= 0; --i) {
+        int32 offset = 0;
+        ParamValue v = 0.0;
+        if (queue->getPoint(i, offset, v) == kResultOk && std::isfinite(v)) {
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -98,10 +116,8 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd)
         if (points <= 0)
             continue;
         const ParamID id = queue->getParameterId();
-        int32 offset = 0;
         ParamValue v = 0.0;
-        if (pieceEnd > 0 ? !takePointsBefore(data, k, pieceEnd, v)
-                         : queue->getPoint(points - 1, offset, v) != kResultOk || !std::isfinite(v))
+        if (pieceEnd > 0 ? !takePointsBefore(data, k, pieceEnd, v) : !lastFiniteValue(queue, v))
             continue;
         v = clampUnit(v);
         applied = true;
@@ -178,11 +194,8 @@ bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamVal
 {
     IParamValueQueue* queue = data.inputParameterChanges->getParameterData(k);
     const int32 points = queue->getPointCount();
-    if (k >= kTrackedQueues) {
-        int32 offset = 0;
-        return end == 1 && queue->getPoint(points - 1, offset, value) == kResultOk &&
-               std::isfinite(value);
-    }
+    if (k >= kTrackedQueues)
+        return end == 1 && lastFiniteValue(queue, value);
     // Points are taken in list order; one whose offset lies outside the block counts at the
     // nearest end of it.
     const int32 last = data.numSamples - 1;
@@ -429,10 +442,14 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
             m_bypassing = true;
             m_plugIn->activate(false);
         }
-        // Hosts may process in place (the same buffer for input and output).
-        for (int32 c = 0; c < channels; ++c)
-            if (pieceOut[c] != pieceIn[c])
-                std::memmove(pieceOut[c], pieceIn[c], sizeof(float) * static_cast<size_t>(n));
+        if (m_bypassDelay > 0) {
+            runBypassDelay(pieceIn, pieceOut, n);
+        } else {
+            // Hosts may process in place (the same buffer for input and output).
+            for (int32 c = 0; c < channels; ++c)
+                if (pieceOut[c] != pieceIn[c])
+                    std::memmove(pieceOut[c], pieceIn[c], sizeof(float) * static_cast<size_t>(n));
+        }
         progress.metersZero = true;
         progress.silenced = false;
         return;
@@ -440,6 +457,11 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
     if (m_bypassing) {
         m_bypassing = false;
         m_plugIn->activate(true);
+    }
+    // The input, before the plug-in may write over it (in place), for a bypass to come.
+    if (!m_plugIn->m_outputOnly && m_bypassDelay > 0) {
+        float* const none[2] = {nullptr, nullptr};
+        runBypassDelay(pieceIn, none, n);
     }
 
     // The side chain, when the plug-in has one and the host hands it over.
@@ -474,6 +496,19 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
             for (int32 c = 0; c < sideChain->numChannels; ++c)
                 if (const float* x = sideChain->channelBuffers32[c])
                     scan(x + start);
+        // A note event is sound at its offset, as the input's sound is: a note-on starts a
+        // voice, a note-off its release, which may sound on for the tail.
+        if (IEventList* list = data.inputEvents) {
+            const int32 count = list->getEventCount();
+            Event e{};
+            for (int32 k = 0; k < count && list->getEvent(k, e) == kResultOk; ++k) {
+                const bool note = e.type == Event::kNoteOnEvent || e.type == Event::kNoteOffEvent;
+                if (note && e.sampleOffset >= start && e.sampleOffset - start < n) {
+                    first = std::min(first, e.sampleOffset - start);
+                    last = std::max(last, e.sampleOffset - start);
+                }
+            }
+        }
     }
 
     IEventList* events = data.inputEvents;
@@ -564,6 +599,33 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
     }
     if (!silenceAfterTail(pieceOut, channels, n, tail, first, last))
         progress.silenced = false;
+}
+
+void Processor::runBypassDelay(float* const in[2], float* const out[2], int32 frames)
+{
+    const int32 length = m_bypassDelay;
+    float* const line[2] = {m_bypassLine.data(), m_bypassLine.data() + length};
+    int32 at = m_bypassAt;
+    // Without an output only the input of the last `length` samples stays in the line.
+    for (int32 i = out[0] ? 0 : std::max(frames - length, 0); i < frames;) {
+        // Up to the end of the line, then round to its start.
+        const int32 end = i + std::min(frames - i, length - at);
+        for (; i < end; ++i, ++at) {
+            // Both inputs are read before an output is written: in place, an input buffer is an
+            // output buffer too, and a mono input feeds both channels.
+            const float x0 = in[0][i];
+            const float x1 = in[1][i];
+            if (out[0])
+                out[0][i] = line[0][at];
+            if (out[1])
+                out[1][i] = line[1][at];
+            line[0][at] = x0;
+            line[1][at] = x1;
+        }
+        if (at == length)
+            at = 0;
+    }
+    m_bypassAt = at;
 }
 
 bool Processor::silenceAfterTail(float* const out[2], int32 channels, int32 n, uint32 tail,
