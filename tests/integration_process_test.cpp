@@ -689,3 +689,65 @@ TEST_F(BundleTest, SilentInputPastTheTailGivesExactSilence)
         }
     }
 }
+
+// Hosts reuse their bus records from block to block: each way of writing the output writes the
+// bus's silence flags too, as what it wrote is. After 400 silent blocks at 44.1 kHz (flags set)
+// the processor is refused its activation (a set-up made while active at a rate it cannot run
+// at, or none accepted at all); it passes a sine through, unflagged, and silence flagged. Active
+// and given no input, it writes flagged silence.
+TEST_F(BundleTest, EveryWayOfWritingTheOutputWritesItsSilenceFlags)
+{
+    constexpr int32 kBlock = 512;
+    std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    auto sine = [&] {
+        for (int32 i = 0; i < kBlock; ++i)
+            inL[static_cast<size_t>(i)] = 0.3f * std::sin(0.05f * static_cast<float>(i));
+        std::fill(inR.begin(), inR.end(), 0.1f);
+    };
+    for (bool neverAccepted : {false, true}) {
+        SCOPED_TRACE(neverAccepted ? "no set-up accepted" : "set-up made while active");
+        std::string error;
+        auto p = vlk::host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(p) << error;
+        StereoBlock block(in, out, kBlock, &p->inputChanges(), nullptr);
+        ProcessSetup at32{kRealtime, kSample32, kBlock, 32000.0};
+        if (neverAccepted) {
+            EXPECT_EQ(p->processor()->setupProcessing(at32), kResultFalse);
+        } else {
+            ASSERT_TRUE(p->start(44100.0, kBlock, error)) << error;
+            std::fill(inL.begin(), inL.end(), 0.f);
+            std::fill(inR.begin(), inR.end(), 0.f);
+            for (int k = 0; k < 400; ++k)
+                ASSERT_EQ(p->processor()->process(block.data), kResultOk);
+            ASSERT_EQ(block.outBus.silenceFlags, 3u);
+            EXPECT_EQ(p->processor()->setupProcessing(at32), kResultOk);
+            p->stop();
+        }
+        EXPECT_EQ(p->component()->setActive(true), kResultFalse);
+        block.outBus.silenceFlags = 3;
+        sine();
+        ASSERT_EQ(p->processor()->process(block.data), kResultOk);
+        EXPECT_EQ(outL, inL);
+        EXPECT_EQ(outR, inL);
+        EXPECT_EQ(block.outBus.silenceFlags, 0u);
+
+        // No input bus: silence, flagged.
+        block.outBus.silenceFlags = 0;
+        block.data.numInputs = 0;
+        block.data.inputs = nullptr;
+        ASSERT_EQ(p->processor()->process(block.data), kResultOk);
+        EXPECT_EQ(outL, std::vector<float>(kBlock, 0.f));
+        EXPECT_EQ(block.outBus.silenceFlags, 3u);
+    }
+
+    ASSERT_TRUE(start(44100.0, kBlock));
+    StereoBlock noInput(nullptr, out, kBlock, &plugin->inputChanges(), nullptr);
+    noInput.data.numInputs = 0;
+    noInput.data.inputs = nullptr;
+    std::fill(outL.begin(), outL.end(), 99.f);
+    ASSERT_EQ(plugin->processor()->process(noInput.data), kResultOk);
+    EXPECT_EQ(outL, std::vector<float>(kBlock, 0.f));
+    EXPECT_EQ(noInput.outBus.silenceFlags, 3u);
+}

@@ -164,8 +164,9 @@ public:
     tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
     // Called on: audio thread. 32-bit blocks only (64-bit: kResultFalse, buffers untouched).
-    // Every output channel the host hands over is written: processed, a copy of the processed
-    // channel (channel 1 of a mono block), or silence (no input, channels beyond two). A block
+    // Every output channel the host hands over on the buses the processor has is written, with
+    // the bus's silence flags: processed, a copy of the processed channel (channel 1 of a mono
+    // block), or silence (no input, channels beyond two, buses after the first). A block
     // longer than the plug-in takes at once (CPlugIn::kMaxBlockFrames) goes to it in pieces that
     // start at the offsets of its parameter changes. Once the input has been exactly zero for
     // longer than a finite tail, the output is written as exact zeros and its silence flags set.

@@ -43,6 +43,14 @@ void completeChannel(AudioBusBuffers& bus, int32 c, int32 n)
 // Side-chain channels a plug-in is handed in a later piece of a long block.
 constexpr int32 kMaxAuxChannels = 8;
 
+// Silence flags with every channel of the bus set.
+uint64 everyChannel(const AudioBusBuffers& bus)
+{
+    if (bus.numChannels <= 0)
+        return 0;
+    return bus.numChannels >= 64 ? ~uint64{0} : (uint64{1} << bus.numChannels) - 1;
+}
+
 void silenceBus(AudioBusBuffers& bus, int32 n)
 {
     if (!bus.channelBuffers32)
@@ -50,30 +58,40 @@ void silenceBus(AudioBusBuffers& bus, int32 n)
     for (int32 c = 0; c < bus.numChannels; ++c)
         if (float* dst = bus.channelBuffers32[c])
             std::fill(dst, dst + n, 0.f);
+    bus.silenceFlags = everyChannel(bus);
+}
+
+// The host's output buses that the processor has (`declared`); a host may pass more, or fewer.
+int32 outputBusesOf(const ProcessData& data, size_t declared)
+{
+    return static_cast<int32>(std::min(static_cast<size_t>(std::max(data.numOutputs, 0)), declared));
 }
 
 // Input channel 0 unprocessed on the first output bus (its first two channels), silence on
-// every other output channel and bus.
-void passInputThrough(ProcessData& data)
+// every other output channel and bus; `buses` is how many output buses there are.
+void passInputThrough(ProcessData& data, int32 buses)
 {
     const int32 n = data.numSamples;
-    if (n <= 0 || !data.outputs)
+    if (n <= 0 || !data.outputs || buses < 1)
         return;
-    for (int32 b = 1; b < data.numOutputs; ++b)
+    for (int32 b = 1; b < buses; ++b)
         silenceBus(data.outputs[b], n);
     AudioBusBuffers& out = data.outputs[0];
-    if (data.numOutputs < 1 || !out.channelBuffers32 || out.numChannels < 1)
+    if (!out.channelBuffers32 || out.numChannels < 1)
         return;
     const bool hasInput = data.inputs && data.numInputs >= 1 &&
                           data.inputs[0].channelBuffers32 && data.inputs[0].numChannels >= 1 &&
                           data.inputs[0].channelBuffers32[0];
     float* dst = out.channelBuffers32[0];
-    if (!hasInput || !dst)
+    if (!hasInput || !dst) {
         silenceBus(out, n);
-    else if (dst != data.inputs[0].channelBuffers32[0])
+        return;
+    }
+    if (dst != data.inputs[0].channelBuffers32[0])
         std::memmove(dst, data.inputs[0].channelBuffers32[0], sizeof(float) * static_cast<size_t>(n));
     for (int32 c = 1; c < out.numChannels; ++c)
         completeChannel(out, c, n);
+    out.silenceFlags = 0;
 }
 
 } // namespace
@@ -294,8 +312,9 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     // 64-bit buffers (refused by canProcessSampleSize) are neither read nor written.
     if (data.symbolicSampleSize != kSample32)
         return kResultFalse;
+    const int32 buses = outputBusesOf(data, audioOutputs.size());
     if (m_refused.load(std::memory_order_acquire)) {
-        passInputThrough(data);
+        passInputThrough(data, buses);
         return kResultOk;
     }
 
@@ -306,16 +325,16 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     applyPendingWrites();
     detachHostLists(data.numSamples);
     const int32 n = data.numSamples;
-    const bool inPieces = n > CPlugIn::kMaxBlockFrames && data.outputs && data.numOutputs >= 1;
+    const bool inPieces = n > CPlugIn::kMaxBlockFrames && data.outputs && buses >= 1;
     if (!inPieces) {
         doControlUpdate(data);
         m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
     }
 
-    if (n <= 0 || !data.outputs || data.numOutputs < 1)
+    if (n <= 0 || !data.outputs || buses < 1)
         return kResultOk;
-    // Output buses the processor does not have: silence.
-    for (int32 b = 1; b < data.numOutputs; ++b)
+    // Output buses the processor has besides the main one: silence.
+    for (int32 b = 1; b < buses; ++b)
         silenceBus(data.outputs[b], n);
     AudioBusBuffers& outBus = data.outputs[0];
 
@@ -363,10 +382,7 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     updateMeters(data, progress.metersZero);
     for (int32 c = channels; c < outBus.numChannels; ++c)
         completeChannel(outBus, c, n);
-    outBus.silenceFlags = progress.silenced && outBus.numChannels > 0
-                              ? (outBus.numChannels >= 64 ? ~uint64{0}
-                                                          : (uint64{1} << outBus.numChannels) - 1)
-                              : 0;
+    outBus.silenceFlags = progress.silenced ? everyChannel(outBus) : 0;
     return kResultOk;
 }
 
