@@ -143,6 +143,10 @@ public:
     // Called on: main thread. terminate ends processing and activation first.
     tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
     tresult PLUGIN_API terminate() SMTG_OVERRIDE;
+    // Activation prepares the plug-in for the stored set-up, which is then in force. Refused
+    // (kResultFalse, the processor stays inactive) when the host offered set-ups and none was
+    // accepted, or when a set-up made while active names a rate the plug-in cannot run at (the
+    // set-up in force stays); blocks then pass input channel 0 through.
     tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
     // The component state. A state of a version newer than VSTPluginVersion is refused
     // (kResultFalse) and changes nothing. Called on: main thread, or another thread but the
@@ -154,15 +158,17 @@ public:
                                           SpeakerArrangement* outputs,
                                           int32 numOuts) SMTG_OVERRIDE;
     tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) SMTG_OVERRIDE;
-    // The plug-in's latency at the current rate; a change is announced to the host with
-    // restartComponent(kLatencyChanged).
+    // The plug-in's latency and tail at the rate of the set-up in force; a change of latency is
+    // announced to the host with restartComponent(kLatencyChanged).
     uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
-    // Refuses (kResultFalse, nothing changed) 64-bit samples and rates that are not a positive
-    // finite number up to 1 MHz; the plug-in takes the rate rounded to the nearest integer.
-    // Refuses (kResultFalse) a rate the plug-in cannot run at (its prepareForPlay answers
-    // false), keeping the set-up.
-    tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
+    // Refuses (kResultFalse) 64-bit samples, rates that are not a positive finite number up to
+    // 1 MHz, and rates the plug-in cannot run at (its prepareForPlay answers false); a refused
+    // set-up changes nothing, and the last accepted one stays in force. The plug-in takes the
+    // rate rounded to the nearest integer. Until the host's first set-up the default one
+    // (44.1 kHz) is in force. A set-up made while active is stored and takes effect at the next
+    // activation.
+    tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
     // Called on: audio thread. 32-bit blocks only (64-bit: kResultFalse, buffers untouched).
     // Every output channel the host hands over on the buses the processor has is written, with
     // the bus's silence flags: processed, a copy of the processed channel (channel 1 of a mono
@@ -385,6 +391,11 @@ private:
     void processWithoutInput(float* const out[2], int32 channels, int32 frames);
     // Re-reads the plug-in's latency after it was prepared; announces a change.
     void updateLatency();
+    // Gives the plug-in the host rate and prepares it; false when it cannot run at that rate.
+    // Called on: main thread, while inactive.
+    bool prepareAt(int rate);
+    // A set-up was refused: with none accepted before, activation is refused from here on.
+    void noteRefusedSetUp();
     // The MIDI event list (handed to the plug-in) and, with sample-accurate updates, one
     // parameter queue per control; made by initialize, released by terminate.
     void createEventListAndQueues();
@@ -492,9 +503,17 @@ private:
     std::atomic<uint64_t> m_blocksBegun{0};
 
     std::atomic<bool> m_active{false};
-    // The last activation was refused (the plug-in cannot run at the set-up's rate). A host that
-    // processes regardless hears input channel 0 unprocessed, and the audio thread leaves the
-    // plug-in to the main thread, which still owns it.
+    // The set-up the plug-in is prepared for: the last one accepted while inactive or taken at
+    // an activation (the default one before any); its rate sets the latency, the tail and the
+    // silence after it. Main thread.
+    ProcessSetup m_setUpInForce = processSetup;
+    // Whether the host's set-ups were accepted: none offered yet (the default one is in force),
+    // only refused ones (activation is refused), or one accepted. Main thread.
+    enum class SetUpHistory { None, Refused, Accepted };
+    SetUpHistory m_setUps = SetUpHistory::None;
+    // The last activation was refused. A host that processes regardless hears input channel 0
+    // unprocessed, and the audio thread leaves the plug-in to the main thread, which still owns
+    // it.
     std::atomic<bool> m_refused{false};
     // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).
     bool m_bypassing = false;
