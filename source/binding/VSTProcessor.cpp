@@ -220,6 +220,9 @@ tresult PLUGIN_API Processor::setActive(TBool state)
         if (!m_plugIn)
             createPlugIn();
         if (m_plugIn && !m_active) {
+            // The main thread still owns the plug-in: what the host handed over in blocks
+            // since a refused activation goes in before it is prepared.
+            applyHeldChanges();
             // The stored set-up is the one in force, or one made while active, which reaches
             // the plug-in only here. A host none of whose set-ups was accepted is refused.
             bool playable = m_setUps != SetUpHistory::Refused &&
@@ -250,6 +253,22 @@ tresult PLUGIN_API Processor::setActive(TBool state)
         applyPendingWrites();
     }
     return SingleComponentEffect::setActive(state);
+}
+
+void Processor::applyHeldChanges()
+{
+    if (!m_held)
+        return;
+    std::lock_guard<std::mutex> lock(m_handoffWriter);
+    // By state slot: the controls, then the bypass and the joystick's X and Y.
+    const ParamID fixed[] = {kParamBypass, kParamJoystickX, kParamJoystickY};
+    for (size_t slot = 0; slot < m_shownCount + 3; ++slot) {
+        const double v = m_held[slot].exchange(kNothingHeld, std::memory_order_relaxed);
+        if (!std::isnan(v))
+            applyHostValue(slot < m_shownCount ? static_cast<ParamID>(slot)
+                                               : fixed[slot - m_shownCount],
+                           v);
+    }
 }
 
 void Processor::updateSilenceGate()

@@ -9,7 +9,9 @@
 // writes (state restore, preset load) are handed over through a wait-free triple buffer and
 // applied at the start of the next block, and the main thread reads the plug-in's values only
 // from atomic copies that the owning thread keeps up to date, and from what it handed over that
-// the audio thread has not yet applied. While inactive the main thread owns it.
+// the audio thread has not yet applied. While inactive the main thread owns it; blocks that a
+// host processes after a refused activation leave it alone, and the values they hand over wait,
+// wait-free, for the next activation.
 #pragma once
 
 #include "VSTMidiEventList.h"
@@ -28,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -146,7 +149,8 @@ public:
     // Activation prepares the plug-in for the stored set-up, which is then in force. Refused
     // (kResultFalse, the processor stays inactive) when the host offered set-ups and none was
     // accepted, or when a set-up made while active names a rate the plug-in cannot run at (the
-    // set-up in force stays); blocks then pass input channel 0 through.
+    // set-up in force stays); blocks then pass input channel 0 through, and their parameter
+    // changes are held for the plug-in until an activation succeeds.
     tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
     // The component state. A state of a version newer than VSTPluginVersion is refused
     // (kResultFalse) and changes nothing. Called on: main thread, or another thread but the
@@ -323,10 +327,15 @@ public:
     REFCOUNT_METHODS(SingleComponentEffect)
 
 protected:
+    // Where a block's parameter changes go: to the plug-in, or, while the main thread owns it
+    // (a refused activation), held for it until the next activation.
+    enum class ChangesTo { PlugIn, Held };
     // Called on: audio thread. Applies the block's inbound parameter changes: the last point of
     // each queue; in a block handed over in pieces, the last point before `pieceEnd` of each
     // queue not yet applied.
-    bool doControlUpdate(ProcessData& data, int32 pieceEnd = 0);
+    bool doControlUpdate(ProcessData& data, int32 pieceEnd = 0, ChangesTo to = ChangesTo::PlugIn);
+    // One host value (within 0..1) of a parameter to the plug-in; on the thread that owns it.
+    void applyHostValue(ParamID id, ParamValue v);
     // Called on: audio thread. One event to the plug-in's MIDI hooks (per-frame mode).
     bool doProcessEvent(Event& event);
     // Called on: audio thread. One output point per meter control.
@@ -396,6 +405,11 @@ private:
     bool prepareAt(int rate);
     // A set-up was refused: with none accepted before, activation is refused from here on.
     void noteRefusedSetUp();
+    // Called on: audio thread. A value of a block the plug-in does not process, kept for it by
+    // its place among the values getState writes (other parameters are passed over).
+    void holdHostValue(ParamID id, ParamValue v);
+    // Applies the held values and forgets them. Called on: main thread, while inactive.
+    void applyHeldChanges();
     // The MIDI event list (handed to the plug-in) and, with sample-accurate updates, one
     // parameter queue per control; made by initialize, released by terminate.
     void createEventListAndQueues();
@@ -425,6 +439,8 @@ private:
     void keepControllerValue(ParamID id, const CUICtrl* ctrl, ParamValue hostValue);
     // Called on: audio thread. A block took a host value of this parameter.
     void noteHostValue(ParamID id);
+    // What getState writes for a host value of a control, the bypass or a joystick axis.
+    static float stateValueOf(ParamID id, const CUICtrl* ctrl, ParamValue hostValue);
     // The place of a parameter among the values getState writes (controls, then the bypass and
     // the joystick's X and Y); -1 for one that is not written.
     int32 stateSlotOf(ParamID id) const;
@@ -515,6 +531,11 @@ private:
     // unprocessed, and the audio thread leaves the plug-in to the main thread, which still owns
     // it.
     std::atomic<bool> m_refused{false};
+    // Host values (0..1) of blocks processed while the activation was refused, by state slot;
+    // not a number where none is held. Written by the audio thread, taken by the main thread at
+    // the next activation, and dropped for the values a restore or preset load then writes.
+    std::unique_ptr<std::atomic<double>[]> m_held;
+    static constexpr double kNothingHeld = std::numeric_limits<double>::quiet_NaN();
     // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).
     bool m_bypassing = false;
     // Silent input channels for an output-only plug-in, kSilentFrames each.

@@ -100,7 +100,7 @@ void passInputThrough(ProcessData& data, int32 buses)
 // Audio path
 // ---------------------------------------------------------------------------------------------
 
-bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd)
+bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
 {
     IParameterChanges* changes = data.inputParameterChanges;
     if (!changes)
@@ -123,73 +123,88 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd)
             continue;
         v = clampUnit(v);
         applied = true;
-
-        CUICtrl* ctrl =
-            id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
-        if (ctrl) {
+        if (to == ChangesTo::Held) {
+            holdHostValue(id, v);
+        } else {
             // Without sample-accurate queues the link stays null and is left alone; in a block
             // handed over in pieces it was made for the whole block.
-            if (m_sampleAccurate && pieceEnd == 0)
-                ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
-            // The plain value in double precision, as the controller's parameter shows it, so that
-            // the plug-in holds exactly what the host shows (and a re-sent value what it held).
-            m_plugIn->setParameterValue(static_cast<unsigned>(id), plainFromHostValue(ctrl, v));
-            showControlValue(static_cast<int32>(id));
-            noteHostValue(id);
-            continue;
-        }
-        switch (id) {
-        case kParamButton1:
-        case kParamButton2:
-        case kParamButton3:
-            m_plugIn->userInterfaceChange(static_cast<int>(kAssignableButton1 + (id - kParamButton1)));
-            break;
-        case kParamJoystickX:
-            m_joystickX = unipolarToBipolar(v);
-            m_plugIn->setVectorJSXValue(static_cast<float>(m_joystickX), true);
-            showJoystick();
-            break;
-        case kParamJoystickY:
-            m_joystickY = unipolarToBipolar(v);
-            m_plugIn->setVectorJSYValue(static_cast<float>(m_joystickY), true);
-            showJoystick();
-            break;
-        case kParamBypass:
-            m_bypass = switchedOn(v);
-            break;
-        case kParamPitchBend: {
-            const double b = unipolarToBipolar(v);
-            const int bend = b == -1.0 ? -8192 : static_cast<int>(8191.0 * b);
-            m_plugIn->midiPitchBend(0, bend, static_cast<float>(b));
-            break;
-        }
-        case kParamModWheel:
-            m_plugIn->midiModWheel(0, unipolarToMIDI(static_cast<float>(v)));
-            break;
-        case kParamMidiVolume:
-        case kParamMidiPan:
-        case kParamMidiExpression: {
-            const unsigned char cc = id == kParamMidiVolume ? 7 : (id == kParamMidiPan ? 10 : 11);
-            m_plugIn->midiMessage(0, 0xB0, cc,
-                                  static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))));
-            break;
-        }
-        case kParamSustainPedal:
-            m_plugIn->midiMessage(0, 0xB0, 64, v > 0.5 ? 127 : 0);
-            break;
-        case kParamChannelPressure:
-            m_plugIn->midiMessage(
-                0, 0xD0, static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))), 0);
-            break;
-        case kParamAllNotesOff:
-            m_plugIn->midiNoteOff(0, 0, 0, true);
-            break;
-        default:
-            break;
+            if (m_sampleAccurate && pieceEnd == 0 && id < m_shownCount)
+                if (CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)))
+                    ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
+            applyHostValue(id, v);
         }
         noteHostValue(id);
     }
     return applied;
+}
+
+void Processor::applyHostValue(ParamID id, ParamValue v)
+{
+    CUICtrl* ctrl =
+        id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
+    if (ctrl) {
+        // The plain value in double precision, as the controller's parameter shows it, so that
+        // the plug-in holds exactly what the host shows (and a re-sent value what it held).
+        m_plugIn->setParameterValue(static_cast<unsigned>(id), plainFromHostValue(ctrl, v));
+        showControlValue(static_cast<int32>(id));
+        return;
+    }
+    switch (id) {
+    case kParamButton1:
+    case kParamButton2:
+    case kParamButton3:
+        m_plugIn->userInterfaceChange(static_cast<int>(kAssignableButton1 + (id - kParamButton1)));
+        break;
+    case kParamJoystickX:
+        m_joystickX = unipolarToBipolar(v);
+        m_plugIn->setVectorJSXValue(static_cast<float>(m_joystickX), true);
+        showJoystick();
+        break;
+    case kParamJoystickY:
+        m_joystickY = unipolarToBipolar(v);
+        m_plugIn->setVectorJSYValue(static_cast<float>(m_joystickY), true);
+        showJoystick();
+        break;
+    case kParamBypass:
+        m_bypass = switchedOn(v);
+        break;
+    case kParamPitchBend: {
+        const double b = unipolarToBipolar(v);
+        const int bend = b == -1.0 ? -8192 : static_cast<int>(8191.0 * b);
+        m_plugIn->midiPitchBend(0, bend, static_cast<float>(b));
+        break;
+    }
+    case kParamModWheel:
+        m_plugIn->midiModWheel(0, unipolarToMIDI(static_cast<float>(v)));
+        break;
+    case kParamMidiVolume:
+    case kParamMidiPan:
+    case kParamMidiExpression: {
+        const unsigned char cc = id == kParamMidiVolume ? 7 : (id == kParamMidiPan ? 10 : 11);
+        m_plugIn->midiMessage(0, 0xB0, cc,
+                              static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))));
+        break;
+    }
+    case kParamSustainPedal:
+        m_plugIn->midiMessage(0, 0xB0, 64, v > 0.5 ? 127 : 0);
+        break;
+    case kParamChannelPressure:
+        m_plugIn->midiMessage(
+            0, 0xD0, static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))), 0);
+        break;
+    case kParamAllNotesOff:
+        m_plugIn->midiNoteOff(0, 0, 0, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void Processor::holdHostValue(ParamID id, ParamValue v)
+{
+    const int32 slot = stateSlotOf(id);
+    if (slot >= 0)
+        m_held[static_cast<size_t>(slot)].store(v, std::memory_order_relaxed);
 }
 
 bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value)
@@ -314,6 +329,10 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
         return kResultFalse;
     const int32 buses = outputBusesOf(data, audioOutputs.size());
     if (m_refused.load(std::memory_order_acquire)) {
+        // The main thread owns the plug-in: the block's changes wait for the next activation.
+        m_blocksBegun.fetch_add(1, std::memory_order_acq_rel);
+        doControlUpdate(data, 0, ChangesTo::Held);
+        m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
         passInputThrough(data, buses);
         return kResultOk;
     }
