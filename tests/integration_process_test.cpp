@@ -852,4 +852,20 @@ TEST_F(BundleTest, ASetUpWhileActiveWaitsForTheNextActivation)
     EXPECT_EQ(plugin->processor()->getTailSamples(), 158230u);
     EXPECT_EQ(plugin->processor()->getLatencySamples(), 0u);
     c->setActive(false);
+
+    // A host that never set up an inactive processor: the set-up it makes while active is the
+    // one accepted, and stays in force after a refused one.
+    auto late = vlk::host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(late) << error;
+    IComponent* lc = late->component();
+    ASSERT_EQ(lc->setActive(true), kResultOk);
+    ProcessSetup at48{kRealtime, kSample32, kBlock, 48000.0};
+    EXPECT_EQ(late->processor()->setupProcessing(at48), kResultOk);
+    EXPECT_EQ(late->processor()->getTailSamples(), 158230u);
+    lc->setActive(false);
+    ProcessSetup at32{kRealtime, kSample32, kBlock, 32000.0};
+    EXPECT_EQ(late->processor()->setupProcessing(at32), kResultFalse);
+    ASSERT_EQ(lc->setActive(true), kResultOk);
+    EXPECT_EQ(late->processor()->getTailSamples(), 172224u);
+    lc->setActive(false);
 }

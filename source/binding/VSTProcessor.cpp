@@ -175,8 +175,10 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup)
     }
     // While active the plug-in belongs to the audio thread: the set-up waits for the next
     // activation, and the one in force stays so until then.
-    if (m_active)
+    if (m_active) {
+        m_setUps = SetUpHistory::Accepted;
         return SingleComponentEffect::setupProcessing(setup);
+    }
     if (m_plugIn && !prepareAt(rate)) {
         // A rate the plug-in cannot run at changes nothing: the plug-in is prepared again for
         // the set-up in force, which keeps its latency and tail.
