@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,59 @@ TEST_F(EveryOutputWritten, ThroughTheVst3Entry)
                     << where;
                 b.expectWritten(where);
             }
+        }
+    }
+}
+
+// A host may name more output buses than it hands records for (two, with one record), or hand
+// over a bus the processor does not have: the processor touches only the bus it has, whether it
+// processes, is bypassed or passes its input through after a refused activation.
+TEST_F(EveryOutputWritten, OnlyOnTheBusesTheProcessorHas)
+{
+    constexpr int32 n = 256;
+    for (const char* mode : {"processed", "bypassed", "passed through"}) {
+        const std::string how = mode;
+        std::string error;
+        auto p = vlk::host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(p) << error;
+        if (how == "passed through") {
+            ProcessSetup at32{kRealtime, kSample32, n, 32000.0};
+            EXPECT_EQ(p->processor()->setupProcessing(at32), kResultFalse);
+            EXPECT_EQ(p->component()->setActive(true), kResultFalse);
+        } else {
+            ASSERT_TRUE(p->start(48000.0, n, error)) << error;
+        }
+        if (how == "bypassed")
+            p->inputChanges().add(0x808, 0, 1.0);
+        for (int32 records : {1, 2}) {
+            const std::string where = how + ", " + std::to_string(records) + " records";
+            Buffers b(2, 2, n);
+            Buffers beyond(0, 2, n);
+            AudioBusBuffers inBus{};
+            inBus.numChannels = 2;
+            inBus.channelBuffers32 = b.in.data();
+            // Exactly as many records as the host hands over, so that a read past them shows.
+            std::unique_ptr<AudioBusBuffers[]> outs(new AudioBusBuffers[records]{});
+            outs[0].numChannels = 2;
+            outs[0].channelBuffers32 = b.out.data();
+            if (records == 2) {
+                outs[1].numChannels = 2;
+                outs[1].channelBuffers32 = beyond.out.data();
+            }
+            ProcessData data{};
+            data.symbolicSampleSize = kSample32;
+            data.numSamples = n;
+            data.numInputs = 1;
+            data.inputs = &inBus;
+            data.numOutputs = 2;
+            data.outputs = outs.get();
+            data.inputParameterChanges = &p->inputChanges();
+            ASSERT_EQ(p->processor()->process(data), kResultOk) << where;
+            b.expectWritten(where);
+            for (const std::vector<float>& channel : beyond.outputs)
+                EXPECT_TRUE(std::all_of(channel.begin(), channel.end(),
+                                        [](float v) { return std::isnan(v); }))
+                    << where << ": a bus the processor does not have was written";
         }
     }
 }

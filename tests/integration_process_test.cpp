@@ -744,3 +744,183 @@ TEST_F(BundleTest, SilentInputPastTheTailGivesExactSilence)
         }
     }
 }
+
+// Hosts reuse their bus records from block to block: each way of writing the output writes the
+// bus's silence flags too, as what it wrote is. After 400 silent blocks at 44.1 kHz (flags set)
+// the processor is refused its activation (a set-up made while active at a rate it cannot run
+// at, or none accepted at all); it passes a sine through, unflagged, and silence flagged. Active
+// and given no input, it writes flagged silence.
+TEST_F(BundleTest, EveryWayOfWritingTheOutputWritesItsSilenceFlags)
+{
+    constexpr int32 kBlock = 512;
+    std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    auto sine = [&] {
+        for (int32 i = 0; i < kBlock; ++i)
+            inL[static_cast<size_t>(i)] = 0.3f * std::sin(0.05f * static_cast<float>(i));
+        std::fill(inR.begin(), inR.end(), 0.1f);
+    };
+    for (bool neverAccepted : {false, true}) {
+        SCOPED_TRACE(neverAccepted ? "no set-up accepted" : "set-up made while active");
+        std::string error;
+        auto p = vlk::host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(p) << error;
+        StereoBlock block(in, out, kBlock, &p->inputChanges(), nullptr);
+        ProcessSetup at32{kRealtime, kSample32, kBlock, 32000.0};
+        if (neverAccepted) {
+            EXPECT_EQ(p->processor()->setupProcessing(at32), kResultFalse);
+        } else {
+            ASSERT_TRUE(p->start(44100.0, kBlock, error)) << error;
+            std::fill(inL.begin(), inL.end(), 0.f);
+            std::fill(inR.begin(), inR.end(), 0.f);
+            for (int k = 0; k < 400; ++k)
+                ASSERT_EQ(p->processor()->process(block.data), kResultOk);
+            ASSERT_EQ(block.outBus.silenceFlags, 3u);
+            EXPECT_EQ(p->processor()->setupProcessing(at32), kResultOk);
+            p->stop();
+        }
+        EXPECT_EQ(p->component()->setActive(true), kResultFalse);
+        block.outBus.silenceFlags = 3;
+        sine();
+        ASSERT_EQ(p->processor()->process(block.data), kResultOk);
+        EXPECT_EQ(outL, inL);
+        EXPECT_EQ(outR, inL);
+        EXPECT_EQ(block.outBus.silenceFlags, 0u);
+
+        // No input bus: silence, flagged.
+        block.outBus.silenceFlags = 0;
+        block.data.numInputs = 0;
+        block.data.inputs = nullptr;
+        ASSERT_EQ(p->processor()->process(block.data), kResultOk);
+        EXPECT_EQ(outL, std::vector<float>(kBlock, 0.f));
+        EXPECT_EQ(block.outBus.silenceFlags, 3u);
+    }
+
+    ASSERT_TRUE(start(44100.0, kBlock));
+    StereoBlock noInput(nullptr, out, kBlock, &plugin->inputChanges(), nullptr);
+    noInput.data.numInputs = 0;
+    noInput.data.inputs = nullptr;
+    std::fill(outL.begin(), outL.end(), 99.f);
+    ASSERT_EQ(plugin->processor()->process(noInput.data), kResultOk);
+    EXPECT_EQ(outL, std::vector<float>(kBlock, 0.f));
+    EXPECT_EQ(noInput.outBus.silenceFlags, 3u);
+}
+
+// A conformance host's order of set-ups: the processor inactive, each rate in turn set up and,
+// where that is accepted, activated for a block; last, after refused set-ups, an activation. A
+// refused set-up changes nothing (not the latency, the tail, nor what the host is told): the last
+// accepted one stays in force, and the activation takes it.
+TEST_F(BundleTest, ARefusedSetUpLeavesTheLastAcceptedInForce)
+{
+    RestartLog log;
+    plugin->controller()->setComponentHandler(&log);
+    IAudioProcessor* p = plugin->processor();
+    IComponent* c = plugin->component();
+    ASSERT_TRUE(start(44100.0));
+    plugin->stop();
+    const struct
+    {
+        double rate;
+        bool accepted;
+    } steps[] = {{22050.0, false},  {32000.0, false},  {44100.0, true},     {48000.0, true},
+                 {88200.0, true},   {96000.0, true},   {192000.0, true},    {384000.0, false},
+                 {1234.5678, false}, {12345.678, false}, {123456.78, false}, {1234567.8, false}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.rate);
+        const uint32 latency = p->getLatencySamples();
+        const uint32 tail = p->getTailSamples();
+        log.restarts.clear();
+        ProcessSetup setup{kRealtime, kSample32, 512, s.rate};
+        ASSERT_EQ(p->setupProcessing(setup), s.accepted ? kResultOk : kResultFalse);
+        if (!s.accepted) {
+            EXPECT_EQ(p->getLatencySamples(), latency);
+            EXPECT_EQ(p->getTailSamples(), tail);
+            EXPECT_EQ(log.restarts, std::vector<int32>{});
+            continue;
+        }
+        ASSERT_EQ(c->setActive(true), kResultOk);
+        Block b(512);
+        EXPECT_EQ(run(b), kResultOk);
+        EXPECT_EQ(c->setActive(false), kResultOk);
+    }
+    ASSERT_EQ(c->setActive(true), kResultOk);
+    EXPECT_EQ(p->getLatencySamples(), 83u);
+    EXPECT_EQ(p->getTailSamples(), 688896u);
+    const std::vector<float> played = renderActive(*plugin, 20);
+    c->setActive(false);
+    plugin->controller()->setComponentHandler(nullptr);
+
+    std::string error;
+    auto fresh = vlk::host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(fresh) << error;
+    EXPECT_EQ(played, renderAt(*fresh, 192000.0, 20));
+}
+
+// A set-up made while active takes effect at the next activation. Until then the plug-in runs at
+// the rate it was activated with, and the tail, and the silence after it, are that rate's: at
+// 192 kHz the long reverb at its highest level still sounds well past the 0.824 s that the tail
+// at 44.1 kHz would allow.
+TEST_F(BundleTest, ASetUpWhileActiveWaitsForTheNextActivation)
+{
+    constexpr double kRate = 192000.0;
+    constexpr int32 kBlock = 512;
+    const auto burst = static_cast<size_t>(kRate / 2);
+    const size_t frames = 3 * burst / kBlock * kBlock;
+    std::vector<float> left = pluckedNotes(kRate, frames, 0);
+    std::fill(left.begin() + static_cast<std::ptrdiff_t>(burst), left.end(), 0.f);
+    const std::vector<float> right = left;
+    auto play = [&](vlk::host::Plugin& p, bool setUpWhileActive) {
+        std::string error;
+        EXPECT_TRUE(p.start(kRate, kBlock, error)) << error;
+        for (ParamID id : {13u, 14u, 15u}) // long reverb, at its highest level, high quality
+            p.inputChanges().add(id, 0, 1.0);
+        std::vector<float> inL = left, inR = right, outL(frames), outR(frames);
+        for (size_t done = 0; done < frames; done += kBlock) {
+            float* in[2] = {inL.data() + done, inR.data() + done};
+            float* out[2] = {outL.data() + done, outR.data() + done};
+            EXPECT_EQ(p.process(in, 2, out, 2, kBlock), kResultOk);
+            // Right after the burst.
+            if (setUpWhileActive && done < burst && done + kBlock >= burst) {
+                ProcessSetup at44{kRealtime, kSample32, kBlock, 44100.0};
+                EXPECT_EQ(p.processor()->setupProcessing(at44), kResultOk);
+                EXPECT_EQ(p.processor()->getTailSamples(), 688896u);
+                EXPECT_EQ(p.processor()->getLatencySamples(), 83u);
+            }
+        }
+        return outL;
+    };
+    std::string error;
+    auto steady = vlk::host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(steady) << error;
+    const std::vector<float> unmoved = play(*steady, false);
+    const std::vector<float> moved = play(*plugin, true);
+    const size_t cut = burst + 158230;
+    ASSERT_TRUE(std::any_of(unmoved.begin() + static_cast<std::ptrdiff_t>(cut), unmoved.end(),
+                            [](float v) { return v != 0.f; }));
+    EXPECT_EQ(moved, unmoved);
+
+    IComponent* c = plugin->component();
+    plugin->processor()->setProcessing(false);
+    ASSERT_EQ(c->setActive(false), kResultOk);
+    ASSERT_EQ(c->setActive(true), kResultOk);
+    EXPECT_EQ(plugin->processor()->getTailSamples(), 158230u);
+    EXPECT_EQ(plugin->processor()->getLatencySamples(), 0u);
+    c->setActive(false);
+
+    // A host that never set up an inactive processor: the set-up it makes while active is the
+    // one accepted, and stays in force after a refused one.
+    auto late = vlk::host::Plugin::create(*module, info, error);
+    ASSERT_TRUE(late) << error;
+    IComponent* lc = late->component();
+    ASSERT_EQ(lc->setActive(true), kResultOk);
+    ProcessSetup at48{kRealtime, kSample32, kBlock, 48000.0};
+    EXPECT_EQ(late->processor()->setupProcessing(at48), kResultOk);
+    EXPECT_EQ(late->processor()->getTailSamples(), 158230u);
+    lc->setActive(false);
+    ProcessSetup at32{kRealtime, kSample32, kBlock, 32000.0};
+    EXPECT_EQ(late->processor()->setupProcessing(at32), kResultFalse);
+    ASSERT_EQ(lc->setActive(true), kResultOk);
+    EXPECT_EQ(late->processor()->getTailSamples(), 172224u);
+    lc->setActive(false);
+}

@@ -301,3 +301,73 @@ TEST_F(BundleTest, RandomStatesLeaveEveryValueFinite)
     }
     EXPECT_GT(accepted, 2500);
 }
+
+// A host whose activation was refused (no set-up accepted, here 32 kHz) goes on processing and
+// hands over the edits made meanwhile; set up and activated at 48 kHz, the plug-in plays what
+// the state says, as a fresh instance given the same values does: held edits reach it, a restore
+// made after them wins, and the state says so while the activation is still refused.
+TEST_F(BundleTest, EditsHandedOverWhileRefusedReachThePlugIn)
+{
+    struct Case
+    {
+        const char* name;
+        bool onController;        // the edit is set on the controller too
+        double handed;            // Clean Volume handed over in a refused block
+        bool bypass;              // the bypass switched on in a refused block as well
+        float restored;           // Clean Volume restored after it (0: no restore)
+        float plays;              // Clean Volume in the state and in the sound
+    } cases[] = {
+        {"edit on the controller", true, 0.2, false, 0.f, 0.2f},
+        {"automation", false, 0.2, false, 0.f, 0.2f},
+        {"bypass", false, 0.2, true, 0.f, 0.2f},
+        {"restore after the edit", true, 0.2, false, 0.5f, 0.5f},
+    };
+    std::string error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = vlk::host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(p) << error;
+        ProcessSetup at32{kRealtime, kSample32, 256, 32000.0};
+        EXPECT_EQ(p->processor()->setupProcessing(at32), kResultFalse);
+        EXPECT_EQ(p->component()->setActive(true), kResultFalse);
+        if (c.onController) {
+            EXPECT_EQ(p->controller()->setParamNormalized(9, c.handed), kResultOk);
+        }
+        for (int k = 0; k < 3; ++k) {
+            p->inputChanges().add(9, 0, c.handed);
+            if (c.bypass)
+                p->inputChanges().add(0x808, 0, 1.0);
+            Block b(256);
+            ASSERT_EQ(p->process(b.in, 2, b.out, 2, 256), kResultOk);
+            EXPECT_EQ(b.outL, b.inL); // passed through
+        }
+        std::vector<uint8_t> saved;
+        ASSERT_TRUE(p->getState(saved, error)) << error;
+        EXPECT_FLOAT_EQ(fieldAt<float>(saved, controlOffset(9)), static_cast<float>(c.handed));
+        EXPECT_EQ(fieldAt<int16_t>(saved, kBypassOffset), c.bypass ? 1 : 0);
+        if (c.restored > 0.f) {
+            std::vector<uint8_t> s = saved;
+            putField<float>(s, controlOffset(9), c.restored);
+            ASSERT_EQ(p->setState(s), kResultOk);
+        }
+        p->component()->setActive(false);
+
+        auto fresh = vlk::host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(fresh) << error;
+        ASSERT_TRUE(p->start(48000.0, 256, error)) << error;
+        ASSERT_TRUE(fresh->start(48000.0, 256, error)) << error;
+        fresh->inputChanges().add(9, 0, c.plays);
+        if (c.bypass)
+            fresh->inputChanges().add(0x808, 0, 1.0);
+        for (int k = 0; k < 20; ++k) {
+            Block played(256), expected(256);
+            ASSERT_EQ(p->process(played.in, 2, played.out, 2, 256), kResultOk);
+            ASSERT_EQ(fresh->process(expected.in, 2, expected.out, 2, 256), kResultOk);
+            ASSERT_EQ(played.outL, expected.outL) << "block " << k;
+            ASSERT_EQ(played.outR, expected.outR) << "block " << k;
+        }
+        ASSERT_TRUE(p->getState(saved, error)) << error;
+        EXPECT_FLOAT_EQ(fieldAt<float>(saved, controlOffset(9)), c.plays);
+        EXPECT_EQ(fieldAt<int16_t>(saved, kBypassOffset), c.bypass ? 1 : 0);
+    }
+}

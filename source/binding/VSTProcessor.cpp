@@ -171,22 +171,41 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup)
     if (!m_plugIn)
         createPlugIn();
     const int rate = hostRateOf(setup.sampleRate);
-    if (rate == 0 || canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
+    if (rate == 0 || canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) {
+        noteRefusedSetUp();
         return kResultFalse;
-    // The host sets up an inactive processor; while active the plug-in belongs to the audio
-    // thread and takes the new rate at the next activation.
-    bool playable = true;
-    if (m_plugIn && !m_active) {
-        m_plugIn->m_sampleRate = rate;
-        playable = m_plugIn->prepareForPlay();
-        updateLatency();
+    }
+    // While active the plug-in belongs to the audio thread: the set-up waits for the next
+    // activation, and the one in force stays so until then.
+    if (m_active) {
+        m_setUps = SetUpHistory::Accepted;
+        return SingleComponentEffect::setupProcessing(setup);
+    }
+    if (m_plugIn && !prepareAt(rate)) {
+        // A rate the plug-in cannot run at changes nothing: the plug-in is prepared again for
+        // the set-up in force, which keeps its latency and tail.
+        prepareAt(hostRateOf(m_setUpInForce.sampleRate));
+        noteRefusedSetUp();
+        return kResultFalse;
     }
     const tresult stored = SingleComponentEffect::setupProcessing(setup);
+    m_setUpInForce = processSetup;
+    m_setUps = SetUpHistory::Accepted;
+    updateLatency();
     updateSilenceGate();
-    // A rate the plug-in cannot run at is refused. The set-up is kept all the same, so that a
-    // host that goes on regardless gets what the plug-in does at its rate (the amplifier: input
-    // channel 0 unprocessed), not a plug-in tuned for another rate.
-    return playable ? stored : kResultFalse;
+    return stored;
+}
+
+bool Processor::prepareAt(int rate)
+{
+    m_plugIn->m_sampleRate = rate;
+    return m_plugIn->prepareForPlay();
+}
+
+void Processor::noteRefusedSetUp()
+{
+    if (m_setUps == SetUpHistory::None)
+        m_setUps = SetUpHistory::Refused;
 }
 
 void Processor::updateLatency()
@@ -205,18 +224,28 @@ tresult PLUGIN_API Processor::setActive(TBool state)
         if (!m_plugIn)
             createPlugIn();
         if (m_plugIn && !m_active) {
-            // The stored set-up passed setupProcessing's checks (or is the default).
-            if (const int rate = hostRateOf(processSetup.sampleRate))
-                m_plugIn->m_sampleRate = rate;
-            const bool playable = m_plugIn->prepareForPlay();
+            // The main thread still owns the plug-in: what the host handed over in blocks
+            // since a refused activation goes in before it is prepared.
+            applyHeldChanges();
+            // The stored set-up is the one in force, or one made while active, which reaches
+            // the plug-in only here. A host none of whose set-ups was accepted is refused.
+            bool playable = m_setUps != SetUpHistory::Refused &&
+                            prepareAt(hostRateOf(processSetup.sampleRate));
+            if (playable) {
+                m_setUpInForce = processSetup;
+            } else if (m_setUps != SetUpHistory::Refused) {
+                // A set-up made while active at a rate the plug-in cannot run at: refused, so
+                // that the host learns of it, and the set-up in force stays.
+                processSetup = m_setUpInForce;
+                prepareAt(hostRateOf(m_setUpInForce.sampleRate));
+            }
             updateLatency();
             updateSilenceGate();
             m_bypassing = false;
             m_silentFrames = 0;
             resetBypassDelay();
-            // Refused at a rate the plug-in cannot run at (also a set-up made while active, which
-            // reaches the plug-in only here): the processor stays inactive, so that the next
-            // set-up reaches the plug-in.
+            // A refused processor stays inactive, so that the next set-up reaches the plug-in;
+            // a host that processes regardless hears its input unprocessed.
             m_refused = !playable;
             if (!playable)
                 return kResultFalse;
@@ -249,6 +278,22 @@ void Processor::resetBypassDelay()
     }
 }
 
+void Processor::applyHeldChanges()
+{
+    if (!m_held)
+        return;
+    std::lock_guard<std::mutex> lock(m_handoffWriter);
+    // By state slot: the controls, then the bypass and the joystick's X and Y.
+    const ParamID fixed[] = {kParamBypass, kParamJoystickX, kParamJoystickY};
+    for (size_t slot = 0; slot < m_shownCount + 3; ++slot) {
+        const double v = m_held[slot].exchange(kNothingHeld, std::memory_order_relaxed);
+        if (!std::isnan(v))
+            applyHostValue(slot < m_shownCount ? static_cast<ParamID>(slot)
+                                               : fixed[slot - m_shownCount],
+                           v);
+    }
+}
+
 void Processor::updateSilenceGate()
 {
     // A plug-in without an input, or that states no tail or an infinite one, may sound from
@@ -263,7 +308,7 @@ uint32 PLUGIN_API Processor::getTailSamples()
         return 0;
     if (m_plugIn->m_optionInts[7] == 1)
         return kInfiniteTail;
-    double samples = processSetup.sampleRate * (m_plugIn->m_optionFloats[1] / 1000.0);
+    double samples = m_setUpInForce.sampleRate * (m_plugIn->m_optionFloats[1] / 1000.0);
     if (!(samples > 0.0))
         return 0;
     if (samples >= 4294967295.0)

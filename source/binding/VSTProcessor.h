@@ -11,7 +11,9 @@
 // writes (state restore, preset load) are handed over through a wait-free triple buffer and
 // applied at the start of the next block, and the main thread reads the plug-in's values only
 // from atomic copies that the owning thread keeps up to date, and from what it handed over that
-// the audio thread has not yet applied. While inactive the main thread owns it.
+// the audio thread has not yet applied. While inactive the main thread owns it; blocks that a
+// host processes after a refused activation leave it alone, and the values they hand over wait,
+// wait-free, for the next activation.
 #pragma once
 
 #include "VSTMidiEventList.h"
@@ -30,6 +32,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -145,6 +148,11 @@ public:
     // Called on: main thread. terminate ends processing and activation first.
     tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
     tresult PLUGIN_API terminate() SMTG_OVERRIDE;
+    // Activation prepares the plug-in for the stored set-up, which is then in force. Refused
+    // (kResultFalse, the processor stays inactive) when the host offered set-ups and none was
+    // accepted, or when a set-up made while active names a rate the plug-in cannot run at (the
+    // set-up in force stays); blocks then pass input channel 0 through, and their parameter
+    // changes are held for the plug-in until an activation succeeds.
     tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
     // The state. A state of a version newer than VSTPluginVersion is refused (kResultFalse) and
     // changes nothing. setComponentState (the controller's) is called on: main thread. setState
@@ -157,18 +165,21 @@ public:
                                           SpeakerArrangement* outputs,
                                           int32 numOuts) SMTG_OVERRIDE;
     tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) SMTG_OVERRIDE;
-    // The plug-in's latency at the current rate; a change is announced to the host with
-    // restartComponent(kLatencyChanged).
+    // The plug-in's latency and tail at the rate of the set-up in force; a change of latency is
+    // announced to the host with restartComponent(kLatencyChanged).
     uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
-    // Refuses (kResultFalse, nothing changed) 64-bit samples and rates that are not a positive
-    // finite number up to 1 MHz; the plug-in takes the rate rounded to the nearest integer.
-    // Refuses (kResultFalse) a rate the plug-in cannot run at (its prepareForPlay answers
-    // false), keeping the set-up.
-    tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
+    // Refuses (kResultFalse) 64-bit samples, rates that are not a positive finite number up to
+    // 1 MHz, and rates the plug-in cannot run at (its prepareForPlay answers false); a refused
+    // set-up changes nothing, and the last accepted one stays in force. The plug-in takes the
+    // rate rounded to the nearest integer. Until the host's first set-up the default one
+    // (44.1 kHz) is in force. A set-up made while active is stored and takes effect at the next
+    // activation.
+    tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
     // Called on: audio thread. 32-bit blocks only (64-bit: kResultFalse, buffers untouched).
-    // Every output channel the host hands over is written: processed, a copy of the processed
-    // channel (channel 1 of a mono block), or silence (no input, channels beyond two). A block
+    // Every output channel the host hands over on the buses the processor has is written, with
+    // the bus's silence flags: processed, a copy of the processed channel (channel 1 of a mono
+    // block), or silence (no input, channels beyond two, buses after the first). A block
     // longer than the plug-in takes at once (CPlugIn::kMaxBlockFrames) goes to it in pieces that
     // start at the offsets of its parameter changes. Once the input has been exactly zero, and
     // without note events, for longer than a finite tail, the output is written as exact zeros
@@ -325,10 +336,15 @@ public:
     REFCOUNT_METHODS(SingleComponentEffect)
 
 protected:
+    // Where a block's parameter changes go: to the plug-in, or, while the main thread owns it
+    // (a refused activation), held for it until the next activation.
+    enum class ChangesTo { PlugIn, Held };
     // Called on: audio thread. Applies the block's inbound parameter changes: the last point of
     // each queue; in a block handed over in pieces, the last point before `pieceEnd` of each
     // queue not yet applied.
-    bool doControlUpdate(ProcessData& data, int32 pieceEnd = 0);
+    bool doControlUpdate(ProcessData& data, int32 pieceEnd = 0, ChangesTo to = ChangesTo::PlugIn);
+    // One host value (within 0..1) of a parameter to the plug-in; on the thread that owns it.
+    void applyHostValue(ParamID id, ParamValue v);
     // Called on: audio thread. One event to the plug-in's MIDI hooks (per-frame mode).
     bool doProcessEvent(Event& event);
     // Called on: audio thread. One output point per meter control.
@@ -400,6 +416,16 @@ private:
     // input) into the bypass delay, and what leaves it to out: both channels, channel 0 only
     // (out[1] null), or nowhere (both null) for a processed piece.
     void runBypassDelay(float* const in[2], float* const out[2], int32 frames);
+    // Gives the plug-in the host rate and prepares it; false when it cannot run at that rate.
+    // Called on: main thread, while inactive.
+    bool prepareAt(int rate);
+    // A set-up was refused: with none accepted before, activation is refused from here on.
+    void noteRefusedSetUp();
+    // Called on: audio thread. A value of a block the plug-in does not process, kept for it by
+    // its place among the values getState writes (other parameters are passed over).
+    void holdHostValue(ParamID id, ParamValue v);
+    // Applies the held values and forgets them. Called on: main thread, while inactive.
+    void applyHeldChanges();
     // The MIDI event list (handed to the plug-in) and, with sample-accurate updates, one
     // parameter queue per control; made by initialize, released by terminate.
     void createEventListAndQueues();
@@ -427,6 +453,8 @@ private:
     void keepControllerValue(ParamID id, const CUICtrl* ctrl, ParamValue hostValue);
     // Called on: audio thread. A block took a host value of this parameter.
     void noteHostValue(ParamID id);
+    // What getState writes for a host value of a control, the bypass or a joystick axis.
+    static float stateValueOf(ParamID id, const CUICtrl* ctrl, ParamValue hostValue);
     // The place of a parameter among the values getState writes (controls, then the bypass and
     // the joystick's X and Y); -1 for one that is not written.
     int32 stateSlotOf(ParamID id) const;
@@ -497,10 +525,23 @@ private:
     std::atomic<uint64_t> m_blocksBegun{0};
 
     std::atomic<bool> m_active{false};
-    // The last activation was refused (the plug-in cannot run at the set-up's rate). A host that
-    // processes regardless hears input channel 0 unprocessed, and the audio thread leaves the
-    // plug-in to the main thread, which still owns it.
+    // The set-up the plug-in is prepared for: the last one accepted while inactive or taken at
+    // an activation (the default one before any); its rate sets the latency, the tail and the
+    // silence after it. Main thread.
+    ProcessSetup m_setUpInForce = processSetup;
+    // Whether the host's set-ups were accepted: none offered yet (the default one is in force),
+    // only refused ones (activation is refused), or one accepted. Main thread.
+    enum class SetUpHistory { None, Refused, Accepted };
+    SetUpHistory m_setUps = SetUpHistory::None;
+    // The last activation was refused. A host that processes regardless hears input channel 0
+    // unprocessed, and the audio thread leaves the plug-in to the main thread, which still owns
+    // it.
     std::atomic<bool> m_refused{false};
+    // Host values (0..1) of blocks processed while the activation was refused, by state slot;
+    // not a number where none is held. Written by the audio thread, taken by the main thread at
+    // the next activation, and dropped for the values a restore or preset load then writes.
+    std::unique_ptr<std::atomic<double>[]> m_held;
+    static constexpr double kNothingHeld = std::numeric_limits<double>::quiet_NaN();
     // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).
     bool m_bypassing = false;
     // The bypassed output is the input delayed by the latency, as the processed output is, so

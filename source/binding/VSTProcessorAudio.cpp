@@ -43,6 +43,14 @@ void completeChannel(AudioBusBuffers& bus, int32 c, int32 n)
 // Side-chain channels a plug-in is handed in a later piece of a long block.
 constexpr int32 kMaxAuxChannels = 8;
 
+// Silence flags with every channel of the bus set.
+uint64 everyChannel(const AudioBusBuffers& bus)
+{
+    if (bus.numChannels <= 0)
+        return 0;
+    return bus.numChannels >= 64 ? ~uint64{0} : (uint64{1} << bus.numChannels) - 1;
+}
+
 void silenceBus(AudioBusBuffers& bus, int32 n)
 {
     if (!bus.channelBuffers32)
@@ -50,30 +58,40 @@ void silenceBus(AudioBusBuffers& bus, int32 n)
     for (int32 c = 0; c < bus.numChannels; ++c)
         if (float* dst = bus.channelBuffers32[c])
             std::fill(dst, dst + n, 0.f);
+    bus.silenceFlags = everyChannel(bus);
+}
+
+// The host's output buses that the processor has (`declared`); a host may pass more, or fewer.
+int32 outputBusesOf(const ProcessData& data, size_t declared)
+{
+    return static_cast<int32>(std::min(static_cast<size_t>(std::max(data.numOutputs, 0)), declared));
 }
 
 // Input channel 0 unprocessed on the first output bus (its first two channels), silence on
-// every other output channel and bus.
-void passInputThrough(ProcessData& data)
+// every other output channel and bus; `buses` is how many output buses there are.
+void passInputThrough(ProcessData& data, int32 buses)
 {
     const int32 n = data.numSamples;
-    if (n <= 0 || !data.outputs)
+    if (n <= 0 || !data.outputs || buses < 1)
         return;
-    for (int32 b = 1; b < data.numOutputs; ++b)
+    for (int32 b = 1; b < buses; ++b)
         silenceBus(data.outputs[b], n);
     AudioBusBuffers& out = data.outputs[0];
-    if (data.numOutputs < 1 || !out.channelBuffers32 || out.numChannels < 1)
+    if (!out.channelBuffers32 || out.numChannels < 1)
         return;
     const bool hasInput = data.inputs && data.numInputs >= 1 &&
                           data.inputs[0].channelBuffers32 && data.inputs[0].numChannels >= 1 &&
                           data.inputs[0].channelBuffers32[0];
     float* dst = out.channelBuffers32[0];
-    if (!hasInput || !dst)
+    if (!hasInput || !dst) {
         silenceBus(out, n);
-    else if (dst != data.inputs[0].channelBuffers32[0])
+        return;
+    }
+    if (dst != data.inputs[0].channelBuffers32[0])
         std::memmove(dst, data.inputs[0].channelBuffers32[0], sizeof(float) * static_cast<size_t>(n));
     for (int32 c = 1; c < out.numChannels; ++c)
         completeChannel(out, c, n);
+    out.silenceFlags = 0;
 }
 
 // The value of a queue's last point that is a finite number. A point that is not (not a number,
@@ -100,7 +118,7 @@ bool lastFiniteValue(IParamValueQueue* queue, ParamValue& value)
 // Audio path
 // ---------------------------------------------------------------------------------------------
 
-bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd)
+bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
 {
     IParameterChanges* changes = data.inputParameterChanges;
     if (!changes)
@@ -121,73 +139,88 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd)
             continue;
         v = clampUnit(v);
         applied = true;
-
-        CUICtrl* ctrl =
-            id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
-        if (ctrl) {
+        if (to == ChangesTo::Held) {
+            holdHostValue(id, v);
+        } else {
             // Without sample-accurate queues the link stays null and is left alone; in a block
             // handed over in pieces it was made for the whole block.
-            if (m_sampleAccurate && pieceEnd == 0)
-                ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
-            // The plain value in double precision, as the controller's parameter shows it, so that
-            // the plug-in holds exactly what the host shows (and a re-sent value what it held).
-            m_plugIn->setParameterValue(static_cast<unsigned>(id), plainFromHostValue(ctrl, v));
-            showControlValue(static_cast<int32>(id));
-            noteHostValue(id);
-            continue;
-        }
-        switch (id) {
-        case kParamButton1:
-        case kParamButton2:
-        case kParamButton3:
-            m_plugIn->userInterfaceChange(static_cast<int>(kAssignableButton1 + (id - kParamButton1)));
-            break;
-        case kParamJoystickX:
-            m_joystickX = unipolarToBipolar(v);
-            m_plugIn->setVectorJSXValue(static_cast<float>(m_joystickX), true);
-            showJoystick();
-            break;
-        case kParamJoystickY:
-            m_joystickY = unipolarToBipolar(v);
-            m_plugIn->setVectorJSYValue(static_cast<float>(m_joystickY), true);
-            showJoystick();
-            break;
-        case kParamBypass:
-            m_bypass = switchedOn(v);
-            break;
-        case kParamPitchBend: {
-            const double b = unipolarToBipolar(v);
-            const int bend = b == -1.0 ? -8192 : static_cast<int>(8191.0 * b);
-            m_plugIn->midiPitchBend(0, bend, static_cast<float>(b));
-            break;
-        }
-        case kParamModWheel:
-            m_plugIn->midiModWheel(0, unipolarToMIDI(static_cast<float>(v)));
-            break;
-        case kParamMidiVolume:
-        case kParamMidiPan:
-        case kParamMidiExpression: {
-            const unsigned char cc = id == kParamMidiVolume ? 7 : (id == kParamMidiPan ? 10 : 11);
-            m_plugIn->midiMessage(0, 0xB0, cc,
-                                  static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))));
-            break;
-        }
-        case kParamSustainPedal:
-            m_plugIn->midiMessage(0, 0xB0, 64, v > 0.5 ? 127 : 0);
-            break;
-        case kParamChannelPressure:
-            m_plugIn->midiMessage(
-                0, 0xD0, static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))), 0);
-            break;
-        case kParamAllNotesOff:
-            m_plugIn->midiNoteOff(0, 0, 0, true);
-            break;
-        default:
-            break;
+            if (m_sampleAccurate && pieceEnd == 0 && id < m_shownCount)
+                if (CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)))
+                    ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
+            applyHostValue(id, v);
         }
         noteHostValue(id);
     }
     return applied;
+}
+
+void Processor::applyHostValue(ParamID id, ParamValue v)
+{
+    CUICtrl* ctrl =
+        id < m_shownCount ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id)) : nullptr;
+    if (ctrl) {
+        // The plain value in double precision, as the controller's parameter shows it, so that
+        // the plug-in holds exactly what the host shows (and a re-sent value what it held).
+        m_plugIn->setParameterValue(static_cast<unsigned>(id), plainFromHostValue(ctrl, v));
+        showControlValue(static_cast<int32>(id));
+        return;
+    }
+    switch (id) {
+    case kParamButton1:
+    case kParamButton2:
+    case kParamButton3:
+        m_plugIn->userInterfaceChange(static_cast<int>(kAssignableButton1 + (id - kParamButton1)));
+        break;
+    case kParamJoystickX:
+        m_joystickX = unipolarToBipolar(v);
+        m_plugIn->setVectorJSXValue(static_cast<float>(m_joystickX), true);
+        showJoystick();
+        break;
+    case kParamJoystickY:
+        m_joystickY = unipolarToBipolar(v);
+        m_plugIn->setVectorJSYValue(static_cast<float>(m_joystickY), true);
+        showJoystick();
+        break;
+    case kParamBypass:
+        m_bypass = switchedOn(v);
+        break;
+    case kParamPitchBend: {
+        const double b = unipolarToBipolar(v);
+        const int bend = b == -1.0 ? -8192 : static_cast<int>(8191.0 * b);
+        m_plugIn->midiPitchBend(0, bend, static_cast<float>(b));
+        break;
+    }
+    case kParamModWheel:
+        m_plugIn->midiModWheel(0, unipolarToMIDI(static_cast<float>(v)));
+        break;
+    case kParamMidiVolume:
+    case kParamMidiPan:
+    case kParamMidiExpression: {
+        const unsigned char cc = id == kParamMidiVolume ? 7 : (id == kParamMidiPan ? 10 : 11);
+        m_plugIn->midiMessage(0, 0xB0, cc,
+                              static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))));
+        break;
+    }
+    case kParamSustainPedal:
+        m_plugIn->midiMessage(0, 0xB0, 64, v > 0.5 ? 127 : 0);
+        break;
+    case kParamChannelPressure:
+        m_plugIn->midiMessage(
+            0, 0xD0, static_cast<unsigned char>(unipolarToMIDI(static_cast<float>(v))), 0);
+        break;
+    case kParamAllNotesOff:
+        m_plugIn->midiNoteOff(0, 0, 0, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void Processor::holdHostValue(ParamID id, ParamValue v)
+{
+    const int32 slot = stateSlotOf(id);
+    if (slot >= 0)
+        m_held[static_cast<size_t>(slot)].store(v, std::memory_order_relaxed);
 }
 
 bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value)
@@ -307,8 +340,13 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     // 64-bit buffers (refused by canProcessSampleSize) are neither read nor written.
     if (data.symbolicSampleSize != kSample32)
         return kResultFalse;
+    const int32 buses = outputBusesOf(data, audioOutputs.size());
     if (m_refused.load(std::memory_order_acquire)) {
-        passInputThrough(data);
+        // The main thread owns the plug-in: the block's changes wait for the next activation.
+        m_blocksBegun.fetch_add(1, std::memory_order_acq_rel);
+        doControlUpdate(data, 0, ChangesTo::Held);
+        m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
+        passInputThrough(data, buses);
         return kResultOk;
     }
 
@@ -319,16 +357,16 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     applyPendingWrites();
     detachHostLists(data.numSamples);
     const int32 n = data.numSamples;
-    const bool inPieces = n > CPlugIn::kMaxBlockFrames && data.outputs && data.numOutputs >= 1;
+    const bool inPieces = n > CPlugIn::kMaxBlockFrames && data.outputs && buses >= 1;
     if (!inPieces) {
         doControlUpdate(data);
         m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
     }
 
-    if (n <= 0 || !data.outputs || data.numOutputs < 1)
+    if (n <= 0 || !data.outputs || buses < 1)
         return kResultOk;
-    // Output buses the processor does not have: silence.
-    for (int32 b = 1; b < data.numOutputs; ++b)
+    // Output buses the processor has besides the main one: silence.
+    for (int32 b = 1; b < buses; ++b)
         silenceBus(data.outputs[b], n);
     AudioBusBuffers& outBus = data.outputs[0];
 
@@ -376,10 +414,7 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     updateMeters(data, progress.metersZero);
     for (int32 c = channels; c < outBus.numChannels; ++c)
         completeChannel(outBus, c, n);
-    outBus.silenceFlags = progress.silenced && outBus.numChannels > 0
-                              ? (outBus.numChannels >= 64 ? ~uint64{0}
-                                                          : (uint64{1} << outBus.numChannels) - 1)
-                              : 0;
+    outBus.silenceFlags = progress.silenced ? everyChannel(outBus) : 0;
     return kResultOk;
 }
 

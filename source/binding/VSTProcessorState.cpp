@@ -199,8 +199,11 @@ void Processor::allocateStateRecords()
     m_kept.assign(slots, 0);
     m_keptAt.assign(slots, 0);
     m_hostValueAt.reset(new std::atomic<uint64_t>[slots]);
-    for (size_t k = 0; k < slots; ++k)
+    m_held.reset(new std::atomic<double>[slots]);
+    for (size_t k = 0; k < slots; ++k) {
         m_hostValueAt[k].store(0, std::memory_order_relaxed);
+        m_held[k].store(kNothingHeld, std::memory_order_relaxed);
+    }
 }
 
 int32 Processor::stateSlotOf(ParamID id) const
@@ -219,18 +222,21 @@ int32 Processor::stateSlotOf(ParamID id) const
     }
 }
 
+float Processor::stateValueOf(ParamID id, const CUICtrl* ctrl, ParamValue hostValue)
+{
+    if (ctrl)
+        return plainFromHostValue(ctrl, hostValue);
+    if (id == kParamBypass)
+        return switchedOn(hostValue) ? 1.f : 0.f; // as the audio path takes it
+    return std::clamp(static_cast<float>(unipolarToBipolar(clampUnit(hostValue))), -1.f, 1.f);
+}
+
 void Processor::keepControllerValue(ParamID id, const CUICtrl* ctrl, ParamValue hostValue)
 {
     const int32 slot = stateSlotOf(id);
     if (slot < 0 || !m_hostValueAt)
         return;
-    float value = 0.f;
-    if (ctrl)
-        value = plainFromHostValue(ctrl, hostValue);
-    else if (id == kParamBypass)
-        value = switchedOn(hostValue) ? 1.f : 0.f; // as the audio path takes it
-    else
-        value = std::clamp(static_cast<float>(unipolarToBipolar(clampUnit(hostValue))), -1.f, 1.f);
+    const float value = stateValueOf(id, ctrl, hostValue);
     std::lock_guard<std::mutex> lock(m_handoffWriter);
     const auto k = static_cast<size_t>(slot);
     m_keptValues[k] = value;
@@ -327,14 +333,21 @@ PendingControlWrites Processor::newControlWrites() const
 void Processor::commitControlWrites(const PendingControlWrites& writes)
 {
     std::lock_guard<std::mutex> lock(m_handoffWriter);
-    // These writes are newer than any controller value kept for the same control.
+    // These writes are newer than any controller value kept, or host value held, for the same
+    // control.
+    auto newer = [this](size_t slot) {
+        m_kept[slot] = 0;
+        m_held[slot].store(kNothingHeld, std::memory_order_relaxed);
+    };
     for (size_t i = 0; i < writes.present.size() && i < m_kept.size(); ++i)
         if (writes.present[i])
-            m_kept[i] = 0;
+            newer(i);
     if (writes.hasBypass)
-        m_kept[m_shownCount] = 0;
-    if (writes.hasJoystick)
-        m_kept[m_shownCount + 1] = m_kept[m_shownCount + 2] = 0;
+        newer(m_shownCount);
+    if (writes.hasJoystick) {
+        newer(m_shownCount + 1);
+        newer(m_shownCount + 2);
+    }
     m_handoff.publish(writes);
     if (!m_active)
         applyPendingWrites();
@@ -371,6 +384,15 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
             return -1;
         return m_hostValueAt[slot].load(std::memory_order_acquire) <= m_keptAt[slot] ? 1 : 0;
     };
+    // A host value held for the plug-in since a refused activation, as the state writes it;
+    // false for none.
+    auto held = [this](size_t slot, ParamID id, const CUICtrl* ctrl, float& value) {
+        const double v = m_held[slot].load(std::memory_order_relaxed);
+        if (std::isnan(v))
+            return false;
+        value = stateValueOf(id, ctrl, v);
+        return true;
+    };
     const int32 count = m_plugIn->getControlCount();
     for (int32 i = 0; i < count; ++i) {
         CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i));
@@ -379,8 +401,11 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
         const auto pos = static_cast<size_t>(i);
         float plain = pos < m_shownCount ? m_shownValues[pos].load(std::memory_order_relaxed) : 0.f;
         const int fromController = kept(pos);
+        float fromHost = 0.f;
         if (fromController == 1)
             plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), m_keptValues[pos]);
+        else if (pos < m_shownCount && held(pos, static_cast<ParamID>(i), ctrl, fromHost))
+            plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), fromHost);
         else if (fromController < 0 && pos < pending.present.size() && pending.present[pos])
             plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), pending.values[pos]);
         bool ok = true;
@@ -406,15 +431,21 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
     }
     const size_t bypassSlot = m_shownCount;
     bool bypass = pending.hasBypass && kept(bypassSlot) < 0 ? pending.bypass : m_bypass.load();
+    float heldBypass = 0.f;
     if (kept(bypassSlot) == 1)
         bypass = m_keptValues[bypassSlot] != 0.f;
+    else if (held(bypassSlot, kParamBypass, nullptr, heldBypass))
+        bypass = heldBypass != 0.f;
     float joystick[2] = {m_shownJoystickX.load(std::memory_order_relaxed),
                          m_shownJoystickY.load(std::memory_order_relaxed)};
     const float pendingJoystick[2] = {pending.joystickX, pending.joystickY};
     for (size_t axis = 0; axis < 2; ++axis) {
         const size_t slot = m_shownCount + 1 + axis;
+        const ParamID id = axis == 0 ? kParamJoystickX : kParamJoystickY;
         if (kept(slot) == 1)
             joystick[axis] = m_keptValues[slot];
+        else if (held(slot, id, nullptr, joystick[axis]))
+            continue;
         else if (kept(slot) < 0 && pending.hasJoystick)
             joystick[axis] = std::min(std::max(pendingJoystick[axis], -1.f), 1.f);
     }
