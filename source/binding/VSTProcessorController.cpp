@@ -310,13 +310,13 @@ tresult PLUGIN_API Processor::setParamNormalized(ParamID id, ParamValue value)
 
 tresult Processor::choosePreset(ParamValue value)
 {
-    if (!std::isfinite(value))
-        return kInvalidArgument;
-    const tresult result = EditController::setParamNormalized(kParamPresets, value);
-    setPureCustomGUIParamNormalized(kParamPresets, value);
+    // Another entry loads as any write of it does; the entry shown is loaded here.
+    const int32 entryBefore = shownPreset();
+    const tresult result = setParamNormalized(kParamPresets, value);
     if (result != kResultOk)
         return result;
-    loadFactoryPreset(shownPreset());
+    if (shownPreset() == entryBefore)
+        loadFactoryPreset(entryBefore);
     // The host hears of the choice itself, as of any edit made in the editor.
     performEdit(kParamPresets, getParamNormalized(kParamPresets));
     return result;

@@ -377,21 +377,29 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
     // setting a value, before the block that hands it over).
     std::lock_guard<std::mutex> lock(m_handoffWriter);
     const PendingControlWrites& pending = m_handoff.unapplied();
-    // 1: the kept controller value; 0: what the plug-in holds (a block took a newer host value);
-    // -1: none kept.
-    auto kept = [this](size_t slot) {
-        if (slot >= m_kept.size() || !m_kept[slot])
-            return -1;
-        return m_hostValueAt[slot].load(std::memory_order_acquire) <= m_keptAt[slot] ? 1 : 0;
-    };
-    // A host value held for the plug-in since a refused activation, as the state writes it;
-    // false for none.
-    auto held = [this](size_t slot, ParamID id, const CUICtrl* ctrl, float& value) {
-        const double v = m_held[slot].load(std::memory_order_relaxed);
-        if (std::isnan(v))
+    // The newest value of a state slot that the plug-in does not hold yet, as the state writes
+    // it: a controller value kept since a block last took a host value of it, else a host value
+    // held since a refused activation, else a restore or preset load handed over (`handed`)
+    // and not yet applied. False when what the plug-in holds is the newest.
+    auto newest = [&](size_t slot, ParamID id, const CUICtrl* ctrl, bool handedOver,
+                      float handed, float& value) {
+        if (slot >= m_kept.size())
             return false;
-        value = stateValueOf(id, ctrl, v);
-        return true;
+        if (m_kept[slot] &&
+            m_hostValueAt[slot].load(std::memory_order_acquire) <= m_keptAt[slot]) {
+            value = m_keptValues[slot];
+            return true;
+        }
+        const double v = m_held[slot].load(std::memory_order_relaxed);
+        if (!std::isnan(v)) {
+            value = stateValueOf(id, ctrl, v);
+            return true;
+        }
+        if (!m_kept[slot] && handedOver) {
+            value = handed;
+            return true;
+        }
+        return false;
     };
     const int32 count = m_plugIn->getControlCount();
     for (int32 i = 0; i < count; ++i) {
@@ -400,14 +408,11 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
             continue;
         const auto pos = static_cast<size_t>(i);
         float plain = pos < m_shownCount ? m_shownValues[pos].load(std::memory_order_relaxed) : 0.f;
-        const int fromController = kept(pos);
-        float fromHost = 0.f;
-        if (fromController == 1)
-            plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), m_keptValues[pos]);
-        else if (pos < m_shownCount && held(pos, static_cast<ParamID>(i), ctrl, fromHost))
-            plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), fromHost);
-        else if (fromController < 0 && pos < pending.present.size() && pending.present[pos])
-            plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), pending.values[pos]);
+        float newer = 0.f;
+        const bool handedOver = pos < pending.present.size() && pending.present[pos];
+        if (pos < m_shownCount && newest(pos, static_cast<ParamID>(i), ctrl, handedOver,
+                                         handedOver ? pending.values[pos] : 0.f, newer))
+            plain = m_plugIn->storedParameterValue(static_cast<unsigned>(i), newer);
         bool ok = true;
         switch (fieldOf(ctrl)) {
         case Field::Int32:
@@ -429,26 +434,17 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
         if (!ok)
             return kResultFalse;
     }
-    const size_t bypassSlot = m_shownCount;
-    bool bypass = pending.hasBypass && kept(bypassSlot) < 0 ? pending.bypass : m_bypass.load();
-    float heldBypass = 0.f;
-    if (kept(bypassSlot) == 1)
-        bypass = m_keptValues[bypassSlot] != 0.f;
-    else if (held(bypassSlot, kParamBypass, nullptr, heldBypass))
-        bypass = heldBypass != 0.f;
+    float bypassValue = m_bypass.load() ? 1.f : 0.f;
+    newest(m_shownCount, kParamBypass, nullptr, pending.hasBypass, pending.bypass ? 1.f : 0.f,
+           bypassValue);
+    const bool bypass = bypassValue != 0.f;
     float joystick[2] = {m_shownJoystickX.load(std::memory_order_relaxed),
                          m_shownJoystickY.load(std::memory_order_relaxed)};
     const float pendingJoystick[2] = {pending.joystickX, pending.joystickY};
-    for (size_t axis = 0; axis < 2; ++axis) {
-        const size_t slot = m_shownCount + 1 + axis;
-        const ParamID id = axis == 0 ? kParamJoystickX : kParamJoystickY;
-        if (kept(slot) == 1)
-            joystick[axis] = m_keptValues[slot];
-        else if (held(slot, id, nullptr, joystick[axis]))
-            continue;
-        else if (kept(slot) < 0 && pending.hasJoystick)
-            joystick[axis] = std::min(std::max(pendingJoystick[axis], -1.f), 1.f);
-    }
+    for (size_t axis = 0; axis < 2; ++axis)
+        newest(m_shownCount + 1 + axis, axis == 0 ? kParamJoystickX : kParamJoystickY, nullptr,
+               pending.hasJoystick, std::min(std::max(pendingJoystick[axis], -1.f), 1.f),
+               joystick[axis]);
     const float joystickX = joystick[0];
     const float joystickY = joystick[1];
     if (!s.writeInt16(bypass ? 1 : 0) || !s.writeFloat(joystickX) || !s.writeFloat(joystickY))
