@@ -39,6 +39,14 @@ endif()
 # One suite compares the bundle with the product object run directly.
 target_link_libraries(${VLK_TEST_TARGET} PRIVATE vlk_amp)
 
+# The command-line suite runs every tool of ours.
+foreach(tool vellicor-phrase vellicor-irgen tubegen vellicor-facegen vellicor-render
+        vellicor-controls uirender)
+    if(TARGET ${tool})
+        add_dependencies(${VLK_TEST_TARGET} ${tool})
+    endif()
+endforeach()
+
 # The editor window suite drives vst3host --editor and compares with uirender's offscreen picture.
 if(TARGET uirender)
     add_dependencies(${VLK_TEST_TARGET} uirender)

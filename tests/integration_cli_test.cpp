@@ -1,5 +1,6 @@
 // The vst3host tool itself: exit status and messages for what a user gets wrong, and state files
-// that carry settings from one run to the next.
+// that carry settings from one run to the next; and how every command-line tool of ours answers
+// a request for its usage and an option it does not know.
 #include "integration_support.h"
 
 #include <sndfile.h>
@@ -9,7 +10,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -156,4 +160,95 @@ TEST(Vst3HostTool, RefusedRatesStopWithTheRatesTheEffectTakes)
     }
     std::remove(in.c_str());
     std::remove(out.c_str());
+}
+
+namespace {
+
+struct ToolRun
+{
+    int status;
+    std::string out, err;
+    std::vector<std::string> written; // what the tool left in its working folder
+};
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs `command` (a tool under the build's tools/ folder, with arguments) in an empty folder of
+// its own, so that a file the tool writes under any name shows.
+ToolRun runInEmptyFolder(const std::string& command)
+{
+    namespace fs = std::filesystem;
+    ToolRun r{-1, {}, {}, {}};
+    char base[] = "/tmp/vlk_cli_XXXXXX";
+    if (!mkdtemp(base))
+        return r;
+    const std::string folder = std::string(base) + "/work";
+    fs::create_directory(folder);
+    const int status =
+        std::system(("cd " + folder + " && " + VLK_BINARY_DIR + "/tools/" + command + " >" + base +
+                     "/out 2>" + base + "/err")
+                        .c_str());
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readText(std::string(base) + "/out");
+    r.err = readText(std::string(base) + "/err");
+    for (const auto& entry : fs::directory_iterator(folder))
+        r.written.push_back(entry.path().filename().string());
+    fs::remove_all(base);
+    return r;
+}
+
+} // namespace
+
+// Every tool answers -h and --help with its usage on standard output and status 0, and refuses an
+// option it does not know (a lone "-" too, where it does not stand for standard input or output)
+// with a message and its usage on standard error and a non-zero status; neither is ever taken
+// for the name of a file to write.
+TEST(CommandLineTools, AnswerHelpAndRefuseUnknownOptions)
+{
+    struct Tool
+    {
+        std::string command; // under tools/
+        std::string usage;
+        bool dashIsStdio; // a lone "-" is standard output to it
+    } tools[] = {
+        {"phrase/vellicor-phrase", "usage: vellicor-phrase OUTPUT.wav", true},
+        {"irgen/vellicor-irgen", "usage: vellicor-irgen OUTPUT.cpp", false},
+        {"tubegen/tubegen", "usage: tubegen <output.cpp>", false},
+        {"facegen/vellicor-facegen", "usage: vellicor-facegen <folder>", false},
+        {"render/vellicor-render", "usage: vellicor-render [--set", true},
+        {"controls/vellicor-controls", "usage: vellicor-controls", false},
+        {"uirender/uirender", "usage: uirender <description file>", false},
+        {"vst3host/vst3host", "usage: vst3host [options]", false},
+        {"vst3host/vst3host --vst2", "usage: vst3host --vst2 [options]", false},
+    };
+    for (const Tool& tool : tools) {
+        for (const std::string help : {"--help", "-h"}) {
+            SCOPED_TRACE(tool.command + " " + help);
+            const ToolRun r = runInEmptyFolder(tool.command + " " + help);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.rfind(tool.usage, 0), 0u) << r.out;
+            EXPECT_EQ(r.written, std::vector<std::string>{});
+        }
+        std::vector<std::string> unknown = {"--frobnicate", "-x"};
+        if (!tool.dashIsStdio)
+            unknown.push_back("-");
+        for (const std::string& option : unknown) {
+            SCOPED_TRACE(tool.command + " " + option);
+            const ToolRun r = runInEmptyFolder(tool.command + " " + option);
+            EXPECT_NE(r.status, 0);
+            // vst3host names the option bare, the others quoted.
+            EXPECT_TRUE(r.err.find("unknown option " + option + "\n") != std::string::npos ||
+                        r.err.find("unknown option '" + option + "'") != std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find(tool.usage), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.written, std::vector<std::string>{});
+        }
+    }
 }

@@ -2,12 +2,17 @@
 // parameter id), control id, label, kind, range, current value, factory-preset value, mapping and,
 // for list controls, the entries with the current one marked.
 #include "VellicorClean.h"
+#include "cmdline.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
+
+const char* kUsage = "usage: vellicor-controls\n"
+                     "  prints the amplifier's controls: id, label, kind, range, value, factory-\n"
+                     "  preset value, mapping and list entries\n";
 
 const char* kindName(unsigned kind) {
     switch (kind) {
@@ -51,7 +56,12 @@ std::string listEntries(const CUICtrl& c, unsigned current) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    vlk::cmdline::CommandLine args("vellicor-controls", kUsage, {});
+    if (!args.parse(argc, argv))
+        return args.status();
+    if (!args.operands().empty())
+        return args.refuse();
     CVellicorClean amp;
     amp.initialize(); // the design step a host's binding runs once after creating the plug-in
 

@@ -6,6 +6,7 @@
 //
 // The committed resources/ folder is this program's output; the build copies it into the bundle
 // and never runs the program. After changing the look, rerun it over resources/ (see README).
+#include "cmdline.h"
 #include "description.h"
 #include "drawing.h"
 
@@ -158,15 +159,21 @@ int check(const std::string& folder)
     return failures ? 1 : 0;
 }
 
+const char* kUsage =
+    "usage: vellicor-facegen <folder>           write the description and the bitmaps into\n"
+    "                                           <folder>\n"
+    "       vellicor-facegen --check <folder>   exit 0 only when <folder> holds what would be\n"
+    "                                           written\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--check") != 0)
-        return write(argv[1]);
-    if (argc == 3 && std::strcmp(argv[1], "--check") == 0)
-        return check(argv[2]);
-    std::fprintf(stderr, "usage: vellicor-facegen <folder>\n"
-                         "       vellicor-facegen --check <folder>\n");
-    return 2;
+    vlk::cmdline::CommandLine args("vellicor-facegen", kUsage, {{"--check", false}});
+    if (!args.parse(argc, argv))
+        return args.status();
+    if (args.operands().size() != 1)
+        return args.refuse();
+    const std::string& folder = args.operands()[0];
+    return args.has("--check") ? check(folder) : write(folder);
 }

@@ -1,12 +1,16 @@
 // vellicor-irgen: writes the C++ source of the amplifier's two stored reverb impulse responses.
 //   vellicor-irgen OUTPUT.cpp
 // The committed amp/data_ir.cpp is this program's output; a test checks that it still is.
+#include "cmdline.h"
 #include "irgen.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
+
+const char *kUsage = "usage: vellicor-irgen OUTPUT.cpp\n"
+                     "  writes the C++ source of the amplifier's two reverb impulse responses\n";
 
 bool writeTable(FILE *f, const char *name, const std::vector<int16_t> &x) {
     std::fprintf(f, "\nconst float %s[%d] = {\n", name, irgen::kIrLength);
@@ -18,13 +22,15 @@ bool writeTable(FILE *f, const char *name, const std::vector<int16_t> &x) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vellicor-irgen OUTPUT.cpp\n");
-        return 2;
-    }
-    FILE *f = std::fopen(argv[1], "w");
+    vlk::cmdline::CommandLine args("vellicor-irgen", kUsage, {});
+    if (!args.parse(argc, argv))
+        return args.status();
+    if (args.operands().size() != 1)
+        return args.refuse();
+    const char *path = args.operands()[0].c_str();
+    FILE *f = std::fopen(path, "w");
     if (!f) {
-        std::fprintf(stderr, "vellicor-irgen: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "vellicor-irgen: cannot write %s\n", path);
         return 1;
     }
     std::fprintf(f, "// The two reverb impulse responses, 16-bit values over 32768.\n"
@@ -35,7 +41,7 @@ int main(int argc, char **argv) {
               writeTable(f, "sr3_full", irgen::generate(1));
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) {
-        std::fprintf(stderr, "vellicor-irgen: write error on %s\n", argv[1]);
+        std::fprintf(stderr, "vellicor-irgen: write error on %s\n", path);
         return 1;
     }
     return 0;

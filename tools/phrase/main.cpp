@@ -3,6 +3,8 @@
 //   vellicor-phrase OUTPUT.wav
 // Each note is a plucked string (Karplus-Strong: a noise burst circulating in a delay line of one
 // period, with a two-point average as the loss filter), picked at a random but fixed position.
+#include "cmdline.h"
+
 #include <sndfile.h>
 
 #include <cmath>
@@ -13,6 +15,9 @@
 namespace {
 
 constexpr int kRate = 44100;
+
+const char *kUsage = "usage: vellicor-phrase OUTPUT.wav\n"
+                     "  writes a short plucked-guitar test phrase: mono, 44.1 kHz, 24-bit WAV\n";
 
 struct Note {
     double start;  // seconds
@@ -66,10 +71,13 @@ void pluck(std::vector<double> &out, const Note &note, Random &rnd) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vellicor-phrase OUTPUT.wav\n");
-        return 2;
-    }
+    // A lone "-" is standard output to libsndfile.
+    vlk::cmdline::CommandLine args("vellicor-phrase", kUsage, {}, true);
+    if (!args.parse(argc, argv))
+        return args.status();
+    if (args.operands().size() != 1)
+        return args.refuse();
+    const char *path = args.operands()[0].c_str();
     std::vector<double> mix(7 * kRate, 0.0);
     Random rnd;
     for (const Note &n : kPhrase)
@@ -86,16 +94,16 @@ int main(int argc, char **argv) {
     info.samplerate = kRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    SNDFILE *f = sf_open(argv[1], SFM_WRITE, &info);
+    SNDFILE *f = sf_open(path, SFM_WRITE, &info);
     if (!f) {
-        std::fprintf(stderr, "vellicor-phrase: cannot write %s: %s\n", argv[1],
+        std::fprintf(stderr, "vellicor-phrase: cannot write %s: %s\n", path,
                      sf_strerror(nullptr));
         return 1;
     }
     const sf_count_t written = sf_writef_float(f, samples.data(), (sf_count_t)samples.size());
     const bool closed = sf_close(f) == 0;
     if (written != (sf_count_t)samples.size() || !closed) {
-        std::fprintf(stderr, "vellicor-phrase: write error on %s\n", argv[1]);
+        std::fprintf(stderr, "vellicor-phrase: write error on %s\n", path);
         return 1;
     }
     return 0;

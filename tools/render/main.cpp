@@ -6,6 +6,7 @@
 // blocks of N samples (default 256, 1 to 8192) and writes channel 0 of the result to OUTPUT as a
 // mono 24-bit file, WAV unless OUTPUT ends in ".flac".
 #include "VellicorClean.h"
+#include "cmdline.h"
 
 #include <sndfile.h>
 
@@ -30,11 +31,10 @@ struct Options {
     std::string input, output;
 };
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: vellicor-render [--set \"Label=value\"]... [--block N] INPUT OUTPUT\n"
-                 "  N from 1 to %d (default 256); list controls take an entry's text\n",
-                 kMaxBlock);
+std::string usage() {
+    return "usage: vellicor-render [--set \"Label=value\"]... [--block N] INPUT OUTPUT\n"
+           "  N from 1 to " +
+           std::to_string(kMaxBlock) + " (default 256); list controls take an entry's text\n";
 }
 
 bool parseNumber(const std::string &text, double &value) {
@@ -46,48 +46,40 @@ bool parseNumber(const std::string &text, double &value) {
     return errno == 0 && *end == '\0' && std::isfinite(value);
 }
 
-bool parseArgs(int argc, char **argv, Options &o) {
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--set" || a == "--block") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "vellicor-render: %s needs a value\n", a.c_str());
-                return false;
-            }
-            const std::string v = argv[++i];
-            if (a == "--block") {
-                double n = 0;
-                if (!parseNumber(v, n) || n != std::floor(n) || n < 1 || n > kMaxBlock) {
-                    std::fprintf(stderr,
-                                 "vellicor-render: block length '%s' is not a whole number "
-                                 "from 1 to %d\n",
-                                 v.c_str(), kMaxBlock);
-                    return false;
-                }
-                o.block = static_cast<int>(n);
-            } else {
-                const size_t eq = v.find('=');
-                if (eq == std::string::npos || eq == 0) {
-                    std::fprintf(stderr, "vellicor-render: --set takes \"Label=value\", not '%s'\n",
-                                 v.c_str());
-                    return false;
-                }
-                o.sets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "vellicor-render: unknown option '%s'\n", a.c_str());
-            return false;
-        } else {
-            files.push_back(a);
-        }
-    }
-    if (files.size() != 2) {
-        std::fprintf(stderr, "vellicor-render: give one input and one output file\n");
+// False when the command line is not one to render with; the message and the usage are printed,
+// and `status` is main's exit status.
+bool parseArgs(int argc, char **argv, Options &o, int &status) {
+    // A lone "-" is standard input or output to libsndfile.
+    vlk::cmdline::CommandLine args("vellicor-render", usage(), {{"--set", true}, {"--block", true}},
+                                   true);
+    if (!args.parse(argc, argv)) {
+        status = args.status();
         return false;
     }
-    o.input = files[0];
-    o.output = files[1];
+    for (const auto &[a, v] : args.options()) {
+        if (a == "--block") {
+            double n = 0;
+            if (!parseNumber(v, n) || n != std::floor(n) || n < 1 || n > kMaxBlock) {
+                status = args.refuse("block length '" + v + "' is not a whole number from 1 to " +
+                                     std::to_string(kMaxBlock));
+                return false;
+            }
+            o.block = static_cast<int>(n);
+        } else {
+            const size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                status = args.refuse("--set takes \"Label=value\", not '" + v + "'");
+                return false;
+            }
+            o.sets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        }
+    }
+    if (args.operands().size() != 2) {
+        status = args.refuse("give one input and one output file");
+        return false;
+    }
+    o.input = args.operands()[0];
+    o.output = args.operands()[1];
     return true;
 }
 
@@ -162,10 +154,9 @@ bool endsWith(const std::string &s, const char *tail) {
 
 int main(int argc, char **argv) {
     Options opt;
-    if (!parseArgs(argc, argv, opt)) {
-        usage();
-        return 2;
-    }
+    int status = 0;
+    if (!parseArgs(argc, argv, opt, status))
+        return status;
 
     SF_INFO inInfo{};
     SNDFILE *in = sf_open(opt.input.c_str(), SFM_READ, &inInfo);

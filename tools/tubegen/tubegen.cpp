@@ -12,9 +12,10 @@
 //
 // Only +, -, * and / in double precision and one rounding to float per entry: the output is the
 // same on every IEEE-754 machine.
+#include "cmdline.h"
+
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -208,15 +209,21 @@ std::vector<Curve> curves()
     };
 }
 
+const char* kUsage =
+    "usage: tubegen <output.cpp>          write the table source\n"
+    "       tubegen --check <file.cpp>    exit 0 only if <file.cpp> is exactly what would be\n"
+    "                                     written\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: tubegen <output.cpp> | tubegen --check <file.cpp>\n");
-        return 2;
-    }
+    vlk::cmdline::CommandLine args("tubegen", kUsage, {{"--check", false}});
+    if (!args.parse(argc, argv))
+        return args.status();
+    const bool check = args.has("--check");
+    if (args.operands().size() != 1)
+        return args.refuse();
     const std::vector<Curve> cs = curves();
     std::vector<std::vector<float>> tables(cs.size());
     for (size_t c = 0; c < cs.size(); ++c)
@@ -224,7 +231,7 @@ int main(int argc, char** argv)
             return 1;
     const std::string text = render(cs, tables);
 
-    const char* path = argv[argc - 1];
+    const char* path = args.operands()[0].c_str();
     if (check) {
         std::ifstream in(path, std::ios::binary);
         const std::string committed((std::istreambuf_iterator<char>(in)),

@@ -8,13 +8,14 @@
 //       tool) at its factory preset makes its "editor" view, which is built offscreen from the
 //       description file and bitmaps in <bundle>/Contents/Resources
 #include "binding/VSTProcessor.h"
+#include "cmdline.h"
 
 #include "vstgui/plugin-bindings/vst3editor.h"
 #include "vstgui/vstgui.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 using namespace VSTGUI;
 using Steinberg::Vst::Vodu2VST3::Processor;
@@ -96,13 +97,19 @@ int renderEditor(const std::string& bundle, const char* png)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--editor") == 0)
-        return renderEditor(argv[2], argv[3]);
-    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--editor") != 0)
-        return renderTemplate(argv[1], argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
-    std::fprintf(stderr,
-                 "usage: %s <description file> <template> <output.png> [resources folder]\n"
-                 "       %s --editor <bundle> <output.png>\n",
-                 argv[0], argv[0]);
-    return 2;
+    vlk::cmdline::CommandLine args("uirender",
+                                   "usage: uirender <description file> <template> <output.png> "
+                                   "[resources folder]\n"
+                                   "       uirender --editor <bundle> <output.png>\n",
+                                   {{"--editor", false}});
+    if (!args.parse(argc, argv))
+        return args.status();
+    const std::vector<std::string>& files = args.operands();
+    const bool editor = args.has("--editor");
+    if (editor && files.size() == 2)
+        return renderEditor(files[0], files[1].c_str());
+    if (!editor && (files.size() == 3 || files.size() == 4))
+        return renderTemplate(files[0], files[1].c_str(), files[2].c_str(),
+                              files.size() == 4 ? files[3].c_str() : nullptr);
+    return args.refuse();
 }
