@@ -404,6 +404,7 @@ TEST_F(Controller, FactoryPresetLoadsPlugInAndController)
         for (const char* call : {"begin ", "perform ", "end "})
             edits.push_back(call + std::to_string(id));
     EXPECT_EQ(handler.calls, edits);
+    ASSERT_FALSE(handler.performed.empty());
     EXPECT_DOUBLE_EQ(handler.performed[0], proc->getParamNormalized(0));
     // The plug-in's own GUI follows every parameter the preset set.
     std::vector<int32_t> shown;
@@ -604,6 +605,7 @@ TEST_F(Controller, TheEntryShownWrittenAgainLoadsNothing)
     std::vector<uint8_t> expected = stateOf(3.f, 1000.f, 3, 0.75f);
     MemoryStream saved;
     ASSERT_EQ(proc->getState(&saved), kResultOk);
+    ASSERT_GE(saved.getSize(), 26);
     const auto* bytes = reinterpret_cast<const uint8_t*>(saved.getData());
     // Up to the joystick, which "Bright" moved.
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 26),
@@ -636,6 +638,7 @@ TEST_F(Controller, TheEditorsChoiceLoadsTheEntryShown)
     ASSERT_FALSE(handler.calls.empty());
     EXPECT_EQ(handler.calls.front(), "begin 0");
     EXPECT_EQ(handler.calls.back(), "perform " + std::to_string(kPresets));
+    ASSERT_FALSE(handler.performed.empty());
     EXPECT_EQ(handler.performed.back(), 1.0);
     // Without the parameter there is nothing to choose.
     TearDown();

@@ -126,6 +126,7 @@ TEST_F(QueueTest, LineBeyondTheLastPointIsHeldInsideTheUnitRange)
     auto d = pull(down, falling);
     for (const auto& [x, v] : d)
         EXPECT_GE(v, 0.0) << x;
+    ASSERT_FALSE(d.empty());
     EXPECT_EQ(d.rbegin()->second, 0.0);
 }
 

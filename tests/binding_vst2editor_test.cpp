@@ -190,7 +190,7 @@ struct Vst2EditorTest : ::testing::Test {
 TEST_F(Vst2EditorTest, AClassWithoutAnEditorOffersNone)
 {
     EditorEffect::offersEditor = false;
-    make();
+    ASSERT_NO_FATAL_FAILURE(make());
     EXPECT_EQ(e->flags & kEffFlagHasEditor, 0);
     vst_rect* rect = reinterpret_cast<vst_rect*>(1);
     EXPECT_EQ(call(kEffEditGetRect, 0, 0, &rect), 0);
@@ -202,7 +202,7 @@ TEST_F(Vst2EditorTest, AClassWithoutAnEditorOffersNone)
 
 TEST_F(Vst2EditorTest, OpensInTheHostsWindowAndRunsFromIdle)
 {
-    make();
+    ASSERT_NO_FATAL_FAILURE(make());
     EXPECT_NE(e->flags & kEffFlagHasEditor, 0);
     EXPECT_EQ(gViewsAlive, 0); // the view asked for the flag was given back
     vst_rect* rect = nullptr;
@@ -217,6 +217,7 @@ TEST_F(Vst2EditorTest, OpensInTheHostsWindowAndRunsFromIdle)
     EXPECT_EQ(gViewLog, opened);
     EXPECT_EQ(gSizes, (std::vector<std::pair<intptr_t, intptr_t>>{{300, 150}}));
     ASSERT_EQ(call(kEffEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->right - rect->left, 200);
     EXPECT_EQ(call(kEffEditOpen, 0, 0, window()), 1); // already open: nothing more
     EXPECT_EQ(gViewLog.size(), 2u);
@@ -229,6 +230,7 @@ TEST_F(Vst2EditorTest, OpensInTheHostsWindowAndRunsFromIdle)
     EXPECT_EQ(gViewLog.size(), 2u);
     view->poke('x');
     call(kEffEditIdle);
+    ASSERT_FALSE(gViewLog.empty());
     EXPECT_EQ(gViewLog.back(), "byte x");
     std::this_thread::sleep_for(std::chrono::milliseconds(110));
     call(kEffEditIdle);
@@ -247,18 +249,20 @@ TEST_F(Vst2EditorTest, OpensInTheHostsWindowAndRunsFromIdle)
 TEST_F(Vst2EditorTest, AHostThatResizesGetsTheViewsSize)
 {
     gAcceptSize = true;
-    make();
+    ASSERT_NO_FATAL_FAILURE(make());
     ASSERT_EQ(call(kEffEditOpen, 0, 0, window()), 1);
+    ASSERT_FALSE(gViewLog.empty());
     EXPECT_EQ(gViewLog.back(), "resized");
     vst_rect* rect = nullptr;
     ASSERT_EQ(call(kEffEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->right - rect->left, 300);
     EXPECT_EQ(rect->bottom - rect->top, 150);
 }
 
 TEST_F(Vst2EditorTest, ClosingTheEffectWithItsEditorOpenTakesTheEditorDown)
 {
-    make();
+    ASSERT_NO_FATAL_FAILURE(make());
     EXPECT_EQ(call(kEffEditOpen, 0, 0, nullptr), 0); // no window, no editor
     ASSERT_EQ(call(kEffEditOpen, 0, 0, window()), 1);
     gViewLog.clear();

@@ -278,7 +278,7 @@ struct WrapperTest : ::testing::Test {
         char buffer[80];
         std::memset(buffer, '#', sizeof buffer);
         call(opcode, index, 0, buffer);
-        return buffer;
+        return std::string(buffer, strnlen(buffer, sizeof buffer));
     }
     void start(float rate, intptr_t block)
     {
@@ -450,7 +450,7 @@ TEST_F(WrapperTest, ProgramsAreTheProgramChangeParameter)
 {
     EXPECT_EQ(call(0x03), 0);
     EXPECT_EQ(text(0x05), "Quiet");
-    char name[80];
+    char name[80] = {};
     EXPECT_EQ(call(0x1D, 2, -1, name), 1);
     EXPECT_EQ(std::string(name), "A very long program nam"); // 24 bytes with the terminator
     EXPECT_EQ(call(0x1D, 3, -1, name), 0);

@@ -66,6 +66,7 @@ TEST(JoystickSetters, WithoutSmoothingEveryAxisChangeDeliversTheMix) {
     // The Y descriptor's rotated flag is stored but the mix reads the X descriptor's.
     p.setVectorJSYValue(1.f, true);
     EXPECT_TRUE(p.m_jsY.jsRotated);
+    ASSERT_GE(p.mixes.size(), 3u);
     EXPECT_EQ(p.mixes[2], p.mixes[1]);
 }
 

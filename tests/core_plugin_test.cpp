@@ -329,6 +329,7 @@ TEST(PlugInBundle, UnterminatedPathIsCopiedWithinBounds) {
     EXPECT_STREQ(dir.get(), "aaaaaaaaaa");
     gPath[10] = 'a';
     dir.reset(p.getMyDLLDirectory());
+    ASSERT_NE(dir, nullptr);
     EXPECT_EQ(std::strlen(dir.get()), size_t(kBundlePathSize - 1));
     gPath[0] = '\0';
 }

@@ -163,12 +163,12 @@ TEST(ControlList, UpdateAndDeleteTouchOnlyTheFirstMatch) {
     EXPECT_EQ(list.count(), 3);
 
     list.del(makeCtrl(1));
-    EXPECT_EQ(list.count(), 2);
+    ASSERT_EQ(list.count(), 2);
     EXPECT_STREQ(list.getAt(0)->label, "other");
     EXPECT_STREQ(list.getAt(1)->label, "second");
     EXPECT_EQ(list.getAt(0), stable); // other nodes stay where they are
     list.del(makeCtrl(42));
-    EXPECT_EQ(list.count(), 2);
+    ASSERT_EQ(list.count(), 2);
     list.del(*list.getAt(1)); // a node's own descriptor as the key
     EXPECT_EQ(ids(list), (std::vector<unsigned>{2}));
 }

@@ -577,7 +577,7 @@ TEST(WaveData, DialogPathUsesTheInstalledChooser)
     gChooserConfirms = true;
     EXPECT_TRUE(w.initWithUserWAVFile(nullptr));
     EXPECT_TRUE(w.waveReady);
-    EXPECT_EQ(w.sampleCount, 1u);
+    ASSERT_EQ(w.sampleCount, 1u);
     EXPECT_EQ(w.samples[0], 0.5f);
     CWaveData::setFileChooser(nullptr);
 }

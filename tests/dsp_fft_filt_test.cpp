@@ -100,7 +100,7 @@ TEST(FFTFiltSetUp, ChoosesSizesAndPartitionsByCost)
         filter->Init_lc(ir.data(), c.irLen, c.a, c.lc);
         EXPECT_EQ(1, filter->initialised) << c.irLen << " " << c.a;
         EXPECT_EQ(c.fftSize, filter->fftSize) << c.irLen << " " << c.a;
-        EXPECT_EQ(c.partLen, filter->partLen) << c.irLen << " " << c.a;
+        ASSERT_EQ(c.partLen, filter->partLen) << c.irLen << " " << c.a;
         EXPECT_EQ(c.partitions, filter->irLen / filter->partLen + 1) << c.irLen << " " << c.a;
         EXPECT_EQ(c.groupParts, filter->groupParts) << c.irLen << " " << c.a;
         EXPECT_EQ(c.a, filter->blockLen);
@@ -132,7 +132,7 @@ TEST(FFTFiltSetUp, CapacityEdgesOfTheAmplifierResponses)
     for (const Case& c : cases) {
         filter->Init_lc(ir.data(), c.irLen, c.a, 8);
         EXPECT_EQ(c.fits ? 1 : 0, filter->initialised) << c.irLen << " a " << c.a;
-        EXPECT_EQ(c.sizeFound, filter->partLen > 1) << c.irLen << " a " << c.a;
+        ASSERT_EQ(c.sizeFound, filter->partLen > 1) << c.irLen << " a " << c.a;
         if (c.fits) {
             const int parts = filter->irLen / filter->partLen + 1;
             EXPECT_LE(parts * 2 * filter->fftSize, FFTFilt::kSpectraFloats);

@@ -344,6 +344,7 @@ TEST(SliderSb, AClickAndDragIsOneFramedEdit)
     // Removed mid-drag: the edit ends.
     frame->onMouseDown(mid, CButtonState(kLButton));
     frame->removeView(slider);
+    ASSERT_GE(g.log.size(), 2u);
     EXPECT_EQ(g.log.back(), "end 5");
     EXPECT_EQ(g.log[g.log.size() - 2], "host end 5");
 }

@@ -32,7 +32,11 @@ protected:
                 view->release();
             return nullptr;
         }
-        EXPECT_TRUE(editor->open(nullptr));
+        if (!editor->open(nullptr)) {
+            ADD_FAILURE() << "the editor does not open";
+            editor->release();
+            return nullptr;
+        }
         return editor;
     }
     void closeEditor(VST3EditorSb* editor)

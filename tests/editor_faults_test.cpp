@@ -82,6 +82,7 @@ TEST_F(EditorFaults, ADescriptionWithoutTheTemplateOpensNoFrame)
     EXPECT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
     EXPECT_EQ(editor->getFrame(), nullptr);
     editor->notify(nullptr, CVSTGUITimer::kMsgTimer);
+    ASSERT_FALSE(plugIn->messages().empty());
     EXPECT_EQ(plugIn->messages().back(), VIEW_MSG_TIMER);
     EXPECT_EQ(editor->getFrame(), nullptr);
 }

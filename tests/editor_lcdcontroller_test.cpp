@@ -327,6 +327,7 @@ TEST_F(Lcd, WithoutAContainerOrASelectorItShowsNothing)
         lcd->alphaWheelValueChanged();
         EXPECT_EQ(lcd->getShownParameter(), nullptr);
         turnKnob(20);
+        ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.front(), "parent begin 9");
         EXPECT_EQ(log.back(), "parent end 9");
         lcd->release();

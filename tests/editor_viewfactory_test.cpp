@@ -61,8 +61,17 @@ protected:
     {
         return !plugIn->gui.empty() && plugIn->gui.back().block.message == VIEW_MSG_CUSTOM_VIEW;
     }
-    // The plug-in's message 3 block as it saw it.
-    const GuiMessage& message3() const { return plugIn->gui.back(); }
+    // The plug-in's message 3 block as it saw it; an empty block, and a failure, when the
+    // plug-in was asked nothing.
+    const GuiMessage& message3() const
+    {
+        static const GuiMessage none{};
+        if (plugIn->gui.empty()) {
+            ADD_FAILURE() << "the plug-in was asked nothing";
+            return none;
+        }
+        return plugIn->gui.back();
+    }
 
     SharedPointer<UIDescription> description;
     SharedPointer<CView> plugInView;
@@ -185,6 +194,7 @@ TEST_F(CustomViews, ParseSizeReadsTwoIntegersAroundTheFirstComma)
 TEST_F(CustomViews, RectangleFromOriginAndSize)
 {
     const SharedPointer<CView> pad = make("TrackPad", {{"origin", "10, 20"}, {"size", "30, 40"}});
+    ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->getViewSize(), CRect(10, 20, 40, 60));
     // A size without a comma stays (0, 0); a negative size is empty.
     EXPECT_EQ(make("TrackPad", {{"origin", "10, 20"}, {"size", "30 40"}})->getViewSize(),
@@ -232,6 +242,7 @@ TEST_F(CustomViews, PadColoursFrameAndStyleBits)
     const SharedPointer<CView> negative =
         make("TrackPad", {{"frame-width", "-4"}, {"round-rect-radius", "-2"}});
     pad = dynamic_cast<CXYPadSb*>(negative.get());
+    ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->getFrameWidth(), 0);
     EXPECT_EQ(pad->getRoundRectRadius(), 0);
 }
@@ -304,17 +315,22 @@ TEST_F(CustomViews, MeterDetectorComesFromTheControlNamedByTheTag)
 
     // "Lamp" has no meter pointer: an LED meter still takes its settings, a needle does not.
     auto led = meterFor("MeterView", "Lamp");
+    ASSERT_TRUE(led);
     EXPECT_FLOAT_EQ(led->getDetector().sampleRate, 20.f);
     EXPECT_EQ(led->getDetector().attackCoef, 0.f);
     EXPECT_EQ(led->getDetector().detectMode, 0u);
     auto needle = meterFor("AnalogMeterView_H10_Z5", "Lamp");
+    ASSERT_TRUE(needle);
     EXPECT_FLOAT_EQ(needle->getDetector().sampleRate, 44100.f); // never set up
     // No tag: no set-up either.
-    EXPECT_FLOAT_EQ(meterFor("MeterView", nullptr)->getDetector().sampleRate, 44100.f);
+    auto untagged = meterFor("MeterView", nullptr);
+    ASSERT_TRUE(untagged);
+    EXPECT_FLOAT_EQ(untagged->getDetector().sampleRate, 44100.f);
 
     // Two controls of that name: the later one's settings stand.
     plugIn->getUICtrlByListIndex(kLamp)->setLabel("Meter");
     auto twice = meterFor("MeterView", "Meter");
+    ASSERT_TRUE(twice);
     EXPECT_EQ(twice->getDetector().detectMode, 0u);
     EXPECT_EQ(twice->getDetector().releaseCoef, 0.f);
 }
@@ -377,6 +393,7 @@ TEST_F(CustomViews, MessageThreeCarriesEveryAttributeAndKeepsNoPointer)
     // No pointer of a finished call is left in the block the next message reads.
     make("Badge", {{"bitmap", "knob"}, {"back-color", "amber"}, {"control-tag", "Gain"}});
     proc->receiveText("VSTGUITimerPing");
+    ASSERT_FALSE(plugIn->gui.empty());
     const GuiMessage& tick = plugIn->gui.back();
     ASSERT_EQ(tick.block.message, 2u);
     EXPECT_EQ(tick.viewName, "(null)");
@@ -402,6 +419,7 @@ TEST_F(CustomViews, BitmapNamesStayInsideTheResources)
     }
     // A plain name of a file that does not exist still gives a bitmap object, empty.
     const SharedPointer<CView> missing = make("SorbelKickButton", {{"bitmap", "nothing"}});
+    ASSERT_NE(missing, nullptr);
     ASSERT_NE(missing->getBackground(), nullptr);
     EXPECT_FALSE(missing->getBackground()->isLoaded());
 }

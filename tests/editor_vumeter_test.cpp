@@ -95,6 +95,17 @@ std::vector<Drawn> drawBitmaps(CView& view)
     return out;
 }
 
+// The k-th bitmap a view draws; nothing, and a failure, when it draws fewer.
+Drawn drawnBitmap(CView& view, size_t k)
+{
+    const std::vector<Drawn> drawn = drawBitmaps(view);
+    if (drawn.size() <= k) {
+        ADD_FAILURE() << "drew " << drawn.size() << " bitmaps, not bitmap " << k;
+        return {};
+    }
+    return drawn[k];
+}
+
 class EditorMeter : public ::testing::Test
 {
 protected:
@@ -146,9 +157,9 @@ TEST_F(EditorMeter, TwoLedsAreALampWithoutBallistics)
 {
     auto meter = VSTGUI::owned(new CVuMeterSb(CRect(0, 0, 100, 100), on, off, 2, false, false, 2));
     meter->setValue(0.49f);
-    EXPECT_EQ(drawBitmaps(*meter)[1].rect, CRect(0, 100, 100, 100)); // fully off
+    EXPECT_EQ(drawnBitmap(*meter, 1).rect, CRect(0, 100, 100, 100)); // fully off
     meter->setValue(0.5f);
-    EXPECT_EQ(drawBitmaps(*meter)[1].rect, CRect(0, 0, 100, 100)); // fully on, at once
+    EXPECT_EQ(drawnBitmap(*meter, 1).rect, CRect(0, 0, 100, 100)); // fully on, at once
     meter->onIdle();
     EXPECT_EQ(meter->getOldValue(), 1.f); // left alone
 }
@@ -164,10 +175,8 @@ TEST_F(EditorMeter, FallOffAndDetectorStepOncePerTickWhateverTheRedraws)
     for (float level : expected) {
         meter->onIdle();
         // Drawing (as often as the platform asks) shows the level and moves nothing.
-        for (int redraw = 0; redraw < 3; ++redraw) {
-            const std::vector<Drawn> drawn = drawBitmaps(*meter);
-            EXPECT_NEAR(drawn[1].rect.top, std::round((1.f - level) * 100), 1e-9);
-        }
+        for (int redraw = 0; redraw < 3; ++redraw)
+            EXPECT_NEAR(drawnBitmap(*meter, 1).rect.top, std::round((1.f - level) * 100), 1e-9);
         EXPECT_NEAR(meter->getShownLevel(), level, 1e-6);
     }
 
@@ -294,7 +303,7 @@ TEST_F(EditorMeter, NeedleFramesForLevels)
     meter->setImageCount(31);
     meter->setZero_dB_Frame(20);
     showLevel(*meter, 0.f);
-    EXPECT_EQ(drawBitmaps(*meter)[0].offset, CPoint(0, 40 * 19));
+    EXPECT_EQ(drawnBitmap(*meter, 0).offset, CPoint(0, 40 * 19));
 }
 
 TEST_F(EditorMeter, GeometryThatNamesNoFrameDrawsSafely)
@@ -327,7 +336,7 @@ TEST_F(EditorMeter, GeometryThatNamesNoFrameDrawsSafely)
         auto meter = VSTGUI::owned(new CVuMeterSb(CRect(0, 0, 100, 100), on, off, leds, false,
                                                   false, 2));
         showLevel(*meter, 0.6f);
-        EXPECT_EQ(drawBitmaps(*meter)[1].rect, CRect(0, 0, 100, 100));
+        EXPECT_EQ(drawnBitmap(*meter, 1).rect, CRect(0, 0, 100, 100));
     }
     // Without an on bitmap nothing is drawn.
     auto bare = VSTGUI::owned(new CVuMeterSb(CRect(0, 0, 10, 10), nullptr, off, 10, false, false, 2));

@@ -94,7 +94,7 @@ TEST_F(EditorWaveChooser, MakingTheEditorLetsTheWaveReaderAskForAFile)
         view->release();
         ASSERT_TRUE(data.initWithUserWAVFile());
         EXPECT_TRUE(data.waveReady);
-        EXPECT_EQ(data.sampleCount, 4u);
+        ASSERT_EQ(data.sampleCount, 4u);
         EXPECT_FLOAT_EQ(data.samples[1], 0.5f);
     }
     // A cancelled dialog leaves the reader without a sound.

@@ -141,6 +141,7 @@ TEST_F(EditorPad, ValuesFromOutsideCountYUpward)
     EXPECT_FLOAT_EQ(pad->getValue(), CXYPad::calculateValue(0.5f, 0.25f));
     CRecordingDrawContext context(CRect(0, 0, 110, 110));
     pad->draw(&context);
+    ASSERT_FALSE(context.getOps().empty());
     const auto& puck = context.getOps().back();
     ASSERT_EQ(puck.kind, "ellipse");
     EXPECT_EQ(puck.rect, CRect(50, 25, 60, 35)); // above the centre
@@ -188,6 +189,7 @@ TEST_F(EditorPad, JoystickDrawsTheDiamondTheCrossAndThePuck)
     pad->setValue(CXYPad::calculateValue(0.f, 0.5f));
     context.clearOps();
     pad->draw(&context);
+    ASSERT_GE(context.getOps().size(), 4u);
     EXPECT_EQ(context.getOps()[3].rect, CRect(0, 50, 10, 60));
 
     // A radius that leaves no room maps every point to 0 instead of dividing by zero.

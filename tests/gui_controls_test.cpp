@@ -235,6 +235,7 @@ TEST(GuiSlider, FreeClickPutsTheHandleCentreUnderTheMouse)
     EXPECT_FLOAT_EQ(slider->getValue(), 1.f);
     frame->onMouseUp(top, CButtonState(kLButton));
     EXPECT_FALSE(slider->isEditing());
+    ASSERT_FALSE(rec.calls.empty());
     EXPECT_EQ(rec.calls.front(), "begin 2");
     EXPECT_EQ(rec.calls.back(), "end 2");
 }
@@ -542,6 +543,7 @@ TEST(GuiXYPad, DrawsThePuckAtItsPoint)
     pad->setValue(CXYPad::calculateValue(0.5f, 0.25f));
     CRecordingDrawContext ctx(CRect(0, 0, 200, 200));
     pad->draw(&ctx);
+    ASSERT_FALSE(ctx.getOps().empty());
     const auto& puck = ctx.getOps().back();
     EXPECT_EQ(puck.kind, "ellipse");
     EXPECT_EQ(puck.fillColor, kRedCColor);

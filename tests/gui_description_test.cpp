@@ -90,6 +90,7 @@ TEST_F(GuiDescription, ExampleBuildsTheDescribedTree)
     EXPECT_EQ(gain->getTag(), 0);
     EXPECT_EQ(gain->getListener(), &controller);
     EXPECT_EQ(gain->getBackground(), d->getBitmap("knob"));
+    ASSERT_NE(gain->getBackground(), nullptr);
     EXPECT_TRUE(gain->getBackground()->isLoaded());
     EXPECT_EQ(gain->getNumSubPixmaps(), 31);
     EXPECT_EQ(gain->getDefaultValue(), 0.5f);
@@ -132,7 +133,7 @@ TEST_F(GuiDescription, ExampleBuildsTheDescribedTree)
     const std::vector<std::string> log = {"sub PadArea", "custom Badge"};
     EXPECT_EQ(controller.log, log);
     // verifyView sees every view, children before their container.
-    EXPECT_EQ(controller.verified.size(), 12u);
+    ASSERT_EQ(controller.verified.size(), 12u);
     EXPECT_EQ(controller.verified.back(), root.get());
     EXPECT_STREQ(d->lookupBitmapName(d->getBitmap("kick")), "kick");
     EXPECT_STREQ(d->lookupControlTagName(3), "Level");

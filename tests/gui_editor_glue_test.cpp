@@ -248,6 +248,7 @@ TEST_F(GuiEditorGlue, ControlsFollowTheirParameters)
     auto* gain = dynamic_cast<CControl*>(r->getView(1));
     auto* level = dynamic_cast<CControl*>(r->getView(4));
     auto* meter = dynamic_cast<CControl*>(r->getView(5));
+    ASSERT_TRUE(gain && level && meter);
     EXPECT_FLOAT_EQ(gain->getValue(), 0.75f);
     EXPECT_FLOAT_EQ(gain->getDefaultValue(), 0.5f);
     // A step-count parameter shows plain units.
@@ -258,7 +259,7 @@ TEST_F(GuiEditorGlue, ControlsFollowTheirParameters)
     EXPECT_FLOAT_EQ(gain->getValue(), 0.25f);
     controller->setParamNormalized(3, 1.0);
     EXPECT_EQ(level->getValue(), 4.f);
-    EXPECT_NE(editor->getParameterChangeListener(0), nullptr);
+    ASSERT_NE(editor->getParameterChangeListener(0), nullptr);
     EXPECT_EQ(editor->getParameterChangeListener(0)->getParameterID(), 0u);
     editor->close();
     editor->release();
@@ -318,6 +319,7 @@ TEST_F(GuiEditorGlue, PadDragIsAGroupEditOfBothParameters)
     auto* editor = new VST3Editor(controller, "Editor", "example.uidesc");
     ASSERT_TRUE(editor->open(nullptr));
     auto* area = dynamic_cast<CViewContainer*>(root(editor)->getView(6));
+    ASSERT_NE(area, nullptr);
     auto* pad = dynamic_cast<CXYPad*>(area->getView(0));
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->getListener(), area->getAttachedController());

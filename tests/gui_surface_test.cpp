@@ -148,6 +148,7 @@ TEST(GuiSurface, DerivedControlsBuildAndRun)
     CRecordingDrawContext ctx(CRect(0, 0, 200, 200));
     auto pad = owned(new Pad);
     pad->draw(&ctx);
+    ASSERT_FALSE(ctx.getOps().empty());
     EXPECT_EQ(ctx.getOps().back().kind, "ellipse");
 
     auto label = owned(new Label);

@@ -156,6 +156,7 @@ TEST(EditorPreset, RestoresTheFactorySettings)
             edits.push_back(call + std::to_string(id));
     edits.push_back("perform " + std::to_string(kPresets));
     EXPECT_EQ(handler.calls, edits);
+    ASSERT_GE(plugin->parameters().size(), 2u);
     EXPECT_FLOAT_EQ(static_cast<float>(plugin->controller()->getParamNormalized(1)),
                     static_cast<float>(plugin->parameters()[1].defaultNormalized));
     ASSERT_EQ(run(), kResultOk);

@@ -274,6 +274,8 @@ protected:
     double initialValue(Vst::ParamID id)
     {
         auto module = test::loadBundle();
+        if (!module)
+            return -1;
         std::string error;
         host::ClassInfo info;
         EXPECT_TRUE(module->findClass("Vellicor", info, error));

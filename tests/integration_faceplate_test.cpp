@@ -354,6 +354,7 @@ TEST_F(FaceplateEditor, TheCabinetSelectorSendsOnlyTheListsPositions)
         EXPECT_EQ(sent, shown / 5.0);
         deliver(17, sent);
         EXPECT_EQ(selector->getValue(), static_cast<float>(shown)); // the knob on a position
+        ASSERT_TRUE(shown >= 0 && shown <= 5) << sent;
         EXPECT_EQ(std::string(readout(17)->getText()), names[shown]);
         EXPECT_EQ(amp->m_uMyHp, static_cast<unsigned>(shown));
     };

@@ -70,6 +70,7 @@ TEST(BundleFactory, CreatesIndependentSingleComponentInstances)
     ASSERT_TRUE(module);
     IPluginFactory* f = module->factory();
     TUID cid;
+    ASSERT_FALSE(module->classes().empty());
     std::memcpy(cid, module->classes()[0].cid, sizeof(TUID));
 
     void* a = nullptr;

@@ -254,7 +254,9 @@ TEST_F(BundleTest, SwitchTextsNameWhatTheProcessingDoes)
             std::string held;
             if (id == 17) {
                 const char* entries[] = {"NoCab", "Cab1", "Cab2", "Cab3", "Cab4", "Cab5"};
-                held = entries[fieldAt<uint32_t>(s, controlOffset(id))];
+                const uint32_t entry = fieldAt<uint32_t>(s, controlOffset(id));
+                ASSERT_LT(entry, 6u);
+                held = entries[entry];
             } else {
                 held = std::to_string(fieldAt<int32_t>(s, controlOffset(id)));
             }

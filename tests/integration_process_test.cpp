@@ -429,7 +429,7 @@ TEST_F(BundleTest, RendersAtEverySupportedRate)
         std::vector<float> x = readFrames(in, inInfo);
         std::vector<float> y = readFrames(out, outInfo);
         EXPECT_EQ(outInfo.samplerate, rate);
-        EXPECT_EQ(outInfo.channels, 2);
+        ASSERT_EQ(outInfo.channels, 2);
         ASSERT_EQ(outInfo.frames, inInfo.frames);
         double energy = 0.0;
         bool finite = true;

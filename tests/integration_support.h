@@ -90,17 +90,27 @@ protected:
     std::unique_ptr<host::Plugin> plugin;
 };
 
+// A field of a state; zero, and a failure, when the state is too short to hold it.
 template <typename T>
 T fieldAt(const std::vector<uint8_t>& bytes, size_t offset)
 {
     T v{};
+    if (bytes.size() < offset + sizeof(T)) {
+        ADD_FAILURE() << "a state of " << bytes.size() << " bytes has no field at " << offset;
+        return v;
+    }
     std::memcpy(&v, bytes.data() + offset, sizeof(T));
     return v;
 }
 
+// Writes a field of a state; a failure, and nothing written, when the state is too short.
 template <typename T>
 void putField(std::vector<uint8_t>& bytes, size_t offset, T v)
 {
+    if (bytes.size() < offset + sizeof(T)) {
+        ADD_FAILURE() << "a state of " << bytes.size() << " bytes has no field at " << offset;
+        return;
+    }
     std::memcpy(bytes.data() + offset, &v, sizeof(T));
 }
 
