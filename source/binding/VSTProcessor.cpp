@@ -183,9 +183,9 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup)
         return SingleComponentEffect::setupProcessing(setup);
     }
     if (m_plugIn && !prepareAt(rate)) {
-        // A rate the plug-in cannot run at changes nothing: the plug-in is prepared again for
-        // the set-up in force, which keeps its latency and tail.
-        prepareAt(hostRateOf(m_setUpInForce.sampleRate));
+        // A rate the plug-in cannot run at changes nothing the host sees: the set-up in force
+        // keeps its latency and tail. The plug-in is left as that prepare left it, since every
+        // activation prepares it again for the set-up it takes.
         noteRefusedSetUp();
         return kResultFalse;
     }
