@@ -284,6 +284,51 @@ TEST(Vst2Entry, PassesItsInputThroughAtARateItCannotRunAt)
     EXPECT_EQ(said, why);
 }
 
+// Hosts name the speaker arrangement they mean to play through before they resume: the effect
+// takes the one it has, stereo in and stereo out, refuses any other and plays on as it did.
+TEST(Vst2Entry, TakesTheSpeakerArrangementItHas)
+{
+    std::unique_ptr<Vst2Plugin> p = loadVst2();
+    ASSERT_TRUE(p);
+    const Vst2SpeakerArrangement stereo{kVst2ArrangementStereo, 2};
+    const Vst2SpeakerArrangement mono{kVst2ArrangementMono, 1};
+    const Vst2SpeakerArrangement surroundPair{2, 2}; // two channels, not left and right
+    const Vst2SpeakerArrangement sixAsStereo{kVst2ArrangementStereo, 6};
+    const struct
+    {
+        const char* name;
+        const Vst2SpeakerArrangement* in;
+        const Vst2SpeakerArrangement* out;
+        intptr_t answer;
+    } cases[] = {
+        {"stereo in, stereo out", &stereo, &stereo, 1},
+        {"mono in", &mono, &stereo, 0},
+        {"mono out", &stereo, &mono, 0},
+        {"mono in and out", &mono, &mono, 0},
+        {"a pair that is not stereo", &surroundPair, &stereo, 0},
+        {"six channels", &stereo, &sixAsStereo, 0},
+        {"no input", nullptr, &stereo, 0},
+        {"no output", &stereo, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(p->dispatch(kEffSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(c.in),
+                              const_cast<Vst2SpeakerArrangement*>(c.out)),
+                  c.answer);
+    }
+    vst_effect* fx = p->effect();
+    EXPECT_EQ(fx->num_inputs, 2);
+    EXPECT_EQ(fx->num_outputs, 2);
+    ASSERT_TRUE(p->start(48000.f, 256));
+    std::vector<float> in(256, 0.25f), outL(256, 99.f), outR(256, 99.f);
+    const float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    fx->process_float(fx, inputs, outputs, 256);
+    EXPECT_NE(outL, in);
+    EXPECT_EQ(outL, outR);
+    p->stop();
+}
+
 TEST(Vst2Entry, RendersTheSameAudioAsTheVst3Entry)
 {
     const std::string input = std::string(VLK_BINARY_DIR) + "/vlk_vst2_in.wav";

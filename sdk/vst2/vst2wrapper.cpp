@@ -414,6 +414,17 @@ intptr_t Vst2Wrapper::setChunk(const void* data, intptr_t size)
     return 1;
 }
 
+bool Vst2Wrapper::takesArrangements(const Vst2SpeakerArrangement* in,
+                                    const Vst2SpeakerArrangement* out) const
+{
+    auto isOwn = [](const Vst2SpeakerArrangement* arr, int32 channels) {
+        return arr && arr->numChannels == channels &&
+               ((channels == 1 && arr->type == kVst2ArrangementMono) ||
+                (channels == 2 && arr->type == kVst2ArrangementStereo));
+    };
+    return isOwn(in, inputChannels) && isOwn(out, outputChannels);
+}
+
 intptr_t Vst2Wrapper::canDo(const char* what) const
 {
     if (!what)
@@ -542,6 +553,13 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         return 1;
     case kEffGetPlugCategory:
         return kCategoryEffect;
+    case kEffSetSpeakerArrangement:
+        // Hosts ask for the arrangement they mean to use and adapt to a refusal; the effect has
+        // one, which it takes, and refuses any other.
+        return takesArrangements(reinterpret_cast<const Vst2SpeakerArrangement*>(value),
+                                 static_cast<const Vst2SpeakerArrangement*>(ptr))
+                   ? 1
+                   : 0;
     case kEffGetEffectName:
         if (!ptr)
             return 0;

@@ -68,6 +68,10 @@ private:
     // the effect then passes input channel 0 through to every output, unprocessed.
     bool resume();
     void suspend();
+    // Whether the arrangements a host names are the ones the effect has (mono or stereo, with
+    // its channel counts).
+    bool takesArrangements(const Vst2SpeakerArrangement* in,
+                           const Vst2SpeakerArrangement* out) const;
     void syncController();
     void readControllerValues();
     int32 currentProgram() const;
