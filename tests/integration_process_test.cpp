@@ -924,3 +924,89 @@ TEST_F(BundleTest, ASetUpWhileActiveWaitsForTheNextActivation)
     EXPECT_EQ(late->processor()->getTailSamples(), 172224u);
     lc->setActive(false);
 }
+
+// A host's order seen in the field: processing and activation before any set-up (the plug-in
+// starts at 44.1 kHz), a set-up while active, then an activation again without a deactivation.
+// That activation takes the set-up, as deactivating and activating would: the output is a fresh
+// instance's at that rate, and the latency that rate's, announced where it changed. A set-up at a
+// rate the amplifier cannot run at is refused there, as at any activation: the processor is
+// inactive, passes input channel 0 through and takes the next set-up. Activating again with
+// nothing new, or with the rate in force set up again, changes nothing.
+TEST_F(BundleTest, AnActivationWhileActiveTakesTheSetUpMadeSince)
+{
+    constexpr int32 kBlock = 256;
+    const struct
+    {
+        double rate;
+        bool runs;
+        uint32 latency;
+    } cases[] = {{48000.0, true, 0}, {96000.0, true, 41}, {22050.0, false, 0}};
+    // Blocks of the test signal, no parameter changes; channel 0 of every block.
+    auto play = [](vlk::host::Plugin& p, int blocks) {
+        std::vector<float> all;
+        for (int k = 0; k < blocks; ++k) {
+            Block b(kBlock);
+            EXPECT_EQ(p.process(b.in, 2, b.out, 2, kBlock), kResultOk);
+            all.insert(all.end(), b.outL.begin(), b.outL.end());
+        }
+        return all;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        std::string error;
+        auto p = vlk::host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(p) << error;
+        RestartLog log;
+        p->controller()->setComponentHandler(&log);
+        IComponent* component = p->component();
+        IAudioProcessor* processor = p->processor();
+        for (BusDirection dir : {kInput, kOutput})
+            component->activateBus(kAudio, dir, 0, true);
+        processor->setProcessing(true);
+        ASSERT_EQ(component->setActive(true), kResultOk);
+        play(*p, 10);
+        ProcessSetup setup{kRealtime, kSample32, kBlock, c.rate};
+        ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(component->setActive(true), c.runs ? kResultOk : kResultFalse);
+        EXPECT_EQ(processor->getLatencySamples(), c.latency);
+        EXPECT_EQ(log.restarts, c.latency ? std::vector<int32>{kLatencyChanged}
+                                          : std::vector<int32>{});
+        log.restarts.clear();
+        double playsAt = c.rate;
+        if (!c.runs) {
+            Block b(kBlock);
+            ASSERT_EQ(p->process(b.in, 2, b.out, 2, kBlock), kResultOk);
+            EXPECT_EQ(b.outL, b.inL);
+            EXPECT_EQ(b.outR, b.inL);
+            playsAt = 48000.0;
+            ProcessSetup at48{kRealtime, kSample32, kBlock, playsAt};
+            ASSERT_EQ(processor->setupProcessing(at48), kResultOk);
+            ASSERT_EQ(component->setActive(true), kResultOk);
+        }
+        std::vector<float> played = play(*p, 10);
+        ProcessSetup again{kRealtime, kSample32, kBlock, playsAt};
+        ASSERT_EQ(processor->setupProcessing(again), kResultOk);
+        ASSERT_EQ(component->setActive(true), kResultOk);
+        const std::vector<float> more = play(*p, 5);
+        ASSERT_EQ(component->setActive(true), kResultOk);
+        const std::vector<float> last = play(*p, 5);
+        played.insert(played.end(), more.begin(), more.end());
+        played.insert(played.end(), last.begin(), last.end());
+        EXPECT_EQ(log.restarts, std::vector<int32>{});
+        processor->setProcessing(false);
+        component->setActive(false);
+        p->controller()->setComponentHandler(nullptr);
+
+        auto fresh = vlk::host::Plugin::create(*module, info, error);
+        ASSERT_TRUE(fresh) << error;
+        ProcessSetup at{kRealtime, kSample32, kBlock, playsAt};
+        ASSERT_EQ(fresh->processor()->setupProcessing(at), kResultOk);
+        for (BusDirection dir : {kInput, kOutput})
+            fresh->component()->activateBus(kAudio, dir, 0, true);
+        ASSERT_EQ(fresh->component()->setActive(true), kResultOk);
+        fresh->processor()->setProcessing(true);
+        EXPECT_TRUE(played == play(*fresh, 20)) << "not what a fresh instance plays";
+        fresh->processor()->setProcessing(false);
+        fresh->component()->setActive(false);
+    }
+}

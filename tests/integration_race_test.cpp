@@ -264,6 +264,38 @@ TEST(StateRace, RestoresWhileAHostProcessesAfterARefusedActivation)
     plugin->stop();
 }
 
+// A host that activates again while active, after a set-up made while active, with its audio
+// thread playing on and automating a control every block: the main thread takes the plug-in for
+// the new rate only once the block under way has ended, the blocks meanwhile pass their input
+// through and hold their changes, and the plug-in gets them back with them. After the last
+// activation it runs at the last rate, and plays and saves the last value a block hands over
+// (a change held and never applied would be saved in its place).
+TEST(StateRace, ActivationsWhileActiveWhileProcessing)
+{
+    Restorable r;
+    ASSERT_TRUE(r.plugin);
+    vlk::host::Plugin& plugin = *r.plugin;
+    {
+        AudioThread audio(plugin, 9);
+        for (int i = 0; i < 500; ++i) {
+            ProcessSetup setup{kRealtime, kSample32, 64, i % 2 ? 96000.0 : 48000.0};
+            EXPECT_EQ(plugin.processor()->setupProcessing(setup), kResultOk);
+            EXPECT_EQ(plugin.component()->setActive(true), kResultOk);
+            EXPECT_TRUE(audio.waitBlocks(1)) << "the audio thread stopped taking blocks";
+        }
+    }
+    EXPECT_EQ(plugin.processor()->getLatencySamples(), 41u);
+    std::vector<float> inL(64, 0.1f), inR(64, -0.1f), outL(64), outR(64);
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    plugin.inputChanges().add(9, 0, 0.5);
+    EXPECT_EQ(plugin.process(in, 2, out, 2, 64), kResultOk);
+    float level = 0.f;
+    std::memcpy(&level, saved(plugin).data() + 8 + 4 * 9, sizeof(level));
+    EXPECT_EQ(level, 0.5f);
+    plugin.stop();
+}
+
 // The factory preset chosen in the editor on the main thread while the audio thread processes.
 TEST(StateRace, PresetLoadsWhileProcessing)
 {

@@ -216,26 +216,117 @@ TEST(Vst2Entry, DelayFollowsTheRate)
     }
 }
 
-// A VST 2 host cannot be refused a rate: at one the effect cannot run at, it answers the resume
-// with 0 and stays silent; at the next rate it can run at it plays again.
-TEST(Vst2Entry, StaysSilentAtARateItCannotRunAt)
+// A VST 2 host cannot be refused a rate and plays on at one the effect cannot run at; a
+// destructive editor then writes the output back over the track. The effect answers the resume
+// with 0 and passes input channel 0 through to both outputs, unprocessed: every sample of a block
+// longer than announced, in place too, and added to the outputs by the adding process. It says
+// why on standard error, once. A new rate set while resumed resumes it there; at a rate it can
+// run at it plays again.
+TEST(Vst2Entry, PassesItsInputThroughAtARateItCannotRunAt)
 {
     std::unique_ptr<Vst2Plugin> p = loadVst2();
     ASSERT_TRUE(p);
     vst_effect* fx = p->effect();
-    std::vector<float> in(256, 0.25f);
-    const float* inputs[2] = {in.data(), in.data()};
+    constexpr int32_t kFrames = 300; // more than the 256 announced
+    std::vector<float> inL(kFrames), inR(kFrames);
+    for (int32_t i = 0; i < kFrames; ++i) {
+        inL[static_cast<size_t>(i)] = 0.3f * std::sin(0.05f * static_cast<float>(i));
+        inR[static_cast<size_t>(i)] = -0.1f;
+    }
+    auto isCopy = [&](const std::vector<float>& out, float added = 0.f) {
+        for (int32_t i = 0; i < kFrames; ++i)
+            if (out[static_cast<size_t>(i)] != added + inL[static_cast<size_t>(i)])
+                return false;
+        return true;
+    };
+    testing::internal::CaptureStderr();
     for (auto [rate, runs] : {std::pair<float, bool>{22050.f, false}, {48000.f, true},
-                              {384000.f, false}, {96000.f, true}}) {
+                              {32000.f, false}, {384000.f, false}, {96000.f, true}}) {
         SCOPED_TRACE(rate);
         EXPECT_EQ(p->start(rate, 256), runs);
-        std::vector<float> outL(256, 99.f), outR(256, 99.f);
+        std::vector<float> outL(kFrames, 99.f), outR(kFrames, 99.f);
+        const float* inputs[2] = {inL.data(), inR.data()};
         float* outputs[2] = {outL.data(), outR.data()};
-        fx->process_float(fx, inputs, outputs, 256);
-        const bool silent = std::all_of(outL.begin(), outL.end(), [](float v) { return v == 0.f; });
-        EXPECT_EQ(silent, !runs);
+        fx->process_float(fx, inputs, outputs, kFrames);
+        EXPECT_EQ(isCopy(outL), !runs);
+        EXPECT_EQ(isCopy(outR), !runs);
+        if (!runs) {
+            // In place: the host's input buffers are the output buffers.
+            std::vector<float> l = inL, r = inR;
+            float* both[2] = {l.data(), r.data()};
+            fx->process_float(fx, both, both, kFrames);
+            EXPECT_TRUE(isCopy(l));
+            EXPECT_TRUE(isCopy(r));
+            // The adding process adds its output to what the outputs hold.
+            std::vector<float> sumL(kFrames, 0.5f), sumR(kFrames, 0.5f);
+            float* sums[2] = {sumL.data(), sumR.data()};
+            fx->process(fx, inputs, sums, kFrames);
+            EXPECT_TRUE(isCopy(sumL, 0.5f));
+            EXPECT_TRUE(isCopy(sumR, 0.5f));
+        }
         p->stop();
     }
+
+    // Resumed at 32 kHz, then told the rate is 48 kHz: it runs there without a new resume.
+    EXPECT_FALSE(p->start(32000.f, 256));
+    p->dispatch(kEffSetSampleRate, 0, 0, nullptr, 48000.f);
+    std::vector<float> outL(kFrames, 99.f), outR(kFrames, 99.f);
+    const float* inputs[2] = {inL.data(), inR.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    fx->process_float(fx, inputs, outputs, kFrames);
+    EXPECT_FALSE(isCopy(outL));
+    EXPECT_NE(outL, std::vector<float>(kFrames, 0.f));
+    p->stop();
+
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string why = "Vellicor: cannot run at 22050 Hz; input channel 0 passes through "
+                            "unprocessed until it is resumed at a rate it runs at\n";
+    EXPECT_EQ(said, why);
+}
+
+// Hosts name the speaker arrangement they mean to play through before they resume: the effect
+// takes the one it has, stereo in and stereo out, refuses any other and plays on as it did.
+TEST(Vst2Entry, TakesTheSpeakerArrangementItHas)
+{
+    std::unique_ptr<Vst2Plugin> p = loadVst2();
+    ASSERT_TRUE(p);
+    const Vst2SpeakerArrangement stereo{kVst2ArrangementStereo, 2};
+    const Vst2SpeakerArrangement mono{kVst2ArrangementMono, 1};
+    const Vst2SpeakerArrangement surroundPair{2, 2}; // two channels, not left and right
+    const Vst2SpeakerArrangement sixAsStereo{kVst2ArrangementStereo, 6};
+    const struct
+    {
+        const char* name;
+        const Vst2SpeakerArrangement* in;
+        const Vst2SpeakerArrangement* out;
+        intptr_t answer;
+    } cases[] = {
+        {"stereo in, stereo out", &stereo, &stereo, 1},
+        {"mono in", &mono, &stereo, 0},
+        {"mono out", &stereo, &mono, 0},
+        {"mono in and out", &mono, &mono, 0},
+        {"a pair that is not stereo", &surroundPair, &stereo, 0},
+        {"six channels", &stereo, &sixAsStereo, 0},
+        {"no input", nullptr, &stereo, 0},
+        {"no output", &stereo, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(p->dispatch(kEffSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(c.in),
+                              const_cast<Vst2SpeakerArrangement*>(c.out)),
+                  c.answer);
+    }
+    vst_effect* fx = p->effect();
+    EXPECT_EQ(fx->num_inputs, 2);
+    EXPECT_EQ(fx->num_outputs, 2);
+    ASSERT_TRUE(p->start(48000.f, 256));
+    std::vector<float> in(256, 0.25f), outL(256, 99.f), outR(256, 99.f);
+    const float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    fx->process_float(fx, inputs, outputs, 256);
+    EXPECT_NE(outL, in);
+    EXPECT_EQ(outL, outR);
+    p->stop();
 }
 
 TEST(Vst2Entry, RendersTheSameAudioAsTheVst3Entry)

@@ -58,6 +58,8 @@ enum Vst2EffectOpcode : int32_t {
     kEffCanBeAutomated = VST_EFFECT_OPCODE_PARAM_ISAUTOMATABLE,
     kEffGetProgramNameIndexed = 0x1D, // index: program, ptr: 24-byte buffer
     kEffGetPlugCategory = VST_EFFECT_OPCODE_EFFECT_CATEGORY,
+    // value: the input's Vst2SpeakerArrangement*, ptr: the output's; 1 when taken
+    kEffSetSpeakerArrangement = VST_EFFECT_OPCODE_SET_SPEAKER_ARRANGEMENT,
     kEffGetEffectName = VST_EFFECT_OPCODE_EFFECT_NAME,     // ptr: 32-byte buffer
     kEffGetVendorString = VST_EFFECT_OPCODE_VENDOR_NAME,   // ptr: 64-byte buffer
     kEffGetProductString = VST_EFFECT_OPCODE_PRODUCT_NAME, // ptr: 64-byte buffer
@@ -103,6 +105,17 @@ struct Vst2Events
     intptr_t reserved;
     Vst2Event* events[2];
 };
+
+// The head of a speaker arrangement the host names (kEffSetSpeakerArrangement): its layout and
+// channel count, each 32 bits wide. (The header's structure holds the layout in an enumeration
+// that C++ widens to 64 bits.)
+struct Vst2SpeakerArrangement
+{
+    int32_t type;
+    int32_t numChannels;
+};
+constexpr int32_t kVst2ArrangementMono = 0;
+constexpr int32_t kVst2ArrangementStereo = 1;
 
 // The host's transport (kHostGetTime). The flags say which fields hold values.
 struct Vst2TimeInfo

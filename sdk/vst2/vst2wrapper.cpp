@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include "vst3/uncountedunknown.h"
 
@@ -305,8 +306,21 @@ bool Vst2Wrapper::resume()
     syncController();
     ProcessSetup setup{kRealtime, kSample32, maxBlock, sampleRate};
     if (processor->setupProcessing(setup) != kResultOk ||
-        component->setActive(true) != kResultOk)
+        component->setActive(true) != kResultOk) {
+        // A VST 2 host plays on whatever the answer, and a destructive editor would write back
+        // silence over the musician's audio: the input goes through unprocessed instead, as
+        // the class itself passes it after a refused activation.
+        passing = true;
+        if (!refusalTold) {
+            refusalTold = true;
+            std::fprintf(stderr,
+                         "%s: cannot run at %.10g Hz; input channel 0 passes through "
+                         "unprocessed until it is resumed at a rate it runs at\n",
+                         effectName.c_str(), sampleRate);
+        }
         return false;
+    }
+    passing = false;
     processor->setProcessing(true);
     effect.delay = static_cast<int32_t>(processor->getLatencySamples());
     active = true;
@@ -315,6 +329,7 @@ bool Vst2Wrapper::resume()
 
 void Vst2Wrapper::suspend()
 {
+    passing = false;
     if (!active)
         return;
     active = false;
@@ -399,6 +414,17 @@ intptr_t Vst2Wrapper::setChunk(const void* data, intptr_t size)
     return 1;
 }
 
+bool Vst2Wrapper::takesArrangements(const Vst2SpeakerArrangement* in,
+                                    const Vst2SpeakerArrangement* out) const
+{
+    auto isOwn = [](const Vst2SpeakerArrangement* arr, int32 channels) {
+        return arr && arr->numChannels == channels &&
+               ((channels == 1 && arr->type == kVst2ArrangementMono) ||
+                (channels == 2 && arr->type == kVst2ArrangementStereo));
+    };
+    return isOwn(in, inputChannels) && isOwn(out, outputChannels);
+}
+
 intptr_t Vst2Wrapper::canDo(const char* what) const
 {
     if (!what)
@@ -468,27 +494,29 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
                    : 0;
     }
     case kEffSetSampleRate:
+        // A host that resumed the effect, whether it runs or passes its input through, has it
+        // resumed at the new rate.
         if (std::isfinite(opt) && opt > 0.f) {
-            const bool wasActive = active.load();
+            const bool wasResumed = active.load() || passing.load();
             suspend();
             sampleRate = opt;
-            if (wasActive)
+            if (wasResumed)
                 resume();
         }
         return 0;
     case kEffSetBlockSize:
         if (value > 0 && value <= INT32_MAX) {
-            const bool wasActive = active.load();
+            const bool wasResumed = active.load() || passing.load();
             suspend();
             maxBlock = static_cast<int32>(value);
-            if (wasActive)
+            if (wasResumed)
                 resume();
         }
         return 0;
     case kEffMainsChanged:
         // A VST 2 host cannot be refused; the answer to a resume (1: running, 0: the class
-        // refused its set-up or activation, and the effect stays silent) is there for a host
-        // that reads it.
+        // refused its set-up or activation, and the effect passes its input through) is there
+        // for a host that reads it.
         if (value)
             return resume() ? 1 : 0;
         suspend();
@@ -525,6 +553,13 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         return 1;
     case kEffGetPlugCategory:
         return kCategoryEffect;
+    case kEffSetSpeakerArrangement:
+        // Hosts ask for the arrangement they mean to use and adapt to a refusal; the effect has
+        // one, which it takes, and refuses any other.
+        return takesArrangements(reinterpret_cast<const Vst2SpeakerArrangement*>(value),
+                                 static_cast<const Vst2SpeakerArrangement*>(ptr))
+                   ? 1
+                   : 0;
     case kEffGetEffectName:
         if (!ptr)
             return 0;
@@ -648,8 +683,14 @@ void Vst2Wrapper::processReplacing(const float* const* inputs, float** outputs, 
         dropMidi();
         return;
     }
+    const bool present = channelsPresent(inputs, outputs);
+    if (!active && passing && present) {
+        passInput(inputs, outputs, frames, false);
+        dropMidi();
+        return;
+    }
     // A host that leaves out a channel's buffer gets silence where it gave one.
-    if (!active || !channelsPresent(inputs, outputs)) {
+    if (!active || !present) {
         for (int32 c = 0; c < outputChannels; ++c)
             if (outputs[c])
                 std::fill(outputs[c], outputs[c] + frames, 0.f);
@@ -674,7 +715,13 @@ void Vst2Wrapper::processReplacing(const float* const* inputs, float** outputs, 
 
 void Vst2Wrapper::process(const float* const* inputs, float** outputs, int32_t frames)
 {
-    if (frames <= 0 || !active || !channelsPresent(inputs, outputs)) {
+    const bool present = frames > 0 && channelsPresent(inputs, outputs);
+    if (!active && passing && present) {
+        passInput(inputs, outputs, frames, true);
+        dropMidi();
+        return;
+    }
+    if (!present || !active) {
         dropMidi();
         return;
     }
@@ -694,6 +741,18 @@ void Vst2Wrapper::process(const float* const* inputs, float** outputs, int32_t f
         done += n;
     }
     dropMidi();
+}
+
+void Vst2Wrapper::passInput(const float* const* inputs, float** outputs, int32 frames,
+                            bool adding) const
+{
+    // Sample by sample, so that an output that shares its buffer with the input (in place)
+    // takes each input sample before it is written over.
+    for (int32 i = 0; i < frames; ++i) {
+        const float x = inputChannels > 0 ? inputs[0][i] : 0.f;
+        for (int32 c = 0; c < outputChannels; ++c)
+            outputs[c][i] = adding ? outputs[c][i] + x : x;
+    }
 }
 
 void Vst2Wrapper::dropMidi()

@@ -64,9 +64,14 @@ private:
     // The controller's information on the parameter of a slot; false (cleared) when it has none.
     bool infoOf(int32 slot, ParameterInfo& info) const;
     // Set-up, activation and processing start of the class; false (still suspended) when it
-    // refuses the set-up or the activation.
+    // refuses the set-up or the activation. The host plays on regardless: until it suspends,
+    // the effect then passes input channel 0 through to every output, unprocessed.
     bool resume();
     void suspend();
+    // Whether the arrangements a host names are the ones the effect has (mono or stereo, with
+    // its channel counts).
+    bool takesArrangements(const Vst2SpeakerArrangement* in,
+                           const Vst2SpeakerArrangement* out) const;
     void syncController();
     void readControllerValues();
     int32 currentProgram() const;
@@ -88,6 +93,9 @@ private:
     void dropMidi();
     // Every channel the effect announced has a buffer in the host's arrays.
     bool channelsPresent(const float* const* inputs, float* const* outputs) const;
+    // Called on: audio thread, after a refused resume. Input channel 0 written to (or, adding,
+    // added to) every output channel; silence without an input.
+    void passInput(const float* const* inputs, float** outputs, int32 frames, bool adding) const;
 
     IPluginFactory* factory = nullptr;
     // The SDK's host application object does not count references: the wrapper owns it.
@@ -128,6 +136,10 @@ private:
     double sampleRate = 44100.0;
     int32 maxBlock = 1024;
     std::atomic<bool> active{false}; // resumed; read by the audio thread
+    // Resumed by the host, refused by the class: blocks pass their input through. The refusal
+    // is told on standard error once per effect.
+    std::atomic<bool> passing{false};
+    bool refusalTold = false;
     std::vector<float> accumulate; // the deprecated adding process's own output
     std::unique_ptr<MemoryStream> chunk;
     // Main thread: a chunk is being set; the controller's edits do not reach the host.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <thread>
 
 namespace Steinberg {
 namespace Vst {
@@ -182,9 +183,9 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup)
         return SingleComponentEffect::setupProcessing(setup);
     }
     if (m_plugIn && !prepareAt(rate)) {
-        // A rate the plug-in cannot run at changes nothing: the plug-in is prepared again for
-        // the set-up in force, which keeps its latency and tail.
-        prepareAt(hostRateOf(m_setUpInForce.sampleRate));
+        // A rate the plug-in cannot run at changes nothing the host sees: the set-up in force
+        // keeps its latency and tail. The plug-in is left as that prepare left it, since every
+        // activation prepares it again for the set-up it takes.
         noteRefusedSetUp();
         return kResultFalse;
     }
@@ -223,7 +224,15 @@ tresult PLUGIN_API Processor::setActive(TBool state)
     if (state) {
         if (!m_plugIn)
             createPlugIn();
-        if (m_plugIn && !m_active) {
+        // Some hosts activate again while active, without deactivating, to apply a set-up made
+        // while active: taken as deactivating and activating would take it. A set-up at the rate
+        // in force (or none) is nothing new, and the amplifier plays on untouched.
+        const bool again =
+            m_plugIn && m_active &&
+            hostRateOf(processSetup.sampleRate) != hostRateOf(m_setUpInForce.sampleRate);
+        if (again)
+            takePlugIn();
+        if (m_plugIn && (!m_active || again)) {
             // The main thread still owns the plug-in: what the host handed over in blocks
             // since a refused activation goes in before it is prepared.
             applyHeldChanges();
@@ -244,11 +253,16 @@ tresult PLUGIN_API Processor::setActive(TBool state)
             m_bypassing = false;
             m_silentFrames = 0;
             resetBypassDelay();
-            // A refused processor stays inactive, so that the next set-up reaches the plug-in;
-            // a host that processes regardless hears its input unprocessed.
-            m_refused = !playable;
-            if (!playable)
+            if (!playable) {
+                // A refused processor stays inactive, so that the next set-up reaches the
+                // plug-in; a host that processes regardless hears its input unprocessed.
+                m_refused = true;
+                // Refused while active, it ends inactive, as after a deactivation.
+                if (again)
+                    Processor::setActive(false);
                 return kResultFalse;
+            }
+            handPlugInBack();
         }
         m_active = true;
     } else {
@@ -258,6 +272,42 @@ tresult PLUGIN_API Processor::setActive(TBool state)
         applyPendingWrites();
     }
     return SingleComponentEffect::setActive(state);
+}
+
+void Processor::takePlugIn()
+{
+    // From here on blocks pass their input through and hold their changes; the plug-in is the
+    // main thread's once the block under way has ended.
+    m_refused = true;
+    waitForBlocks();
+    // A restore published during the last blocks and not yet taken by the audio thread.
+    std::lock_guard<std::mutex> lock(m_handoffWriter);
+    applyPendingWrites();
+}
+
+void Processor::handPlugInBack()
+{
+    while (m_refused) {
+        const uint64_t seen = waitForBlocks();
+        applyHeldChanges();
+        m_refused = false;
+        // A block that began since `seen` and read m_refused before it was cleared may have held
+        // a change after the held ones were applied: the count moved, so the plug-in is taken
+        // back and that change applied too. Blocks that begin later play the plug-in.
+        if (m_blocks.load() == seen)
+            return;
+        m_refused = true;
+    }
+}
+
+uint64_t Processor::waitForBlocks() const
+{
+    for (;;) {
+        const uint64_t blocks = m_blocks.load();
+        if ((blocks & (kBlockHeld - 1)) == 0)
+            return blocks;
+        std::this_thread::yield();
+    }
 }
 
 void Processor::resetBypassDelay()

@@ -13,7 +13,8 @@
 // from atomic copies that the owning thread keeps up to date, and from what it handed over that
 // the audio thread has not yet applied. While inactive the main thread owns it; blocks that a
 // host processes after a refused activation leave it alone, and the values they hand over wait,
-// wait-free, for the next activation.
+// wait-free, for the next activation. So do blocks while an activation made while active
+// prepares the plug-in again: the main thread takes it back once the block under way has ended.
 #pragma once
 
 #include "VSTMidiEventList.h"
@@ -152,7 +153,10 @@ public:
     // (kResultFalse, the processor stays inactive) when the host offered set-ups and none was
     // accepted, or when a set-up made while active names a rate the plug-in cannot run at (the
     // set-up in force stays); blocks then pass input channel 0 through, and their parameter
-    // changes are held for the plug-in until an activation succeeds.
+    // changes are held for the plug-in until an activation succeeds. An activation while active
+    // (some hosts activate again, without deactivating, after a set-up made while active) takes
+    // a set-up stored since the one in force, at another rate, as deactivating and activating
+    // would; with nothing new it changes nothing.
     tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
     // The state. A state of a version newer than VSTPluginVersion is refused (kResultFalse) and
     // changes nothing. setComponentState (the controller's) is called on: main thread. setState
@@ -417,10 +421,21 @@ private:
     // (out[1] null), or nowhere (both null) for a processed piece.
     void runBypassDelay(float* const in[2], float* const out[2], int32 frames);
     // Gives the plug-in the host rate and prepares it; false when it cannot run at that rate.
-    // Called on: main thread, while inactive.
+    // Called on: main thread, while it owns the plug-in (inactive, or after takePlugIn).
     bool prepareAt(int rate);
     // A set-up was refused: with none accepted before, activation is refused from here on.
     void noteRefusedSetUp();
+    // Called on: main thread, while active. Takes the plug-in from the audio thread, as
+    // deactivation hands it back: blocks from here on leave it alone and hold their changes,
+    // the block under way ends first, and what a restore handed over goes in.
+    void takePlugIn();
+    // Called on: main thread, at the end of an activation that succeeded. Gives the plug-in to
+    // the audio thread, with the changes that blocks held in the meantime.
+    void handPlugInBack();
+    // Called on: main thread. Waits until no block is under way; answers m_blocks then.
+    uint64_t waitForBlocks() const;
+    // Called on: audio thread. Counts a block in m_blocks from its start to its return.
+    class BlockUnderWay;
     // Called on: audio thread. A value of a block the plug-in does not process, kept for it by
     // its place among the values getState writes (other parameters are passed over).
     void holdHostValue(ParamID id, ParamValue v);
@@ -533,10 +548,18 @@ private:
     // only refused ones (activation is refused), or one accepted. Main thread.
     enum class SetUpHistory { None, Refused, Accepted };
     SetUpHistory m_setUps = SetUpHistory::None;
-    // The last activation was refused. A host that processes regardless hears input channel 0
-    // unprocessed, and the audio thread leaves the plug-in to the main thread, which still owns
-    // it.
+    // The last activation was refused, or one made while active is preparing the plug-in
+    // again. A host that processes regardless hears input channel 0 unprocessed, and the audio
+    // thread leaves the plug-in to the main thread, which owns it.
     std::atomic<bool> m_refused{false};
+    // Blocks under way (kBlockUnderWay each, from before a block reads m_refused until it
+    // returns) and a count of the blocks that held their changes (kBlockHeld each, added as
+    // they return). The main thread takes the plug-in from an active processor once no block
+    // is under way, and hands it back only if no block held a change after it applied the held
+    // ones.
+    static constexpr uint64_t kBlockUnderWay = 1;
+    static constexpr uint64_t kBlockHeld = uint64_t{1} << 32;
+    std::atomic<uint64_t> m_blocks{0};
     // Host values (0..1) of blocks processed while the activation was refused, by state slot;
     // not a number where none is held. Written by the audio thread, taken by the main thread at
     // the next activation, and dropped for the values a restore or preset load then writes.

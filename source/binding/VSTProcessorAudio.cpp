@@ -333,6 +333,29 @@ void Processor::updateMeters(ProcessData& data, bool zero)
     }
 }
 
+class Processor::BlockUnderWay
+{
+public:
+    explicit BlockUnderWay(std::atomic<uint64_t>& blocks) : blocks(blocks)
+    {
+        blocks.fetch_add(kBlockUnderWay);
+    }
+    ~BlockUnderWay()
+    {
+        if (held)
+            blocks.fetch_add(kBlockHeld - kBlockUnderWay);
+        else
+            blocks.fetch_sub(kBlockUnderWay);
+    }
+    BlockUnderWay(const BlockUnderWay&) = delete;
+    BlockUnderWay& operator=(const BlockUnderWay&) = delete;
+    void holdsChanges() { held = true; }
+
+private:
+    std::atomic<uint64_t>& blocks;
+    bool held = false;
+};
+
 tresult PLUGIN_API Processor::process(ProcessData& data)
 {
     if (!m_plugIn)
@@ -341,8 +364,12 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     if (data.symbolicSampleSize != kSample32)
         return kResultFalse;
     const int32 buses = outputBusesOf(data, audioOutputs.size());
-    if (m_refused.load(std::memory_order_acquire)) {
+    // Counted before it reads m_refused, so that the main thread, which sets m_refused before
+    // it counts the blocks under way, either sees this block or is seen by it.
+    BlockUnderWay block(m_blocks);
+    if (m_refused.load()) {
         // The main thread owns the plug-in: the block's changes wait for the next activation.
+        block.holdsChanges();
         m_blocksBegun.fetch_add(1, std::memory_order_acq_rel);
         doControlUpdate(data, 0, ChangesTo::Held);
         m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
