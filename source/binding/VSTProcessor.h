@@ -341,7 +341,8 @@ protected:
     enum class ChangesTo { PlugIn, Held };
     // Called on: audio thread. Applies the block's inbound parameter changes: the last point of
     // each queue; in a block handed over in pieces, the last point before `pieceEnd` of each
-    // queue not yet applied.
+    // queue not yet applied. The list ends at the first index without a queue, a queue at the
+    // first point it refuses, whatever the host's counts claim.
     bool doControlUpdate(ProcessData& data, int32 pieceEnd = 0, ChangesTo to = ChangesTo::PlugIn);
     // One host value (within 0..1) of a parameter to the plug-in; on the thread that owns it.
     void applyHostValue(ParamID id, ParamValue v);

@@ -94,22 +94,53 @@ void passInputThrough(ProcessData& data, int32 buses)
     out.silenceFlags = 0;
 }
 
+// Point `index` of a queue: refused by the host, or read, with its value.
+enum class Point { Refused, NotFinite, Finite };
+
+Point readPoint(IParamValueQueue* queue, int32 index, ParamValue& value)
+{
+    int32 offset = 0;
+    if (queue->getPoint(index, offset, value) != kResultOk)
+        return Point::Refused;
+    return std::isfinite(value) ? Point::Finite : Point::NotFinite;
+}
+
 // The value of a queue's last point that is a finite number. A point that is not (not a number,
 // infinite) is passed over and the queue's other points kept, here, in takePointsBefore and in
 // the sample-accurate queue alike: a value that is not a finite number is ignored wherever it
 // arrives, while the queue's other points are changes the host meant, each at its own offset.
 // So a block applies the same value whether it is taken whole or in pieces.
+//
+// A queue's points are those it gives, up to the first it refuses: a host whose count claims
+// more points than it holds refuses the reads past them, and every reader stops there, so that
+// a count of billions costs what the queue holds, not what it claims.
 bool lastFiniteValue(IParamValueQueue* queue, ParamValue& value)
 {
-    for (int32 i = queue->getPointCount() - 1; i >= 0; --i) {
-        int32 offset = 0;
-        ParamValue v = 0.0;
-        if (queue->getPoint(i, offset, v) == kResultOk && std::isfinite(v)) {
+    // From the last point back: an honest queue answers at its last finite point.
+    ParamValue v = 0.0;
+    int32 refused = queue->getPointCount() - 1;
+    for (; refused >= 0; --refused) {
+        const Point p = readPoint(queue, refused, v);
+        if (p == Point::Refused)
+            break;
+        if (p == Point::Finite) {
             value = v;
             return true;
         }
     }
-    return false;
+    // It refused a point it counts: it holds fewer than it claims, so its points are read from
+    // the first on, as the pieces of a long block and the sample-accurate queue read them.
+    bool found = false;
+    for (int32 i = 0; i < refused; ++i) {
+        const Point p = readPoint(queue, i, v);
+        if (p == Point::Refused)
+            break;
+        if (p == Point::Finite) {
+            found = true;
+            value = v;
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -126,9 +157,11 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
     const int32 count = changes->getParameterCount();
     bool applied = false;
     for (int32 k = 0; k < count; ++k) {
+        // A host whose count claims more queues than it holds has none past them: its list ends
+        // at the first index it gives no queue for.
         IParamValueQueue* queue = changes->getParameterData(k);
         if (!queue)
-            continue;
+            break;
         // An empty queue carries nothing; the queues after it still do.
         const int32 points = queue->getPointCount();
         if (points <= 0)
@@ -237,10 +270,14 @@ bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamVal
     for (; cursor < points; ++cursor) {
         int32 offset = 0;
         ParamValue v = 0.0;
-        const bool read = queue->getPoint(cursor, offset, v) == kResultOk;
-        if (read && std::clamp(offset, 0, last) >= end)
+        if (queue->getPoint(cursor, offset, v) != kResultOk) {
+            // The queue holds no more points than it gives: none is read past this one.
+            cursor = points;
             break;
-        if (read && std::isfinite(v)) {
+        }
+        if (std::clamp(offset, 0, last) >= end)
+            break;
+        if (std::isfinite(v)) {
             found = true;
             value = v;
         }
@@ -254,10 +291,12 @@ int32 Processor::nextChangeAfter(ProcessData& data, int32 start, int32 limit)
     const int32 count = changes ? std::min(changes->getParameterCount(), kTrackedQueues) : 0;
     for (int32 k = 0; k < count; ++k) {
         IParamValueQueue* queue = changes->getParameterData(k);
+        if (!queue)
+            break;
         const int32 cursor = m_queueCursors[static_cast<size_t>(k)];
         int32 offset = 0;
         ParamValue v = 0.0;
-        if (queue && cursor < queue->getPointCount() &&
+        if (cursor < queue->getPointCount() &&
             queue->getPoint(cursor, offset, v) == kResultOk)
             if (const int32 at = std::clamp(offset, 0, data.numSamples - 1); at > start)
                 limit = std::min(limit, at);
@@ -427,10 +466,12 @@ void Processor::processInPieces(ProcessData& data, float* const in[2], float* co
     // Sample-accurate queues are attached for the whole block, so that the offsets a plug-in
     // pulls at run on from piece to piece.
     for (int32 k = 0; k < count; ++k) {
+        IParamValueQueue* queue = changes->getParameterData(k);
+        if (!queue)
+            break;
         if (k < kTrackedQueues)
             m_queueCursors[static_cast<size_t>(k)] = 0;
-        IParamValueQueue* queue = changes->getParameterData(k);
-        if (!m_sampleAccurate || !queue || queue->getPointCount() <= 0)
+        if (!m_sampleAccurate || queue->getPointCount() <= 0)
             continue;
         const ParamID id = queue->getParameterId();
         if (id < m_shownCount)
