@@ -172,9 +172,7 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
             continue;
         v = clampUnit(v);
         applied = true;
-        if (to == ChangesTo::Held) {
-            holdHostValue(id, v);
-        } else {
+        if (to == ChangesTo::PlugIn) {
             // Without sample-accurate queues the link stays null and is left alone; in a block
             // handed over in pieces it was made for the whole block.
             if (m_sampleAccurate && pieceEnd == 0 && id < m_shownCount)
@@ -182,7 +180,7 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
                     ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
             applyHostValue(id, v);
         }
-        noteHostValue(id);
+        noteHostValue(id, to == ChangesTo::Held ? v : kNothingHeld);
     }
     return applied;
 }
@@ -247,13 +245,6 @@ void Processor::applyHostValue(ParamID id, ParamValue v)
     default:
         break;
     }
-}
-
-void Processor::holdHostValue(ParamID id, ParamValue v)
-{
-    const int32 slot = stateSlotOf(id);
-    if (slot >= 0)
-        m_held[static_cast<size_t>(slot)].store(v, std::memory_order_relaxed);
 }
 
 bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value)
@@ -380,17 +371,16 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     if (data.symbolicSampleSize != kSample32)
         return kResultFalse;
     const int32 buses = outputBusesOf(data, audioOutputs.size());
+    // Dates the block's host values for getState.
+    m_blockDate = m_stateClock.fetch_add(1, std::memory_order_acq_rel) + 1;
     if (m_refused.load(std::memory_order_acquire)) {
         // The main thread owns the plug-in: the block's changes wait for the next activation.
-        m_blocksBegun.fetch_add(1, std::memory_order_acq_rel);
         doControlUpdate(data, 0, ChangesTo::Held);
         m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
         passInputThrough(data, buses);
         return kResultOk;
     }
 
-    // Numbers the block for the controller values kept for getState.
-    m_blocksBegun.fetch_add(1, std::memory_order_acq_rel);
     // Restored values first, then this block's changes (bypass included) whether or not the
     // block carries audio; a long block with audio takes them piece by piece.
     applyPendingWrites();
