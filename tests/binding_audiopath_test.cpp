@@ -12,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Steinberg;
@@ -321,6 +325,113 @@ TEST_F(AudioPath, EmptyQueueDoesNotDropTheChangesAfterIt)
     changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{{0, 0.4}});
     ASSERT_EQ(run(8), kResultOk);
     EXPECT_EQ(spy->m_level, 4.f);
+}
+
+// A host's changes whose counts claim more than it holds: the list claims 2^31 - 1 queues and
+// each queue as many points, while it holds only the queues and points given and refuses every
+// read past them. Every read is counted.
+class ClaimingChanges : public IParameterChanges
+{
+public:
+    static constexpr int32 kClaimed = std::numeric_limits<int32>::max();
+
+    class ClaimingQueue : public IParamValueQueue
+    {
+    public:
+        ClaimingQueue(ParamID id, std::vector<std::pair<int32, double>> points, int64_t& reads)
+            : id(id), points(std::move(points)), reads(&reads)
+        {
+        }
+        ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return kClaimed; }
+        tresult PLUGIN_API getPoint(int32 i, int32& offset, ParamValue& value) override
+        {
+            ++*reads;
+            if (i < 0 || static_cast<size_t>(i) >= points.size())
+                return kResultFalse;
+            offset = points[static_cast<size_t>(i)].first;
+            value = points[static_cast<size_t>(i)].second;
+            return kResultOk;
+        }
+        tresult PLUGIN_API addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
+        VLK_UNCOUNTED_UNKNOWN(IParamValueQueue)
+
+    private:
+        ParamID id;
+        std::vector<std::pair<int32, double>> points;
+        int64_t* reads;
+    };
+
+    void add(ParamID id, std::vector<std::pair<int32, double>> points)
+    {
+        queues.emplace_back(id, std::move(points), reads);
+    }
+    int32 PLUGIN_API getParameterCount() override { return kClaimed; }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 i) override
+    {
+        ++reads;
+        return i >= 0 && static_cast<size_t>(i) < queues.size() ? &queues[static_cast<size_t>(i)]
+                                                                : nullptr;
+    }
+    IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) override
+    {
+        return nullptr;
+    }
+    VLK_UNCOUNTED_UNKNOWN(IParameterChanges)
+
+    int64_t reads = 0;
+
+private:
+    std::deque<ClaimingQueue> queues;
+};
+
+// A host whose counts claim billions of queues and points, with a few behind them, costs the
+// block what it holds, whole or in pieces: a few dozen reads, and the block applies what the
+// same changes with honest counts apply (the last finite point, not-a-number points passed
+// over), the changes after a queue that claims too much included.
+TEST_F(AudioPath, CountsLargerThanTheHostHoldsCostWhatItHolds)
+{
+    const double nan = std::nan("");
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<int32, double>> level; // the Level control's points
+        float applied;
+    } cases[] = {
+        {"last point finite", {{0, 0.1}, {5, 0.3}, {9, 0.4}}, 4.f},
+        {"last point not a number", {{0, 0.1}, {5, 0.3}, {9, nan}}, 3.f},
+        {"no point finite", {{0, nan}, {9, nan}}, 1.f}, // the level made stays
+    };
+    for (const auto& c : cases) {
+        for (int32 n : {64, 20000}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " samples");
+            make(true);
+            ClaimingChanges claiming;
+            claiming.add(0, c.level);
+            claiming.add(0x801, {{2, 1.0}});
+            std::vector<float> x(static_cast<size_t>(n), 0.5f), y[2];
+            for (auto& channel : y)
+                channel.assign(static_cast<size_t>(n), 0.f);
+            float* inputs[2] = {x.data(), x.data()};
+            float* outputs[2] = {y[0].data(), y[1].data()};
+            StereoBlock block(inputs, outputs, n, &claiming, &events);
+            ASSERT_EQ(proc->process(block.data), kResultOk);
+            // A few reads of each queue held for each piece the block goes in.
+            EXPECT_LE(claiming.reads, 256) << claiming.reads;
+            EXPECT_EQ(spy->m_level, c.applied);
+            EXPECT_EQ(logged("wheel"), std::vector<std::string>{"wheel 0 127"});
+
+            // The same changes with honest counts.
+            AudioPath::TearDown();
+            make(true);
+            changes.queues.emplace_back(0, c.level);
+            changes.queues.emplace_back(0x801, std::vector<std::pair<int32, double>>{{2, 1.0}});
+            ASSERT_EQ(run(n), kResultOk);
+            EXPECT_EQ(spy->m_level, c.applied);
+            AudioPath::TearDown();
+            proc = nullptr;
+        }
+    }
 }
 
 TEST_F(AudioPath, MetersReportOnePointEach)

@@ -1,13 +1,19 @@
 // The component state through the loaded bundle: the default stream byte for byte, round trips,
 // and streams that are short, garbled, foreign or out of range.
+#include "binding_host_fakes.h"
 #include "integration_support.h"
+
+#include "VSTProcessor.h"
+#include "VellicorClean.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
+#include <utility>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -65,6 +71,39 @@ void expectFiniteAndAgreeing(vlk::host::Plugin& plugin, const std::vector<uint8_
     ASSERT_EQ(c->getParamNormalized(0x8005), 0.5 * x + 0.5);
     ASSERT_EQ(c->getParamNormalized(0x8006), 0.5 * y + 0.5);
 }
+
+// The amplifier, made in this process, that runs a host's block on its own Processor from inside
+// its next preparation: as a host processing on its audio thread while it activates, the block
+// lands between the activation taking the held values and the plug-in being ready, every time.
+class BlockWhilePrepared : public CVellicorClean
+{
+public:
+    bool prepareForPlay() override
+    {
+        const bool prepared = CVellicorClean::prepareForPlay();
+        if (auto run = std::exchange(block, nullptr))
+            run();
+        return prepared;
+    }
+    std::function<void()> block;
+};
+
+// A block's parameter changes whose first look-up runs `duringRead`: a call the host makes on
+// another thread while the block is taking its changes.
+class ChangesRead : public Changes
+{
+public:
+    explicit ChangesRead(std::function<void()> duringRead) : duringRead(std::move(duringRead)) {}
+    IParamValueQueue* PLUGIN_API getParameterData(int32 i) override
+    {
+        if (auto run = std::exchange(duringRead, nullptr))
+            run();
+        return Changes::getParameterData(i);
+    }
+
+private:
+    std::function<void()> duringRead;
+};
 
 } // namespace
 
@@ -369,5 +408,82 @@ TEST_F(BundleTest, EditsHandedOverWhileRefusedReachThePlugIn)
         ASSERT_TRUE(p->getState(saved, error)) << error;
         EXPECT_FLOAT_EQ(fieldAt<float>(saved, controlOffset(9)), c.plays);
         EXPECT_EQ(fieldAt<int16_t>(saved, kBypassOffset), c.bypass ? 1 : 0);
+    }
+}
+
+// A value that a block held for the plug-in while its activation was refused never outranks a
+// newer one: not the value the blocks play once an activation succeeded, though a host that
+// processes while it activates had the old one held again meanwhile; not a restore made while
+// the block was taking its changes. The state says the newer value, and the plug-in holds it
+// after the activations that follow.
+TEST(RefusedActivation, AHeldValueNeverOutranksANewerOne)
+{
+    constexpr ParamID kCleanVolume = 9;
+    constexpr int32 n = 256;
+    ProcessSetup at32{kRealtime, kSample32, n, 32000.0};
+    ProcessSetup at192{kRealtime, kSample32, n, 192000.0};
+    // An instance whose set-up (32 kHz) and activation were refused.
+    std::string error;
+    BlockWhilePrepared* amp = nullptr;
+    std::unique_ptr<vlk::host::Plugin> plugin;
+    auto refused = [&] {
+        amp = new BlockWhilePrepared;
+        plugin = vlk::host::Plugin::adopt(new Vodu2VST3::Processor(amp), error);
+        ASSERT_TRUE(plugin) << error;
+        EXPECT_EQ(plugin->processor()->setupProcessing(at32), kResultFalse);
+        EXPECT_EQ(plugin->component()->setActive(true), kResultFalse);
+    };
+    // A block handing over Clean Volume, or no change.
+    constexpr double kNoChange = -1.0;
+    auto block = [&](double cleanVolume) {
+        if (cleanVolume != kNoChange)
+            plugin->inputChanges().add(kCleanVolume, 0, cleanVolume);
+        BundleTest::Block b(n);
+        EXPECT_EQ(plugin->process(b.in, 2, b.out, 2, n), kResultOk);
+    };
+    auto saved = [&] {
+        std::vector<uint8_t> s;
+        EXPECT_TRUE(plugin->getState(s, error)) << error;
+        return s.size() == kStateSize ? fieldAt<float>(s, controlOffset(kCleanVolume)) : -1.f;
+    };
+    // Clean Volume in the state, and after two activations more (then the plug-in's own).
+    auto expectSaved = [&](float expected) {
+        EXPECT_EQ(saved(), expected);
+        for (int k = 1; k <= 2; ++k) {
+            EXPECT_EQ(plugin->component()->setActive(false), kResultOk);
+            EXPECT_EQ(plugin->component()->setActive(true), kResultOk);
+            block(kNoChange);
+            EXPECT_EQ(saved(), expected) << "after activation " << k;
+        }
+    };
+
+    {
+        SCOPED_TRACE("blocks while the activation prepares the plug-in");
+        refused();
+        ASSERT_TRUE(plugin);
+        block(0.2);
+        EXPECT_EQ(plugin->processor()->setupProcessing(at192), kResultOk);
+        amp->block = [&] { block(0.2); };
+        EXPECT_EQ(plugin->component()->setActive(true), kResultOk);
+        for (int k = 0; k < 40; ++k)
+            block(0.7);
+        expectSaved(0.7f);
+    }
+    {
+        SCOPED_TRACE("a restore while a refused block takes its changes");
+        refused();
+        ASSERT_TRUE(plugin);
+        std::vector<uint8_t> restored = defaultStream();
+        putField<float>(restored, controlOffset(kCleanVolume), 0.5f);
+        ChangesRead changes([&] { EXPECT_EQ(plugin->setState(restored), kResultOk); });
+        changes.queues.emplace_back(kCleanVolume, std::vector<std::pair<int32, double>>{{0, 0.2}});
+        BundleTest::Block b(n);
+        StereoBlock held(b.in, b.out, n, &changes, nullptr);
+        EXPECT_EQ(plugin->processor()->process(held.data), kResultOk);
+        EXPECT_EQ(saved(), 0.5f);
+        EXPECT_EQ(plugin->processor()->setupProcessing(at192), kResultOk);
+        EXPECT_EQ(plugin->component()->setActive(true), kResultOk);
+        block(kNoChange);
+        expectSaved(0.5f);
     }
 }

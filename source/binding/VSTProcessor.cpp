@@ -336,8 +336,10 @@ void Processor::applyHeldChanges()
     // By state slot: the controls, then the bypass and the joystick's X and Y.
     const ParamID fixed[] = {kParamBypass, kParamJoystickX, kParamJoystickY};
     for (size_t slot = 0; slot < m_shownCount + 3; ++slot) {
-        const double v = m_held[slot].exchange(kNothingHeld, std::memory_order_relaxed);
-        if (!std::isnan(v))
+        // A restore or preset load handed over after the block that held the value is newer.
+        const double v = m_held[slot].exchange(kNothingHeld, std::memory_order_acq_rel);
+        const uint64_t heldAt = m_hostValueAt[slot].load(std::memory_order_acquire);
+        if (!std::isnan(v) && heldAt > m_handedAt[slot])
             applyHostValue(slot < m_shownCount ? static_cast<ParamID>(slot)
                                                : fixed[slot - m_shownCount],
                            v);

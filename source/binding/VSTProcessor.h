@@ -345,7 +345,8 @@ protected:
     enum class ChangesTo { PlugIn, Held };
     // Called on: audio thread. Applies the block's inbound parameter changes: the last point of
     // each queue; in a block handed over in pieces, the last point before `pieceEnd` of each
-    // queue not yet applied.
+    // queue not yet applied. The list ends at the first index without a queue, a queue at the
+    // first point it refuses, whatever the host's counts claim.
     bool doControlUpdate(ProcessData& data, int32 pieceEnd = 0, ChangesTo to = ChangesTo::PlugIn);
     // One host value (within 0..1) of a parameter to the plug-in; on the thread that owns it.
     void applyHostValue(ParamID id, ParamValue v);
@@ -436,10 +437,9 @@ private:
     uint64_t waitForBlocks() const;
     // Called on: audio thread. Counts a block in m_blocks from its start to its return.
     class BlockUnderWay;
-    // Called on: audio thread. A value of a block the plug-in does not process, kept for it by
-    // its place among the values getState writes (other parameters are passed over).
-    void holdHostValue(ParamID id, ParamValue v);
-    // Applies the held values and forgets them. Called on: main thread, while inactive.
+    // Applies the held values that no restore or preset load handed over since is newer than,
+    // and forgets them. Called on: main thread, while it owns the plug-in (inactive, or after
+    // takePlugIn).
     void applyHeldChanges();
     // The MIDI event list (handed to the plug-in) and, with sample-accurate updates, one
     // parameter queue per control; made by initialize, released by terminate.
@@ -466,8 +466,11 @@ private:
     // A controller value that changed a control, the bypass or the joystick, for getState.
     // Called on: main thread.
     void keepControllerValue(ParamID id, const CUICtrl* ctrl, ParamValue hostValue);
-    // Called on: audio thread. A block took a host value of this parameter.
-    void noteHostValue(ParamID id);
+    // Called on: audio thread. A block took a host value of this parameter: `held` for the
+    // plug-in while the main thread owns it, kNothingHeld when the plug-in plays it. Recorded,
+    // dated by the block, by the parameter's place among the values getState writes (other
+    // parameters are passed over).
+    void noteHostValue(ParamID id, ParamValue held);
     // What getState writes for a host value of a control, the bypass or a joystick axis.
     static float stateValueOf(ParamID id, const CUICtrl* ctrl, ParamValue hostValue);
     // The place of a parameter among the values getState writes (controls, then the bypass and
@@ -529,15 +532,22 @@ private:
     // their changes.
     static constexpr uint64_t kBlocksToDeliverReports = 2;
 
-    // Controller values kept for getState (keepControllerValue), by state slot, with the count
-    // of blocks begun when each was set; guarded by m_handoffWriter. A block begun later that
-    // took a host value of the same slot (m_hostValueAt, the number of that block) made the
-    // kept value older than what the plug-in holds.
+    // The records of each state slot's newest value that getState weighs, each dated on one
+    // clock that every block (at its start), every controller value kept and every restore or
+    // preset load handed over advances: the newest dated record wins.
+    // - The host value a block took last (m_hostValueAt, the block's date, written by the audio
+    //   thread): held for the plug-in while the main thread owned it (m_held), or played.
+    // - A controller value kept (keepControllerValue; m_keptAt), guarded by m_handoffWriter.
+    // - A restore or preset load handed over (m_handedAt), guarded by m_handoffWriter: its own
+    //   value until the audio thread has applied it, then what the plug-in holds.
     std::vector<float> m_keptValues;
     std::vector<uint8_t> m_kept;
     std::vector<uint64_t> m_keptAt;
     std::unique_ptr<std::atomic<uint64_t>[]> m_hostValueAt;
-    std::atomic<uint64_t> m_blocksBegun{0};
+    std::vector<uint64_t> m_handedAt;
+    std::atomic<uint64_t> m_stateClock{0};
+    // Audio thread: the date of the block under way.
+    uint64_t m_blockDate = 0;
 
     std::atomic<bool> m_active{false};
     // The set-up the plug-in is prepared for: the last one accepted while inactive or taken at
@@ -560,9 +570,9 @@ private:
     static constexpr uint64_t kBlockUnderWay = 1;
     static constexpr uint64_t kBlockHeld = uint64_t{1} << 32;
     std::atomic<uint64_t> m_blocks{0};
-    // Host values (0..1) of blocks processed while the activation was refused, by state slot;
-    // not a number where none is held. Written by the audio thread, taken by the main thread at
-    // the next activation, and dropped for the values a restore or preset load then writes.
+    // By state slot, the host value (0..1) the block of m_hostValueAt took while the activation
+    // was refused; not a number where that block played it, or none was held. Written by the
+    // audio thread, taken by the main thread at the next activation.
     std::unique_ptr<std::atomic<double>[]> m_held;
     static constexpr double kNothingHeld = std::numeric_limits<double>::quiet_NaN();
     // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).

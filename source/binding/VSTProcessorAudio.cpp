@@ -94,22 +94,53 @@ void passInputThrough(ProcessData& data, int32 buses)
     out.silenceFlags = 0;
 }
 
+// Point `index` of a queue: refused by the host, or read, with its value.
+enum class Point { Refused, NotFinite, Finite };
+
+Point readPoint(IParamValueQueue* queue, int32 index, ParamValue& value)
+{
+    int32 offset = 0;
+    if (queue->getPoint(index, offset, value) != kResultOk)
+        return Point::Refused;
+    return std::isfinite(value) ? Point::Finite : Point::NotFinite;
+}
+
 // The value of a queue's last point that is a finite number. A point that is not (not a number,
 // infinite) is passed over and the queue's other points kept, here, in takePointsBefore and in
 // the sample-accurate queue alike: a value that is not a finite number is ignored wherever it
 // arrives, while the queue's other points are changes the host meant, each at its own offset.
 // So a block applies the same value whether it is taken whole or in pieces.
+//
+// A queue's points are those it gives, up to the first it refuses: a host whose count claims
+// more points than it holds refuses the reads past them, and every reader stops there, so that
+// a count of billions costs what the queue holds, not what it claims.
 bool lastFiniteValue(IParamValueQueue* queue, ParamValue& value)
 {
-    for (int32 i = queue->getPointCount() - 1; i >= 0; --i) {
-        int32 offset = 0;
-        ParamValue v = 0.0;
-        if (queue->getPoint(i, offset, v) == kResultOk && std::isfinite(v)) {
+    // From the last point back: an honest queue answers at its last finite point.
+    ParamValue v = 0.0;
+    int32 refused = queue->getPointCount() - 1;
+    for (; refused >= 0; --refused) {
+        const Point p = readPoint(queue, refused, v);
+        if (p == Point::Refused)
+            break;
+        if (p == Point::Finite) {
             value = v;
             return true;
         }
     }
-    return false;
+    // It refused a point it counts: it holds fewer than it claims, so its points are read from
+    // the first on, as the pieces of a long block and the sample-accurate queue read them.
+    bool found = false;
+    for (int32 i = 0; i < refused; ++i) {
+        const Point p = readPoint(queue, i, v);
+        if (p == Point::Refused)
+            break;
+        if (p == Point::Finite) {
+            found = true;
+            value = v;
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -126,9 +157,11 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
     const int32 count = changes->getParameterCount();
     bool applied = false;
     for (int32 k = 0; k < count; ++k) {
+        // A host whose count claims more queues than it holds has none past them: its list ends
+        // at the first index it gives no queue for.
         IParamValueQueue* queue = changes->getParameterData(k);
         if (!queue)
-            continue;
+            break;
         // An empty queue carries nothing; the queues after it still do.
         const int32 points = queue->getPointCount();
         if (points <= 0)
@@ -139,9 +172,7 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
             continue;
         v = clampUnit(v);
         applied = true;
-        if (to == ChangesTo::Held) {
-            holdHostValue(id, v);
-        } else {
+        if (to == ChangesTo::PlugIn) {
             // Without sample-accurate queues the link stays null and is left alone; in a block
             // handed over in pieces it was made for the whole block.
             if (m_sampleAccurate && pieceEnd == 0 && id < m_shownCount)
@@ -149,7 +180,7 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
                     ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
             applyHostValue(id, v);
         }
-        noteHostValue(id);
+        noteHostValue(id, to == ChangesTo::Held ? v : kNothingHeld);
     }
     return applied;
 }
@@ -216,13 +247,6 @@ void Processor::applyHostValue(ParamID id, ParamValue v)
     }
 }
 
-void Processor::holdHostValue(ParamID id, ParamValue v)
-{
-    const int32 slot = stateSlotOf(id);
-    if (slot >= 0)
-        m_held[static_cast<size_t>(slot)].store(v, std::memory_order_relaxed);
-}
-
 bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value)
 {
     IParamValueQueue* queue = data.inputParameterChanges->getParameterData(k);
@@ -237,10 +261,14 @@ bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamVal
     for (; cursor < points; ++cursor) {
         int32 offset = 0;
         ParamValue v = 0.0;
-        const bool read = queue->getPoint(cursor, offset, v) == kResultOk;
-        if (read && std::clamp(offset, 0, last) >= end)
+        if (queue->getPoint(cursor, offset, v) != kResultOk) {
+            // The queue holds no more points than it gives: none is read past this one.
+            cursor = points;
             break;
-        if (read && std::isfinite(v)) {
+        }
+        if (std::clamp(offset, 0, last) >= end)
+            break;
+        if (std::isfinite(v)) {
             found = true;
             value = v;
         }
@@ -254,10 +282,12 @@ int32 Processor::nextChangeAfter(ProcessData& data, int32 start, int32 limit)
     const int32 count = changes ? std::min(changes->getParameterCount(), kTrackedQueues) : 0;
     for (int32 k = 0; k < count; ++k) {
         IParamValueQueue* queue = changes->getParameterData(k);
+        if (!queue)
+            break;
         const int32 cursor = m_queueCursors[static_cast<size_t>(k)];
         int32 offset = 0;
         ParamValue v = 0.0;
-        if (queue && cursor < queue->getPointCount() &&
+        if (cursor < queue->getPointCount() &&
             queue->getPoint(cursor, offset, v) == kResultOk)
             if (const int32 at = std::clamp(offset, 0, data.numSamples - 1); at > start)
                 limit = std::min(limit, at);
@@ -367,18 +397,17 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     // Counted before it reads m_refused, so that the main thread, which sets m_refused before
     // it counts the blocks under way, either sees this block or is seen by it.
     BlockUnderWay block(m_blocks);
+    // Dates the block's host values for getState.
+    m_blockDate = m_stateClock.fetch_add(1, std::memory_order_acq_rel) + 1;
     if (m_refused.load()) {
         // The main thread owns the plug-in: the block's changes wait for the next activation.
         block.holdsChanges();
-        m_blocksBegun.fetch_add(1, std::memory_order_acq_rel);
         doControlUpdate(data, 0, ChangesTo::Held);
         m_blocksTaken.fetch_add(1, std::memory_order_acq_rel);
         passInputThrough(data, buses);
         return kResultOk;
     }
 
-    // Numbers the block for the controller values kept for getState.
-    m_blocksBegun.fetch_add(1, std::memory_order_acq_rel);
     // Restored values first, then this block's changes (bypass included) whether or not the
     // block carries audio; a long block with audio takes them piece by piece.
     applyPendingWrites();
@@ -454,10 +483,12 @@ void Processor::processInPieces(ProcessData& data, float* const in[2], float* co
     // Sample-accurate queues are attached for the whole block, so that the offsets a plug-in
     // pulls at run on from piece to piece.
     for (int32 k = 0; k < count; ++k) {
+        IParamValueQueue* queue = changes->getParameterData(k);
+        if (!queue)
+            break;
         if (k < kTrackedQueues)
             m_queueCursors[static_cast<size_t>(k)] = 0;
-        IParamValueQueue* queue = changes->getParameterData(k);
-        if (!m_sampleAccurate || !queue || queue->getPointCount() <= 0)
+        if (!m_sampleAccurate || queue->getPointCount() <= 0)
             continue;
         const ParamID id = queue->getParameterId();
         if (id < m_shownCount)

@@ -198,6 +198,7 @@ void Processor::allocateStateRecords()
     m_keptValues.assign(slots, 0.f);
     m_kept.assign(slots, 0);
     m_keptAt.assign(slots, 0);
+    m_handedAt.assign(slots, 0);
     m_hostValueAt.reset(new std::atomic<uint64_t>[slots]);
     m_held.reset(new std::atomic<double>[slots]);
     for (size_t k = 0; k < slots; ++k) {
@@ -241,15 +242,18 @@ void Processor::keepControllerValue(ParamID id, const CUICtrl* ctrl, ParamValue 
     const auto k = static_cast<size_t>(slot);
     m_keptValues[k] = value;
     m_kept[k] = 1;
-    m_keptAt[k] = m_blocksBegun.load(std::memory_order_acquire);
+    m_keptAt[k] = m_stateClock.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
-void Processor::noteHostValue(ParamID id)
+void Processor::noteHostValue(ParamID id, ParamValue held)
 {
     const int32 slot = stateSlotOf(id);
-    if (slot >= 0)
-        m_hostValueAt[static_cast<size_t>(slot)].store(
-            m_blocksBegun.load(std::memory_order_relaxed), std::memory_order_release);
+    if (slot < 0)
+        return;
+    // The value before its date: a reader that sees the date sees the value of that block or
+    // of a newer one.
+    m_held[static_cast<size_t>(slot)].store(held, std::memory_order_relaxed);
+    m_hostValueAt[static_cast<size_t>(slot)].store(m_blockDate, std::memory_order_release);
 }
 
 void Processor::applyPendingWrites()
@@ -333,22 +337,16 @@ PendingControlWrites Processor::newControlWrites() const
 void Processor::commitControlWrites(const PendingControlWrites& writes)
 {
     std::lock_guard<std::mutex> lock(m_handoffWriter);
-    // These writes are newer than any controller value kept, or host value held, for the same
-    // control.
-    auto newer = [this](size_t slot) {
-        m_kept[slot] = 0;
-        m_held[slot].store(kNothingHeld, std::memory_order_relaxed);
-    };
-    for (size_t i = 0; i < writes.present.size() && i < m_kept.size(); ++i)
-        if (writes.present[i])
-            newer(i);
-    if (writes.hasBypass)
-        newer(m_shownCount);
-    if (writes.hasJoystick) {
-        newer(m_shownCount + 1);
-        newer(m_shownCount + 2);
-    }
     m_handoff.publish(writes);
+    // Dated once published: a block dated later took these writes before its own changes.
+    const uint64_t date = m_stateClock.fetch_add(1, std::memory_order_acq_rel) + 1;
+    for (size_t i = 0; i < writes.present.size() && i < m_handedAt.size(); ++i)
+        if (writes.present[i])
+            m_handedAt[i] = date;
+    if (writes.hasBypass)
+        m_handedAt[m_shownCount] = date;
+    if (writes.hasJoystick)
+        m_handedAt[m_shownCount + 1] = m_handedAt[m_shownCount + 2] = date;
     if (!m_active)
         applyPendingWrites();
 }
@@ -377,29 +375,30 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
     // setting a value, before the block that hands it over).
     std::lock_guard<std::mutex> lock(m_handoffWriter);
     const PendingControlWrites& pending = m_handoff.unapplied();
-    // The newest value of a state slot that the plug-in does not hold yet, as the state writes
-    // it: a controller value kept since a block last took a host value of it, else a host value
-    // held since a refused activation, else a restore or preset load handed over (`handed`)
-    // and not yet applied. False when what the plug-in holds is the newest.
+    // The newest dated record of a state slot, as the state writes it: the host value a block
+    // took last, a controller value kept, or a restore or preset load (its value `handed` while
+    // `handedOver`, not yet applied). False when the newest is what the plug-in holds: a host
+    // value it plays, or a restore it applied.
     auto newest = [&](size_t slot, ParamID id, const CUICtrl* ctrl, bool handedOver,
                       float handed, float& value) {
         if (slot >= m_kept.size())
             return false;
-        if (m_kept[slot] &&
-            m_hostValueAt[slot].load(std::memory_order_acquire) <= m_keptAt[slot]) {
-            value = m_keptValues[slot];
-            return true;
+        uint64_t date = m_hostValueAt[slot].load(std::memory_order_acquire);
+        const double held = m_held[slot].load(std::memory_order_relaxed);
+        bool plugInHolds = std::isnan(held);
+        float newer = plugInHolds ? 0.f : stateValueOf(id, ctrl, held);
+        if (m_kept[slot] && m_keptAt[slot] > date) {
+            date = m_keptAt[slot];
+            newer = m_keptValues[slot];
+            plugInHolds = false;
         }
-        const double v = m_held[slot].load(std::memory_order_relaxed);
-        if (!std::isnan(v)) {
-            value = stateValueOf(id, ctrl, v);
-            return true;
+        if (m_handedAt[slot] > date) {
+            newer = handed;
+            plugInHolds = !handedOver;
         }
-        if (!m_kept[slot] && handedOver) {
-            value = handed;
-            return true;
-        }
-        return false;
+        if (!plugInHolds)
+            value = newer;
+        return !plugInHolds;
     };
     const int32 count = m_plugIn->getControlCount();
     for (int32 i = 0; i < count; ++i) {
