@@ -149,7 +149,7 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
                     ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
             applyHostValue(id, v);
         }
-        noteHostValue(id);
+        noteHostValue(id, v);
     }
     return applied;
 }

@@ -204,6 +204,10 @@ void Processor::allocateStateRecords()
         m_hostValueAt[k].store(0, std::memory_order_relaxed);
         m_held[k].store(kNothingHeld, std::memory_order_relaxed);
     }
+    m_hostValues.reset(new std::atomic<double>[slots]);
+    for (size_t k = 0; k < slots; ++k)
+        m_hostValues[k].store(0.0, std::memory_order_relaxed);
+    m_heardAt.assign(slots, 0);
 }
 
 int32 Processor::stateSlotOf(ParamID id) const
@@ -244,12 +248,15 @@ void Processor::keepControllerValue(ParamID id, const CUICtrl* ctrl, ParamValue 
     m_keptAt[k] = m_blocksBegun.load(std::memory_order_acquire);
 }
 
-void Processor::noteHostValue(ParamID id)
+void Processor::noteHostValue(ParamID id, ParamValue v)
 {
     const int32 slot = stateSlotOf(id);
-    if (slot >= 0)
-        m_hostValueAt[static_cast<size_t>(slot)].store(
-            m_blocksBegun.load(std::memory_order_relaxed), std::memory_order_release);
+    if (slot < 0)
+        return;
+    // The value first: whoever sees the block's number sees this value or a newer one.
+    m_hostValues[static_cast<size_t>(slot)].store(v, std::memory_order_relaxed);
+    m_hostValueAt[static_cast<size_t>(slot)].store(m_blocksBegun.load(std::memory_order_relaxed),
+                                                   std::memory_order_release);
 }
 
 void Processor::applyPendingWrites()
@@ -460,6 +467,18 @@ tresult PLUGIN_API Processor::setComponentState(IBStream* state)
     PendingControlWrites read = newControlWrites();
     if (!readState(state, read))
         return kResultFalse;
+    // What the controller shows of each parameter the restore sets, before it sets them.
+    std::vector<std::pair<ParamID, ParamValue>> before;
+    auto showing = [this, &before](ParamID id) { before.emplace_back(id, getParamNormalized(id)); };
+    for (size_t i = 0; i < read.values.size(); ++i)
+        if (read.present[i])
+            showing(static_cast<ParamID>(i));
+    showing(kParamBypass);
+    if (read.hasJoystick) {
+        showing(kParamJoystickX);
+        showing(kParamJoystickY);
+    }
+
     for (size_t i = 0; i < read.values.size(); ++i)
         if (read.present[i])
             setParamNormalizedFromFile(static_cast<ParamID>(i), read.values[i]);
@@ -468,10 +487,17 @@ tresult PLUGIN_API Processor::setComponentState(IBStream* state)
         setParamNormalizedFromFile(kParamJoystickX, 0.5 * read.joystickX + 0.5);
         setParamNormalizedFromFile(kParamJoystickY, 0.5 * read.joystickY + 0.5);
     }
-    // A host that chose a preset on the controller just before restoring (some set a session's
-    // program first, then restore its state) queued the values the preset load reported for the
-    // processor's next block, which would play them over the restored state.
-    reportRestoredValues(read);
+    // Hosts keep a copy of every value, which they fill when they sync with the controller and
+    // change only on an edit they hear (or a re-read on restartComponent); their preset loaders
+    // restore and read nothing back, and the copies of values they wrote earlier go to the
+    // processor with the next block, over the restored state (so do the values a preset load
+    // reported just before, when a host sets a session's program first). So the host hears
+    // every value the restore changed, as edits, on the thread that restores. Not as a request
+    // to re-read everything: hosts that hold a lock of their own around the restore take it
+    // again in restartComponent and wait for themselves. Nor as a re-read asked for at the next
+    // activation: a host re-reading then would put back over the musician's moves that reached
+    // the processor before the controller (automation, control surfaces).
+    reportRestoredValues(read, before);
     doBulkCheckUpdateGUI();
     return kResultOk;
 }
