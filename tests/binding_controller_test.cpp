@@ -553,6 +553,17 @@ TEST_F(Controller, ARestoreReportsEachValueTheHostsCopyMayHoldOtherwise)
          },
          loaded,
          {2}},
+        // Level 7 written and handed over as the host keeps it, a float: the state's 7 plays
+        // the same, and the host's copy is left as it is.
+        {"a float the host keeps",
+         [this] {
+             const double kept = 0.7f;
+             ASSERT_EQ(proc->setParamNormalized(0, kept), kResultOk);
+             changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{{0, kept}});
+             ASSERT_EQ(block(16), kResultOk);
+         },
+         stateOf(7.f, 1.f, 0, 0.f),
+         {}},
         // "Warm" reported, then the host set the values as made on the controller without
         // handing them over: the preset's values still wait for the processor.
         {"a report not yet handed over",

@@ -446,7 +446,8 @@ private:
     // restored value (the mapping of a preset's report). The host's copy may hold what the
     // controller showed, a value reported to it and not yet surely handed to the processor, or
     // a value it handed to the processor alone since it last heard of the parameter. A value
-    // none of them differs from is not sent. Called on: main thread.
+    // is not sent when none of them would have the plug-in play otherwise. Called on: main
+    // thread.
     void reportRestoredValues(const PendingControlWrites& restored,
                               const std::vector<std::pair<ParamID, ParamValue>>& before);
     // Forgets the reported values once the processor has surely been handed them.

@@ -445,16 +445,23 @@ void Processor::reportRestoredValues(const PendingControlWrites& restored,
                                   ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id))
                                   : nullptr;
         const ParamValue now = ctrl ? playedHostValue(id, ctrl, restored.values[id]) : shown;
-        // What the controller showed, unless it is what the restore set or reports.
-        bool changed = was != shown && was != now;
+        // Whether the host's copy, holding `held`, would have the plug-in play something else. A
+        // copy under which it plays the restored value is left as it is: some hosts keep their
+        // values as floats, and a list entry or a whole number is many host values.
+        const float restoredPlays = stateValueOf(id, ctrl, now);
+        auto playsOther = [&](ParamValue held) {
+            return stateValueOf(id, ctrl, held) != restoredPlays;
+        };
+        // What the controller showed, unless the restore left the controller as it was.
+        bool changed = was != shown && playsOther(was);
         const auto reported = m_reported.find(id);
-        if (reported != m_reported.end() && reported->second != now)
+        if (reported != m_reported.end() && playsOther(reported->second))
             changed = true;
         const int32 slot = stateSlotOf(id);
         if (slot >= 0) {
             const auto k = static_cast<size_t>(slot);
             if (m_hostValueAt[k].load(std::memory_order_acquire) > m_heardAt[k] &&
-                m_hostValues[k].load(std::memory_order_relaxed) != now)
+                playsOther(m_hostValues[k].load(std::memory_order_relaxed)))
                 changed = true;
         }
         if (changed)
