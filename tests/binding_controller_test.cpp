@@ -182,9 +182,9 @@ public:
     std::function<void()> duringNextEdit;
 };
 
-// A component state of ControllerPlugIn: Level, Freq, Steps, Twin, no bypass, the joystick at
+// A component state of ControllerPlugIn: Level, Freq, Steps, Twin, the bypass, the joystick at
 // its centre.
-std::vector<uint8_t> stateOf(float level, float freq, int32 steps, float twin)
+std::vector<uint8_t> stateOf(float level, float freq, int32 steps, float twin, int16_t bypass = 0)
 {
     std::vector<uint8_t> s;
     auto put = [&s](const auto& v) {
@@ -196,7 +196,7 @@ std::vector<uint8_t> stateOf(float level, float freq, int32 steps, float twin)
     put(freq);
     put(steps);
     put(twin);
-    put(int16_t{0});
+    put(bypass);
     put(0.f);
     put(0.f);
     return s;
@@ -228,6 +228,22 @@ protected:
             proc->terminate();
             proc->release();
         }
+    }
+    // An active instance whose host queues the edits it hears for the next block.
+    void makeActiveQueuing()
+    {
+        make();
+        handler.queueTo = &changes;
+        ASSERT_EQ(proc->setActive(true), kResultOk);
+    }
+    // Ends the instance of one case of a table, and its host's queue.
+    void endCase()
+    {
+        TearDown();
+        proc = nullptr;
+        handler.queueTo = nullptr;
+        handler.duringNextEdit = nullptr;
+        changes.queues.clear();
     }
     // The host's restore: the component state, then the controller's.
     void restore(std::vector<uint8_t> state)
@@ -458,10 +474,10 @@ TEST_F(Controller, PresetLoadReportsEveryValueWhateverTheControllerHeld)
     EXPECT_FLOAT_EQ(plugIn->m_level, 2.f);
 }
 
-// Hosts queue the edits a preset load reports for the processor's next block. A restore before
-// that block is reported too, as far as it differs from what the host may still hand over; once
-// a block that began after the load has passed, a restore reports nothing.
-TEST_F(Controller, ARestoreOverReportedPresetValuesIsReportedUntilABlockTookThem)
+// Hosts queue the edits a preset load reports for the processor's next block. A restore after
+// it is reported as far as it changes what the host holds, whether or not a block took the
+// preset's values.
+TEST_F(Controller, ARestoreAfterAPresetLoadIsReportedHoweverManyBlocksPassed)
 {
     // Freq is not: the preset's 1 and the restored 1 are the same value to the plug-in.
     const std::vector<std::string> restoredEdits = {"begin 0", "perform 0", "end 0",
@@ -470,7 +486,7 @@ TEST_F(Controller, ARestoreOverReportedPresetValuesIsReportedUntilABlockTookThem
     const struct {
         int blocks;
         std::vector<std::string> calls;
-    } cases[] = {{0, restoredEdits}, {1, restoredEdits}, {2, {}}};
+    } cases[] = {{0, restoredEdits}, {1, restoredEdits}, {2, restoredEdits}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.blocks);
         make();
@@ -503,6 +519,95 @@ TEST_F(Controller, ARestoreOverReportedPresetValuesIsReportedUntilABlockTookThem
         TearDown();
         proc = nullptr;
     }
+}
+
+// Hosts keep a copy of every value, changed only by the edits they hear, and hand the processor
+// their copies with the next block. A restore tells them, as edits framed like knob turns, each
+// value it sets that their copy may hold otherwise: what the controller showed, a report not yet
+// handed over, a value they handed to the processor alone. The value sent is the one under which
+// the plug-in plays the restored value. Nothing else is sent, the program never, and nothing
+// without a component handler.
+TEST_F(Controller, ARestoreReportsEachValueTheHostsCopyMayHoldOtherwise)
+{
+    const std::vector<uint8_t> asMade = stateOf(1.f, 1.f, 0, 0.f);
+    const std::vector<uint8_t> loaded = stateOf(3.f, 316.2f, 2, 0.f);
+    const struct {
+        const char* name;
+        std::function<void()> before; // between the making of the instance and the restore
+        std::vector<uint8_t> state;
+        std::vector<ParamID> reported;
+    } cases[] = {
+        // Level and Steps change, Freq on the audio path's curve; Twin, the bypass and the
+        // joystick stay.
+        {"a fresh instance", [] {}, loaded, {0, 1, 2}},
+        {"the same state again", [this, &loaded] { restore(loaded); }, loaded, {}},
+        {"the bypass alone", [] {}, stateOf(1.f, 1.f, 0, 0.f, 1), {0x808}},
+        // Steps handed to the processor alone, after the host heard the state: the controller
+        // still shows the state's value.
+        {"a value the processor alone took",
+         [this, &loaded] {
+             restore(loaded);
+             ASSERT_EQ(block(16), kResultOk);
+             changes.queues.emplace_back(2, std::vector<std::pair<int32, double>>{{0, 1.0}});
+             ASSERT_EQ(block(16), kResultOk);
+             ASSERT_EQ(plugIn->m_steps, 4);
+         },
+         loaded,
+         {2}},
+        // Level 7 written and handed over as the host keeps it, a float: the state's 7 plays
+        // the same, and the host's copy is left as it is.
+        {"a float the host keeps",
+         [this] {
+             const double kept = 0.7f;
+             ASSERT_EQ(proc->setParamNormalized(0, kept), kResultOk);
+             changes.queues.emplace_back(0, std::vector<std::pair<int32, double>>{{0, kept}});
+             ASSERT_EQ(block(16), kResultOk);
+         },
+         stateOf(7.f, 1.f, 0, 0.f),
+         {}},
+        // "Warm" reported, then the host set the values as made on the controller without
+        // handing them over: the preset's values still wait for the processor.
+        {"a report not yet handed over",
+         [this] {
+             handler.queueTo = nullptr;
+             ASSERT_EQ(proc->choosePreset(0.0), kResultOk);
+             for (auto [id, v] : {std::pair<ParamID, double>{0, 0.1}, {2, 0.0}, {3, 0.0}})
+                 ASSERT_EQ(proc->setParamNormalized(id, v), kResultOk);
+         },
+         asMade,
+         {0, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeActiveQueuing();
+        c.before();
+        handler.calls.clear();
+        handler.performed.clear();
+        const bool queued = handler.queueTo != nullptr;
+        restore(c.state);
+        std::vector<std::string> calls;
+        for (ParamID id : c.reported)
+            for (const char* call : {"begin ", "perform ", "end "})
+                calls.push_back(call + std::to_string(id));
+        EXPECT_EQ(handler.calls, calls);
+        if (queued) {
+            // The host's copies, handed over with the next block, play the restored state.
+            ASSERT_EQ(block(16), kResultOk);
+            MemoryStream saved;
+            ASSERT_EQ(proc->getState(&saved), kResultOk);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(saved.getData());
+            EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + saved.getSize()), c.state);
+        }
+        endCase();
+    }
+
+    // Without a component handler the restore is made and nothing is sent.
+    make();
+    proc->setComponentHandler(nullptr);
+    handler.calls.clear();
+    restore(loaded);
+    EXPECT_TRUE(handler.calls.empty());
+    EXPECT_DOUBLE_EQ(proc->getParamNormalized(2), 0.5);
 }
 
 // A host queues the edits a program load reports, and those of a restore made before the
@@ -546,9 +651,7 @@ TEST_F(Controller, AfterAProgramAndARestoreThePlugInPlaysTheRestoredState)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        make();
-        handler.queueTo = &changes;
-        ASSERT_EQ(proc->setActive(true), kResultOk);
+        makeActiveQueuing();
         c.before();
         restore(stateOf(c.level, c.freq, c.steps, c.twin));
         ASSERT_EQ(block(16), kResultOk);
@@ -557,11 +660,7 @@ TEST_F(Controller, AfterAProgramAndARestoreThePlugInPlaysTheRestoredState)
         EXPECT_FLOAT_EQ(plugIn->m_level, c.level);
         EXPECT_EQ(plugIn->m_steps, c.steps);
         EXPECT_FLOAT_EQ(plugIn->m_twin, c.twin);
-        TearDown();
-        proc = nullptr;
-        handler.queueTo = nullptr;
-        handler.duringNextEdit = nullptr;
-        changes.queues.clear();
+        endCase();
     }
 }
 

@@ -179,31 +179,6 @@ private:
     std::vector<std::string> lines;
 };
 
-// The centre of the faceplate's view of a class bound to a control tag, in window coordinates,
-// read from the bundle's description (the faceplate's views sit directly in its template).
-bool viewCentre(const std::string& className, const std::string& tag, int& x, int& y)
-{
-    std::ifstream in(kBundle + "/Contents/Resources/Sorbel.uidesc");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find("class=\"" + className + "\"") == std::string::npos ||
-            line.find("control-tag=\"" + tag + "\"") == std::string::npos)
-            continue;
-        const auto pair = [&](const char* name, int& a, int& b) {
-            const size_t at = line.find(std::string(name) + "=\"");
-            return at != std::string::npos &&
-                   std::sscanf(line.c_str() + at + std::strlen(name) + 2, "%d, %d", &a, &b) == 2;
-        };
-        int left, top, width, height;
-        if (!pair("origin", left, top) || !pair("size", width, height))
-            return false;
-        x = left + width / 2;
-        y = top + height / 2;
-        return true;
-    }
-    return false;
-}
-
 struct Edit {
     std::string kind;
     int id = -1;
@@ -307,7 +282,7 @@ protected:
 void dragKnob(HostProcess& host, int gainId, double before)
 {
     int x = 0, y = 0;
-    ASSERT_TRUE(viewCentre("CAnimKnob", "Gain Clean", x, y));
+    ASSERT_TRUE(test::viewCentre("CAnimKnob", "Gain Clean", x, y));
     host.clearOutput();
     ASSERT_TRUE(vlktest::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y),
                                   "mousedown", "1"}));
@@ -373,7 +348,7 @@ TEST_F(EditorWindow, AKnobDraggedWithTheMouseEditsItsParameterThatWay)
 TEST_F(EditorWindow, ASwitchClickedTogglesItsParameter)
 {
     int x = 0, y = 0;
-    ASSERT_TRUE(viewCentre("COnOffButton", "channel switch", x, y));
+    ASSERT_TRUE(test::viewCentre("COnOffButton", "channel switch", x, y));
     auto host = openEditor({"--editor"});
     std::vector<double> values;
     // The pointer goes there once (a --sync move to where it already is would wait in vain).
@@ -701,7 +676,7 @@ TEST_F(EditorWindow, AModuleLoadedByARelativePathFindsItsResourcesAfterAChangeOf
 TEST_F(EditorWindow, ThePresetButtonLoadsThePresetThroughBothEntries)
 {
     int x = 0, y = 0;
-    ASSERT_TRUE(viewCentre("CKickButton", "Factory Presets", x, y));
+    ASSERT_TRUE(test::viewCentre("CKickButton", "Factory Presets", x, y));
     const double before = initialValue(0);
     for (const std::string& entry : kEntries) {
         SCOPED_TRACE(entry.empty() ? "VST 3" : entry);

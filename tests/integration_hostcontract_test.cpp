@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,6 +99,8 @@ public:
     // The parameter sent again with the value the host shows.
     virtual void resend(int param) = 0;
     virtual void resendAll() = 0;
+    // The host deactivates the processor and activates it again (a track bypassed, an export).
+    virtual void reactivate() = 0;
     // The parameters a session keeps, as this host names them.
     virtual std::vector<int> sessionParams() = 0;
     // The host reopens a session saved from `from`, with the program `from` shows, the way the
@@ -134,9 +137,12 @@ protected:
     int64_t position = 0;
 };
 
-// The VST 3 entry, with a host that forwards the controller's edits to the processor with the
-// next block (the last value of a parameter wins) and that, like some hosts, holds a lock of its
-// own around a program change which restartComponent takes again.
+// The VST 3 entry, with a host that keeps a copy of every value, as many hosts do: read from the
+// controller at its sync, changed by its own edits and by the edits it hears, all read again on
+// restartComponent(kParamValuesChanged), and nothing else. It forwards the controller's edits to
+// the processor with the next block (the last value of a parameter wins) and, like some hosts,
+// holds a lock of its own around a program change and a restore which restartComponent takes
+// again.
 class Vst3Host : public Host, public IComponentHandler
 {
 public:
@@ -169,9 +175,13 @@ public:
     }
     bool ready() const { return plugin != nullptr; }
 
+    // The component state, then the controller's; the host reads nothing back.
     bool restore(const std::vector<uint8_t>& state) override
     {
-        return plugin->setState(state) == kResultOk;
+        inRestore = true;
+        const bool restored = plugin->setState(state) == kResultOk;
+        inRestore = false;
+        return restored;
     }
     std::vector<int> sessionParams() override
     {
@@ -199,10 +209,12 @@ public:
         EXPECT_EQ(plugin->controller()->setParamNormalized(kPresets, from.program()), kResultOk);
         for (size_t k = 0; k < params.size(); ++k)
             hostView[id(params[k])] = saved[k];
+        inRestore = true;
         EXPECT_EQ(plugin->setState(state), kResultOk);
         std::vector<uint8_t> chunk(state);
         MemoryStream stream(chunk.data(), static_cast<TSize>(chunk.size()));
         EXPECT_EQ(plugin->controller()->setState(&stream), kResultOk);
+        inRestore = false;
         for (int param : params) {
             const double value = plugin->controller()->getParamNormalized(id(param));
             if (hostView[id(param)] != value) {
@@ -273,6 +285,12 @@ public:
                 edit(row.id == 0x808 ? kBypass : static_cast<int>(row.id),
                      plugin->controller()->getParamNormalized(row.id));
     }
+    void reactivate() override
+    {
+        std::string error;
+        plugin->stop();
+        EXPECT_TRUE(plugin->start(kRate, kBlock, error)) << error;
+    }
     uint32_t tail() override { return plugin->processor()->getTailSamples(); }
     bool hasPlainMapping() const override { return true; }
     double toNormalized(int param, double plain) override
@@ -303,11 +321,14 @@ public:
         ++calls;
         return kResultOk;
     }
-    tresult PLUGIN_API restartComponent(int32) override
+    tresult PLUGIN_API restartComponent(int32 flags) override
     {
         ++calls;
         // Our lock is held: this host would wait for itself forever.
         EXPECT_FALSE(inProgramChange) << "restartComponent from inside the program change";
+        EXPECT_FALSE(inRestore) << "restartComponent from inside the restore";
+        if (flags & kParamValuesChanged)
+            readAll();
         return kResultOk;
     }
     VLK_UNCOUNTED_UNKNOWN(IComponentHandler)
@@ -328,6 +349,13 @@ private:
         plugin->controller()->setComponentHandler(this);
         std::string error;
         EXPECT_TRUE(plugin->start(kRate, kBlock, error)) << error;
+        readAll();
+    }
+    // The host's sync: its copy of every value from the controller.
+    void readAll()
+    {
+        for (const host::ParamRow& row : plugin->parameters())
+            hostView[row.id] = plugin->controller()->getParamNormalized(row.id);
     }
     static ParamID id(int param) { return param == kBypass ? 0x808 : static_cast<ParamID>(param); }
     std::unique_ptr<host::Module> module;
@@ -336,8 +364,10 @@ private:
     Vodu2VST3::Processor* processor = nullptr;
     size_t calls = 0;
     bool inProgramChange = false;
+    bool inRestore = false;
     bool echoEdits = false;
-    // The host's own record of values: what it sent and what the controller reported.
+    // The host's copy of the values: read at its sync, then what it sent and what the
+    // controller reported.
     std::map<ParamID, double> hostView;
 };
 
@@ -408,6 +438,11 @@ public:
         for (int i = 0; i < fx()->num_params; ++i)
             params.push_back(i == 23 ? kBypass : i);
         return params;
+    }
+    void reactivate() override
+    {
+        plugin->stop();
+        EXPECT_TRUE(plugin->start(static_cast<float>(kRate), kBlock));
     }
     // The session's program, then its chunk.
     void reopen(Host& from) override
@@ -577,6 +612,7 @@ enum class Op {
     ExpectTailCovers,  // the reported tail covers the ring after a burst at full reverb
     Reopen,            // the twin reopens the session saved from the main instance
     ExpectTwinHoldsMain, // the twin's state, controller and host record are the main's
+    Reactivate,        // the host deactivates the processor and activates it again
 };
 
 struct Step
@@ -681,6 +717,22 @@ const StateFields kChanged = {{0, 3.25}, {1, 12.0}, {10, 1}, {11, 3}, {14, 0.01}
 const StateFields kChangedBypassed = {{1, 12.0}, {10, 1}, {17, 4}, {kBypass, 1}};
 const StateFields kFactoryBypassed = {{kBypass, 1}};
 constexpr int kResentTailBlocks = 300;
+// A preset file as a script author saves one: the drive channel, Gain Clean 0.75, Cab4, reverb
+// 0.5, the short reverb in high quality.
+const StateFields kLoaded = {{10, 1}, {0, 7.5}, {17, 4}, {14, 0.015}, {13, 0}, {15, 1}};
+// Its values as the host's copy holds them.
+const std::vector<Step> kLoadedHeard = {expectHeard(10, 1.0), expectHeard(0, 0.75),
+                                        expectHeard(17, 0.8), expectHeard(14, 0.5),
+                                        expectHeard(13, 0.0), expectHeard(15, 1.0)};
+
+// The steps of the pieces, in order.
+std::vector<Step> steps(std::initializer_list<std::vector<Step>> pieces)
+{
+    std::vector<Step> all;
+    for (const std::vector<Step>& piece : pieces)
+        all.insert(all.end(), piece.begin(), piece.end());
+    return all;
+}
 
 // The amplifier has one factory program, which it holds from the start: a host writing the
 // program parameter, or choosing the program from its menu, chooses what it holds and changes
@@ -744,6 +796,34 @@ const Row kRows[] = {
     // the wrapper, which hands the controller the values the host set before the program.
     sessionAfter("SessionSavedAfterTheProgramReopens", choose(),
                  {{1, 0.900969}, {3, 0.7}, {10, 1.0}, {14, 1.0 / 3.0}, {17, 0.6}}),
+    // A preset file loaded (the component state, then the controller's) by a host that had
+    // written three switches and put them back, as hosts that probe their parameters do: the
+    // copies it sends with the next block are the loaded values, so it shows, plays and saves
+    // the file's setting, as an instance that only loaded it does. Loaded again, the file
+    // changes nothing, and the host hears nothing.
+    {"SwitchesProbedThenAPresetFileLoaded",
+     steps({{play(Signal::Silence), edit(10, 1.0), edit(13, 0.0), edit(15, 1.0), edit(10, 0.0),
+             edit(13, 1.0), edit(15, 0.0), restore(kLoaded), play(Signal::Guitar, 8)},
+            kLoadedHeard,
+            {expectState(kLoaded), {Op::ClearCalls}, restore(kLoaded), {Op::ExpectNoCalls},
+             on(play(Signal::Silence)), on(restore(kLoaded)), on(play(Signal::Guitar, 8)),
+             {Op::ExpectTwinSame}}})},
+    // A move the host handed to the processor alone (automation, a control surface: the
+    // controller hears of it later) is in the host's copy: the file loaded again sets the value
+    // the controller still shows, and the host hears it.
+    {"MoveToTheProcessorAloneThenTheFileAgain",
+     {play(Signal::Silence), restore(kLoaded), play(Signal::Guitar), editLate(10, 0.0),
+      play(Signal::Guitar), restore(kLoaded), expectHeard(10, 1.0), play(Signal::Guitar),
+      expectState(kLoaded)}},
+    // Moves handed to the processor alone after a preset file, then the processor deactivated
+    // and activated (the track bypassed, an export): the host is asked for nothing, and its
+    // copy, the processor and the saved state keep the moves and the file's other values.
+    {"MovesToTheProcessorAloneSurviveAReactivation",
+     {play(Signal::Silence), restore(kLoaded), editLate(0, 0.3), editLate(17, 0.4),
+      play(Signal::Guitar), {Op::ClearCalls}, {Op::Reactivate}, play(Signal::Guitar, 2),
+      {Op::ExpectNoCalls}, expectHeard(0, 0.3), expectHeard(17, 0.4), expectHeard(10, 1.0),
+      expectHeard(15, 1.0),
+      expectState({{10, 1}, {0, 3.0}, {17, 2}, {14, 0.015}, {13, 0}, {15, 1}})}},
 };
 
 // The faceplate's preset button on the amplifier: the musician's choice loads the factory
@@ -959,6 +1039,9 @@ TEST_P(HostContract, CallSequence)
                 EXPECT_NEAR(twin->shown(param), main->shown(param), 1e-6) << "parameter " << param;
                 EXPECT_NEAR(twin->heard(param), main->shown(param), 1e-6) << "parameter " << param;
             }
+            break;
+        case Op::Reactivate:
+            h.reactivate();
             break;
         }
     }

@@ -1,11 +1,13 @@
 // Run under ThreadSanitizer (tools/tsan.sh): state restores from the main thread while the audio
 // thread processes (no main-thread write races a block, and the audio thread never waits for
-// the main thread); editors opened and closed under automation; two instances on two threads;
-// the factory and the reference counts used from many threads at once.
+// the main thread); editors opened and closed under automation; chunks set on a thread of their
+// own while the editor loads the preset; two instances on two threads; the factory and the
+// reference counts used from many threads at once.
 #include "binding_host_fakes.h"
 #include "editor_support.h"
 #include "gui_x11_support.h"
 #include "hostlib.h"
+#include "integration_support.h"
 #include "threads_support.h"
 #include "vst2host.h"
 
@@ -420,6 +422,60 @@ TEST_F(EditorRace, Vst2EditorOpensAndClosesUnderAutomation)
         }
         p->dispatch(kEffEditClose);
     }
+    audio.stop();
+    p->stop();
+}
+
+// A VST 2 host that sets chunks on a thread of its own (a project loading in the background)
+// while the musician presses the faceplate's preset button, which the UI thread handles in its
+// idle calls, with the audio thread running: the restore and the preset load never work on the
+// controller at once, and every state saved is one of those handed over.
+TEST_F(EditorRace, Vst2ChunksOnAThreadOfTheirOwnWhileThePresetButtonIsPressed)
+{
+    constexpr int kPresses = 20;
+    std::string error;
+    auto p = vlk::host::Vst2Plugin::load(VLK_BUNDLE_DIR, error);
+    ASSERT_TRUE(p) << error;
+    std::vector<uint8_t> base;
+    ASSERT_TRUE(p->getChunk(base, error)) << error;
+    const std::vector<uint8_t> a = withGainDrive(base, 12.f, 0);
+    const std::vector<uint8_t> b = withGainDrive(base, 48.f, 1);
+    int x = 0, y = 0;
+    ASSERT_TRUE(vlk::test::viewCentre("CKickButton", "Factory Presets", x, y));
+    p->start(48000.f, 100);
+    AudioThread audio(p->effect(), 9);
+    vst_rect* rect = nullptr;
+    ASSERT_EQ(p->dispatch(kEffEditGetRect, 0, 0, &rect), 1);
+    ASSERT_EQ(p->dispatch(kEffEditOpen, 0, 0, parentWindow()), 1);
+    const std::vector<xcb_window_t> editor = probe.children(parent);
+    ASSERT_EQ(editor.size(), 1u);
+
+    std::atomic<bool> stop{false};
+    std::thread loader([&] {
+        for (int i = 0; !stop.load(); ++i)
+            EXPECT_TRUE(p->setChunk(i % 2 ? b : a));
+    });
+    // A press counts once the host has heard the preset's edits.
+    int presses = 0;
+    uint32_t time = 1000;
+    auto press = [&] {
+        probe.sendButton(editor[0], true, 1, x, y, time);
+        probe.sendButton(editor[0], false, 1, x, y, time + 50);
+        time += 1000;
+        const size_t heard = p->hostCalls.size();
+        p->dispatch(kEffEditIdle);
+        presses += p->hostCalls.size() > heard;
+    };
+    const bool pressed =
+        vlktest::waitFor([&] { return presses >= kPresses; }, vlktest::kHangSeconds, press);
+    stop = true;
+    loader.join();
+    EXPECT_TRUE(pressed) << presses << " presses heard in " << vlktest::kHangSeconds << " s";
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(p->getChunk(saved, error)) << error;
+    const float gain = gainDriveOf(saved);
+    EXPECT_TRUE(gain == 12.f || gain == 48.f || gain == 30.f) << gain;
+    p->dispatch(kEffEditClose);
     audio.stop();
     p->stop();
 }

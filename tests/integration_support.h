@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +146,31 @@ inline std::vector<uint8_t> defaultStream()
     putField<float>(s, kJoystickXOffset, 0.f);
     putField<float>(s, kJoystickYOffset, 0.f);
     return s;
+}
+
+// The centre of the faceplate's view of a class bound to a control tag, in window coordinates,
+// read from the bundle's description (the faceplate's views sit directly in its template).
+inline bool viewCentre(const std::string& className, const std::string& tag, int& x, int& y)
+{
+    std::ifstream in(std::string(VLK_BUNDLE_DIR) + "/Contents/Resources/Sorbel.uidesc");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("class=\"" + className + "\"") == std::string::npos ||
+            line.find("control-tag=\"" + tag + "\"") == std::string::npos)
+            continue;
+        const auto pair = [&](const char* name, int& a, int& b) {
+            const size_t at = line.find(std::string(name) + "=\"");
+            return at != std::string::npos &&
+                   std::sscanf(line.c_str() + at + std::strlen(name) + 2, "%d, %d", &a, &b) == 2;
+        };
+        int left, top, width, height;
+        if (!pair("origin", left, top) || !pair("size", width, height))
+            return false;
+        x = left + width / 2;
+        y = top + height / 2;
+        return true;
+    }
+    return false;
 }
 
 } // namespace test

@@ -174,9 +174,8 @@ bool Vst2Wrapper::setUp(IPluginFactory* f, const TUID classId, int32 uniqueId)
     effect.flags = kEffFlagCanReplacing | kEffFlagProgramChunks;
     if (Vst2Editor::isOffered(controller)) {
         effect.flags |= kEffFlagHasEditor;
-        editor = std::make_unique<Vst2Editor>(controller, [this](int32 width, int32 height) {
-            return callHost(kHostSizeWindow, width, height) != 0;
-        });
+        editor = std::make_unique<Vst2Editor>(
+            controller, [this](int32 width, int32 height) { return sizeWindow(width, height); });
     }
     effect.delay = static_cast<int32_t>(processor->getLatencySamples());
     effect.unique_id = uniqueId;
@@ -284,6 +283,62 @@ bool Vst2Wrapper::infoOf(int32 slot, ParameterInfo& info) const
     return false;
 }
 
+Vst2Wrapper::ControllerCall::ControllerCall(Vst2Wrapper& wrapper) : w(wrapper)
+{
+    if (w.inControllerCall()) {
+        ++w.controllerDepth;
+        return;
+    }
+    w.controllerLock.lock();
+    w.controllerThread = std::this_thread::get_id();
+    w.controllerDepth = 1;
+}
+
+Vst2Wrapper::ControllerCall::~ControllerCall()
+{
+    if (--w.controllerDepth > 0)
+        return;
+    std::vector<HostNote> notes;
+    notes.swap(w.heldNotes);
+    w.controllerThread = std::thread::id();
+    w.controllerLock.unlock();
+    for (const HostNote& n : notes)
+        w.callHost(n.opcode, n.index, 0, nullptr, n.opt);
+}
+
+bool Vst2Wrapper::inControllerCall() const
+{
+    return controllerThread.load() == std::this_thread::get_id();
+}
+
+void Vst2Wrapper::tellHost(int32_t opcode, int32_t index, float opt)
+{
+    if (inControllerCall())
+        heldNotes.push_back({opcode, index, opt});
+    else
+        callHost(opcode, index, 0, nullptr, opt);
+}
+
+bool Vst2Wrapper::sizeWindow(int32 width, int32 height)
+{
+    if (!inControllerCall())
+        return callHost(kHostSizeWindow, width, height) != 0;
+    // The host is asked at once, for its answer, and without the lock: the editor that asks
+    // waits for it and touches nothing meanwhile. What this thread has still to tell the host
+    // stays its own.
+    const int depth = controllerDepth;
+    std::vector<HostNote> notes;
+    notes.swap(heldNotes);
+    controllerThread = std::thread::id();
+    controllerLock.unlock();
+    const bool done = callHost(kHostSizeWindow, width, height) != 0;
+    controllerLock.lock();
+    controllerThread = std::this_thread::get_id();
+    controllerDepth = depth;
+    heldNotes.swap(notes);
+    return done;
+}
+
 void Vst2Wrapper::readControllerValues()
 {
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -294,6 +349,7 @@ void Vst2Wrapper::readControllerValues()
 
 void Vst2Wrapper::syncController()
 {
+    ControllerCall call(*this);
     for (size_t i = 0; i < ids.size(); ++i)
         if (toController[i].exchange(false))
             controller->setParamNormalized(ids[i], values[i].load());
@@ -351,6 +407,7 @@ bool Vst2Wrapper::setProgram(int32 program)
         return false;
     if (programSlot < 0)
         return true;
+    ControllerCall call(*this);
     syncController();
     const ParamValue v = programSteps > 0 ? static_cast<ParamValue>(program) / programSteps : 0.0;
     values[programSlot] = v;
@@ -393,10 +450,12 @@ intptr_t Vst2Wrapper::setChunk(const void* data, intptr_t size)
         return 0;
     // Read in place: the stream does not own or grow the host's memory.
     MemoryStream stream(const_cast<void*>(data), static_cast<TSize>(size));
-    // Edits the class reports while it restores (the restored values re-sent after a program
-    // chosen before the chunk) are meant for a host that queues them for the processor. Here
-    // the processor takes the chunk itself and the host's pending values are dropped below; a
-    // VST 2 host would record such edits as automation or mark its project changed.
+    ControllerCall call(*this);
+    // Edits the class reports while it restores (every value the restore changed) are meant for
+    // a VST 3 host that keeps a copy of each value and queues the edits for the processor. Here
+    // the processor takes the chunk itself, the host's pending values are dropped and the values
+    // are read anew below, which VST 2 hosts read back with getParameter; a VST 2 host would
+    // record such edits as automation or mark its project changed.
     struct Restoring
     {
         bool& flag;
@@ -521,26 +580,34 @@ intptr_t Vst2Wrapper::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
             return resume() ? 1 : 0;
         suspend();
         return 0;
-    case kEffEditGetRect:
+    case kEffEditGetRect: {
         // Without an editor the host gets no rectangle.
         if (!ptr)
             return 0;
+        ControllerCall call(*this);
         if (editor && editor->getRect(static_cast<vst_rect**>(ptr)))
             return 1;
         *static_cast<void**>(ptr) = nullptr;
         return 0;
-    case kEffEditOpen:
+    }
+    case kEffEditOpen: {
         // ptr: the host's X11 window.
+        ControllerCall call(*this);
         return editor && editor->open(ptr) ? 1 : 0;
-    case kEffEditClose:
+    }
+    case kEffEditClose: {
+        ControllerCall call(*this);
         if (editor)
             editor->close();
         return 0;
-    case kEffEditIdle:
+    }
+    case kEffEditIdle: {
+        ControllerCall call(*this);
         syncController();
         if (editor)
             editor->idle();
         return 0;
+    }
     case kEffGetChunk:
         return getChunk(static_cast<void**>(ptr));
     case kEffSetChunk:
@@ -767,7 +834,7 @@ tresult PLUGIN_API Vst2Wrapper::beginEdit(ParamID id)
     if (slot < 0)
         return kInvalidArgument;
     if (slot < numParams && !settingChunk)
-        callHost(kHostBeginEdit, slot);
+        tellHost(kHostBeginEdit, slot);
     return kResultOk;
 }
 
@@ -780,7 +847,7 @@ tresult PLUGIN_API Vst2Wrapper::performEdit(ParamID id, ParamValue valueNormaliz
     values[slot] = v;
     toProcessor[slot] = true;
     if (slot < numParams && !settingChunk)
-        callHost(kHostAutomate, slot, 0, nullptr, static_cast<float>(v));
+        tellHost(kHostAutomate, slot, static_cast<float>(v));
     return kResultOk;
 }
 
@@ -790,7 +857,7 @@ tresult PLUGIN_API Vst2Wrapper::endEdit(ParamID id)
     if (slot < 0)
         return kInvalidArgument;
     if (slot < numParams && !settingChunk)
-        callHost(kHostEndEdit, slot);
+        tellHost(kHostEndEdit, slot);
     return kResultOk;
 }
 
@@ -802,11 +869,11 @@ tresult PLUGIN_API Vst2Wrapper::restartComponent(int32 flags)
         readControllerValues();
         for (int32 i = 0; i < numParams; ++i)
             toProcessor[i] = false;
-        callHost(kHostUpdateDisplay);
+        tellHost(kHostUpdateDisplay);
     }
     if (flags & kLatencyChanged) {
         effect.delay = static_cast<int32_t>(processor->getLatencySamples());
-        callHost(kHostIoChanged);
+        tellHost(kHostIoChanged);
     }
     return kResultOk;
 }

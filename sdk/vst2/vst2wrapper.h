@@ -6,6 +6,8 @@
 // Threads: a VST 2 host may set parameters from either thread. Values go into wait-free slots;
 // the audio thread hands the changed ones to the processor at the start of its next block, and
 // the main thread hands them to the controller at its next idle, set-up or chunk call.
+// The class's controller is called by one thread at a time, as VST 3 has it, though a VST 2 host
+// may set a chunk on a thread of its own while its UI thread runs the editor: see ControllerCall.
 #pragma once
 
 #include "vst2/audioeffect.h"
@@ -19,7 +21,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Steinberg {
@@ -38,8 +42,8 @@ public:
                                audioMasterCallback hostCallback);
     ~Vst2Wrapper() override;
 
-    // IComponentHandler: edits from the controller go to the host as automation.
-    // Called on: main thread.
+    // IComponentHandler: edits from the controller go to the host as automation, once the
+    // wrapper's call into the controller has ended. Called on: the thread in the controller.
     tresult PLUGIN_API beginEdit(ParamID id) SMTG_OVERRIDE;
     tresult PLUGIN_API performEdit(ParamID id, ParamValue valueNormalized) SMTG_OVERRIDE;
     tresult PLUGIN_API endEdit(ParamID id) SMTG_OVERRIDE;
@@ -124,6 +128,40 @@ private:
     std::unique_ptr<Vst2MidiInput> midi;
     std::unique_ptr<Vst2EventList> notes;
     std::vector<int32> controllerSlots;
+    // Held by each of the wrapper's calls into the class's controller (its editor included),
+    // which keeps its values, its restore report and its views for one thread at a time. What
+    // the controller tells the host meanwhile reaches the host once the outermost call has ended,
+    // on the same thread: hosts hold locks of their own around their calls into the effect, and
+    // one that waits for this lock on one thread while another thread calls it back would wait
+    // forever. The same thread may nest calls.
+    class ControllerCall
+    {
+    public:
+        explicit ControllerCall(Vst2Wrapper& wrapper);
+        ~ControllerCall();
+        ControllerCall(const ControllerCall&) = delete;
+        ControllerCall& operator=(const ControllerCall&) = delete;
+
+    private:
+        Vst2Wrapper& w;
+    };
+    struct HostNote
+    {
+        int32_t opcode, index;
+        float opt;
+    };
+    // A call to the host that answers nothing the wrapper needs: made at once, or, from inside a
+    // call into the controller, when that has ended.
+    void tellHost(int32_t opcode, int32_t index = 0, float opt = 0.f);
+    bool inControllerCall() const;
+    // Asks the host to size the editor's window, with the controller let go meanwhile.
+    bool sizeWindow(int32 width, int32 height);
+    std::mutex controllerLock;
+    std::atomic<std::thread::id> controllerThread{};
+    // The holder's: how deep its calls nest, and what the host is told when they end.
+    int controllerDepth = 0;
+    std::vector<HostNote> heldNotes;
+
     // The current host call's transport: valid when the host answered kHostGetTime.
     Vst2TimeInfo transport{};
     bool timed = false;
@@ -142,7 +180,7 @@ private:
     bool refusalTold = false;
     std::vector<float> accumulate; // the deprecated adding process's own output
     std::unique_ptr<MemoryStream> chunk;
-    // Main thread: a chunk is being set; the controller's edits do not reach the host.
+    // A chunk is being set (in a call into the controller); its edits do not reach the host.
     bool settingChunk = false;
     // The class's editor, when it has one (the has-editor flag); null otherwise.
     std::unique_ptr<Vst2Editor> editor;

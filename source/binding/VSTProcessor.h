@@ -455,22 +455,28 @@ private:
     // Tells the host of controller values as edits, each framed like a knob turn, and keeps
     // them as values the host may still hand to the processor. Called on: main thread.
     void reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& edits);
-    // After `restored` was restored into the controller: a value reported before it that the
-    // host may still hand to the processor, with its next block, is reported again as the
-    // restore set it, in the mapping of the preset's report (the plug-in plays the restored
-    // value once the host hands it over), so that the restore is the last the host hears.
-    // Called on: main thread.
-    void reportRestoredValues(const PendingControlWrites& restored);
+    // After `restored` was restored into the controller, whose values before it `before` holds
+    // (the parameters the restore set): tells the host, as edits, every value the restore set
+    // that its own copy may hold otherwise, in the host value under which the plug-in plays the
+    // restored value (the mapping of a preset's report). The host's copy may hold what the
+    // controller showed, a value reported to it and not yet surely handed to the processor, or
+    // a value it handed to the processor alone since it last heard of the parameter. A value
+    // is not sent when none of them would have the plug-in play otherwise. Called on: main
+    // thread.
+    void reportRestoredValues(const PendingControlWrites& restored,
+                              const std::vector<std::pair<ParamID, ParamValue>>& before);
     // Forgets the reported values once the processor has surely been handed them.
     void forgetDeliveredReports();
+    // The host's copy of the parameter follows the controller from here on: the host wrote it
+    // there or heard it reported. Called on: main thread.
+    void noteHeard(ParamID id);
     // A controller value that changed a control, the bypass or the joystick, for getState.
     // Called on: main thread.
     void keepControllerValue(ParamID id, const CUICtrl* ctrl, ParamValue hostValue);
-    // Called on: audio thread. A block took a host value of this parameter: `held` for the
-    // plug-in while the main thread owns it, kNothingHeld when the plug-in plays it. Recorded,
-    // dated by the block, by the parameter's place among the values getState writes (other
-    // parameters are passed over).
-    void noteHostValue(ParamID id, ParamValue held);
+    // Called on: audio thread. A block took the host value v (0..1) of this parameter: held
+    // for the plug-in while the main thread owns it, or played. Recorded, dated by the block, by
+    // the parameter's place among the values getState writes (other parameters are passed over).
+    void noteHostValue(ParamID id, ParamValue v, bool held);
     // What getState writes for a host value of a control, the bypass or a joystick axis.
     static float stateValueOf(ParamID id, const CUICtrl* ctrl, ParamValue hostValue);
     // The place of a parameter among the values getState writes (controls, then the bypass and
@@ -521,8 +527,9 @@ private:
     // changes it has taken in m_blocksTaken.
     //
     // Reports are made by a preset load and by setComponentState, both controller calls, which
-    // hosts make on their main thread alone: the record is the main thread's. No other thread
-    // reads it, and the audio thread only counts blocks.
+    // VST 3 hosts make on their main thread alone and the VST 2 entry makes one at a time (a
+    // VST 2 host may set a chunk on a thread of its own while its UI thread runs the editor):
+    // the record, like m_heardAt, is the controller's. The audio thread only counts blocks.
     std::map<ParamID, ParamValue> m_reported;
     uint64_t m_reportedAt = 0;
     std::atomic<uint64_t> m_blocksTaken{0};
@@ -548,6 +555,12 @@ private:
     std::atomic<uint64_t> m_stateClock{0};
     // Audio thread: the date of the block under way.
     uint64_t m_blockDate = 0;
+    // By state slot: the host value of the block dated m_hostValueAt, and the date (on
+    // m_stateClock) when the host last wrote the parameter on the controller or heard it
+    // reported. A host value taken by a later block is one the host handed to the processor
+    // alone (automation and control surfaces go there first), which its copy holds.
+    std::unique_ptr<std::atomic<double>[]> m_hostValues;
+    std::vector<uint64_t> m_heardAt;
 
     std::atomic<bool> m_active{false};
     // The set-up the plug-in is prepared for: the last one accepted while inactive or taken at

@@ -180,7 +180,7 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
                     ctrl->paramQueue = attachQueue(static_cast<int32>(id), queue, data.numSamples);
             applyHostValue(id, v);
         }
-        noteHostValue(id, to == ChangesTo::Held ? v : kNothingHeld);
+        noteHostValue(id, v, to == ChangesTo::Held);
     }
     return applied;
 }

@@ -288,6 +288,7 @@ tresult PLUGIN_API Processor::setParamNormalized(ParamID id, ParamValue value)
     setPureCustomGUIParamNormalized(id, value);
     if (result != kResultOk)
         return result;
+    noteHeard(id);
     if (id == kParamPresets) {
         // Hosts write the program parameter with the value it holds when they add the plug-in,
         // before a restore, after one, and while they probe their parameters: only a write that
@@ -399,8 +400,10 @@ void Processor::reportEdits(const std::vector<std::pair<ParamID, ParamValue>>& e
     if (!componentHandler || edits.empty())
         return;
     forgetDeliveredReports();
-    for (const auto& [id, host] : edits)
+    for (const auto& [id, host] : edits) {
         m_reported[id] = host;
+        noteHeard(id);
+    }
     for (const auto& [id, host] : edits) {
         beginEdit(id);
         performEdit(id, host);
@@ -417,20 +420,51 @@ void Processor::forgetDeliveredReports()
         m_reported.clear();
 }
 
-void Processor::reportRestoredValues(const PendingControlWrites& restored)
+void Processor::noteHeard(ParamID id)
+{
+    const int32 slot = stateSlotOf(id);
+    if (slot >= 0 && static_cast<size_t>(slot) < m_heardAt.size())
+        m_heardAt[static_cast<size_t>(slot)] = m_stateClock.load(std::memory_order_acquire);
+}
+
+void Processor::reportRestoredValues(const PendingControlWrites& restored,
+                                     const std::vector<std::pair<ParamID, ParamValue>>& before)
 {
     forgetDeliveredReports();
     std::vector<std::pair<ParamID, ParamValue>> edits;
-    for (const auto& [id, reported] : m_reported) {
-        // A control in the host value under which the plug-in plays what was restored, as the
-        // preset reported it; the bypass and the joystick as the controller holds them.
+    for (const auto& [id, was] : before) {
+        const Parameter* param = getParameterObject(id);
+        if (!param || (param->getInfo().flags & ParameterInfo::kIsReadOnly))
+            continue;
+        const ParamValue shown = getParamNormalized(id);
+        // A control in the host value under which the plug-in plays what was restored, as a
+        // preset reports it (a log control's lies on the audio path's curve, not on its
+        // parameter's); the bypass and the joystick as the controller holds them.
         const CUICtrl* ctrl = id < m_shownCount && id < restored.present.size() &&
                                       restored.present[id]
                                   ? m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(id))
                                   : nullptr;
-        const ParamValue now =
-            ctrl ? playedHostValue(id, ctrl, restored.values[id]) : getParamNormalized(id);
-        if (now != reported)
+        const ParamValue now = ctrl ? playedHostValue(id, ctrl, restored.values[id]) : shown;
+        // Whether the host's copy, holding `held`, would have the plug-in play something else. A
+        // copy under which it plays the restored value is left as it is: some hosts keep their
+        // values as floats, and a list entry or a whole number is many host values.
+        const float restoredPlays = stateValueOf(id, ctrl, now);
+        auto playsOther = [&](ParamValue held) {
+            return stateValueOf(id, ctrl, held) != restoredPlays;
+        };
+        // What the controller showed, unless the restore left the controller as it was.
+        bool changed = was != shown && playsOther(was);
+        const auto reported = m_reported.find(id);
+        if (reported != m_reported.end() && playsOther(reported->second))
+            changed = true;
+        const int32 slot = stateSlotOf(id);
+        if (slot >= 0) {
+            const auto k = static_cast<size_t>(slot);
+            if (m_hostValueAt[k].load(std::memory_order_acquire) > m_heardAt[k] &&
+                playsOther(m_hostValues[k].load(std::memory_order_relaxed)))
+                changed = true;
+        }
+        if (changed)
             edits.emplace_back(id, now);
     }
     reportEdits(edits);

@@ -205,6 +205,10 @@ void Processor::allocateStateRecords()
         m_hostValueAt[k].store(0, std::memory_order_relaxed);
         m_held[k].store(kNothingHeld, std::memory_order_relaxed);
     }
+    m_hostValues.reset(new std::atomic<double>[slots]);
+    for (size_t k = 0; k < slots; ++k)
+        m_hostValues[k].store(0.0, std::memory_order_relaxed);
+    m_heardAt.assign(slots, 0);
 }
 
 int32 Processor::stateSlotOf(ParamID id) const
@@ -245,15 +249,17 @@ void Processor::keepControllerValue(ParamID id, const CUICtrl* ctrl, ParamValue 
     m_keptAt[k] = m_stateClock.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
-void Processor::noteHostValue(ParamID id, ParamValue held)
+void Processor::noteHostValue(ParamID id, ParamValue v, bool held)
 {
     const int32 slot = stateSlotOf(id);
     if (slot < 0)
         return;
-    // The value before its date: a reader that sees the date sees the value of that block or
-    // of a newer one.
-    m_held[static_cast<size_t>(slot)].store(held, std::memory_order_relaxed);
-    m_hostValueAt[static_cast<size_t>(slot)].store(m_blockDate, std::memory_order_release);
+    // The values before their date: a reader that sees the date sees the values of that block
+    // or of a newer one.
+    const auto k = static_cast<size_t>(slot);
+    m_hostValues[k].store(v, std::memory_order_relaxed);
+    m_held[k].store(held ? v : kNothingHeld, std::memory_order_relaxed);
+    m_hostValueAt[k].store(m_blockDate, std::memory_order_release);
 }
 
 void Processor::applyPendingWrites()
@@ -459,6 +465,18 @@ tresult PLUGIN_API Processor::setComponentState(IBStream* state)
     PendingControlWrites read = newControlWrites();
     if (!readState(state, read))
         return kResultFalse;
+    // What the controller shows of each parameter the restore sets, before it sets them.
+    std::vector<std::pair<ParamID, ParamValue>> before;
+    auto showing = [this, &before](ParamID id) { before.emplace_back(id, getParamNormalized(id)); };
+    for (size_t i = 0; i < read.values.size(); ++i)
+        if (read.present[i])
+            showing(static_cast<ParamID>(i));
+    showing(kParamBypass);
+    if (read.hasJoystick) {
+        showing(kParamJoystickX);
+        showing(kParamJoystickY);
+    }
+
     for (size_t i = 0; i < read.values.size(); ++i)
         if (read.present[i])
             setParamNormalizedFromFile(static_cast<ParamID>(i), read.values[i]);
@@ -467,10 +485,17 @@ tresult PLUGIN_API Processor::setComponentState(IBStream* state)
         setParamNormalizedFromFile(kParamJoystickX, 0.5 * read.joystickX + 0.5);
         setParamNormalizedFromFile(kParamJoystickY, 0.5 * read.joystickY + 0.5);
     }
-    // A host that chose a preset on the controller just before restoring (some set a session's
-    // program first, then restore its state) queued the values the preset load reported for the
-    // processor's next block, which would play them over the restored state.
-    reportRestoredValues(read);
+    // Hosts keep a copy of every value, which they fill when they sync with the controller and
+    // change only on an edit they hear (or a re-read on restartComponent); their preset loaders
+    // restore and read nothing back, and the copies of values they wrote earlier go to the
+    // processor with the next block, over the restored state (so do the values a preset load
+    // reported just before, when a host sets a session's program first). So the host hears
+    // every value the restore changed, as edits, on the thread that restores. Not as a request
+    // to re-read everything: hosts that hold a lock of their own around the restore take it
+    // again in restartComponent and wait for themselves. Nor as a re-read asked for at the next
+    // activation: a host re-reading then would put back over the musician's moves that reached
+    // the processor before the controller (automation, control surfaces).
+    reportRestoredValues(read, before);
     doBulkCheckUpdateGUI();
     return kResultOk;
 }
