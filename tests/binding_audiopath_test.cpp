@@ -633,3 +633,45 @@ TEST_F(AudioPath, BypassDelaysTheInputByTheLatency)
     EXPECT_EQ(outL, (std::vector<float>{0.f, 0.f, 0.5f, 0.5f, 0.5f, 0.5f}));
     EXPECT_EQ(outR, (std::vector<float>{0.f, 0.f, -0.25f, -0.25f, -0.25f, -0.25f}));
 }
+
+// A plug-in may state a latency of up to 4 s at the highest rate a set-up may name, 4,000,000
+// samples, which the bypass delays its input by. Above that its activation is refused
+// (kResultFalse) and no delay is held; a host that processes regardless hears input channel 0
+// undelayed. Activated again with a latency within the bound, it is accepted.
+TEST_F(AudioPath, LatencyAboveFourSecondsAtTheHighestRateIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        float latency;
+        bool accepted;
+    } cases[] = {
+        {"4,000,000 samples", 4000000.f, true},
+        {"4,000,001 samples", 4000001.f, false},
+        {"2^31 - 128 samples", 2147483520.f, false},
+        {"2^32 - 512 samples", 4294966784.f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        spy = new SpyPlugIn(false, false);
+        spy->m_optionFloats[0] = c.latency;
+        proc = new Processor(spy);
+        ASSERT_EQ(proc->initialize(nullptr), kResultOk);
+        EXPECT_EQ(proc->getLatencySamples(), static_cast<uint32>(c.latency));
+        EXPECT_EQ(proc->setActive(true), c.accepted ? kResultOk : kResultFalse);
+        changes.queues.emplace_back(0x808, std::vector<std::pair<int32, double>>{{0, 1.0}});
+        ASSERT_EQ(run(64), kResultOk);
+        EXPECT_EQ(outL, std::vector<float>(64, c.accepted ? 0.f : 0.5f));
+        EXPECT_EQ(outR, outL);
+        if (!c.accepted) {
+            proc->setActive(false);
+            spy->m_optionFloats[0] = 5.f;
+            ASSERT_EQ(proc->setActive(true), kResultOk);
+            EXPECT_EQ(proc->getLatencySamples(), 5u);
+            ASSERT_EQ(run(8), kResultOk);
+            EXPECT_EQ(outL, (std::vector<float>{0.f, 0.f, 0.f, 0.f, 0.f, 0.5f, 0.5f, 0.5f}));
+        }
+        AudioPath::TearDown();
+        proc = nullptr;
+    }
+}

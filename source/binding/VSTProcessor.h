@@ -153,6 +153,7 @@ public:
     // accepted, or when a set-up made while active names a rate the plug-in cannot run at (the
     // set-up in force stays); blocks then pass input channel 0 through, and their parameter
     // changes are held for the plug-in until an activation succeeds.
+    // A plug-in stating a latency above 4 s at the highest rate a set-up may name is refused too.
     tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
     // The state. A state of a version newer than VSTPluginVersion is refused (kResultFalse) and
     // changes nothing. setComponentState (the controller's) is called on: main thread. setState
@@ -410,8 +411,9 @@ private:
     // Re-reads the plug-in's latency after it was prepared; announces a change.
     void updateLatency();
     // Called on: main thread, at activation. Sizes the bypass delay for the latency and fills
-    // it with silence.
-    void resetBypassDelay();
+    // it with silence. False, with no delay held, for a latency above 4 s at the highest rate a
+    // set-up may name, or one whose delay cannot be allocated: the activation is then refused.
+    bool resetBypassDelay();
     // Called on: audio thread. A piece's input (both channels; in[1] repeats in[0] for a mono
     // input) into the bypass delay, and what leaves it to out: both channels, channel 0 only
     // (out[1] null), or nowhere (both null) for a processed piece.
