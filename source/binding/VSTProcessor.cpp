@@ -23,8 +23,9 @@ namespace {
 constexpr double kMaxSampleRate = 1e6;
 
 // The longest latency a plug-in may state: 4 s at the highest rate, longer than any look-ahead,
-// while the bypass delay (the latency on two channels) stays within 32 MB. A plug-in that states
-// more is refused activation rather than left to exhaust the memory zero-filling its delay.
+// while the bypass delay (twice the latency on two channels) stays within 64 MB and the plug-in
+// hears it again in a bounded time when bypass switches off. A plug-in that states more is
+// refused activation rather than left to exhaust the memory zero-filling its delay.
 constexpr uint32 kMaxLatency = static_cast<uint32>(4.0 * kMaxSampleRate);
 
 // A set-up's rate as the plug-in takes it, rounded to the nearest integer (a host's 44099.9999
@@ -270,11 +271,13 @@ bool Processor::resetBypassDelay()
     m_bypassAt = 0;
     m_bypassDelay = 0;
     m_bypassLine.clear();
+    m_resumeBuffers.clear();
     if (latency == 0)
         return true;
     if (latency <= kMaxLatency) {
         try {
-            m_bypassLine.assign(2 * static_cast<size_t>(latency), 0.f);
+            m_bypassLine.assign(4 * static_cast<size_t>(latency), 0.f);
+            m_resumeBuffers.assign(4 * static_cast<size_t>(kResumeFrames), 0.f);
             m_bypassDelay = static_cast<int32>(latency);
             return true;
         } catch (const std::bad_alloc&) {
@@ -282,6 +285,7 @@ bool Processor::resetBypassDelay()
     }
     // No delay held: what a line of an earlier activation held is given back too.
     std::vector<float>().swap(m_bypassLine);
+    std::vector<float>().swap(m_resumeBuffers);
     return false;
 }
 
