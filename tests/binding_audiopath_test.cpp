@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -27,6 +29,20 @@ using namespace vlk::test;
 
 namespace {
 
+// A float control "Level" (id 7) from 0 to 10 on `value`.
+CUICtrl levelControl(float* value)
+{
+    CUICtrl level;
+    level.kind = kCtrlContinuous;
+    level.ctrlId = 7;
+    level.valueType = kValueFloat;
+    level.lowLimit = 0.f;
+    level.highLimit = 10.f;
+    level.pFloat = value;
+    level.setLabel("Level");
+    return level;
+}
+
 // A plug-in with one float control and two meters that logs every hook the binding calls.
 class SpyPlugIn : public CPlugIn
 {
@@ -35,15 +51,7 @@ public:
     {
         m_blockProcessing = blockMode;
         m_outputOnly = outputOnly;
-        CUICtrl level;
-        level.kind = kCtrlContinuous;
-        level.ctrlId = 7;
-        level.valueType = kValueFloat;
-        level.lowLimit = 0.f;
-        level.highLimit = 10.f;
-        level.pFloat = &m_level;
-        level.setLabel("Level");
-        m_controlList.append(level);
+        m_controlList.append(levelControl(&m_level));
         for (float* meter : {&m_meterA, &m_meterB}) {
             CUICtrl m;
             m.kind = kCtrlMeter;
@@ -168,6 +176,141 @@ public:
 private:
     IMidiEventList* m_events = nullptr;
     float m_level = 0.f;
+};
+
+// A plug-in stating a latency of 5 samples whose output, on each channel, answers the input of
+// the last 10 as a rate conversion's does, symmetric about its latency:
+// y[t] = x[t] / 4 + x[t - 5] / 2 + x[t - 10] / 4. After bypassed blocks (activate(true)) it starts
+// from silence, as a rate conversion starts afresh. It states a 1 ms tail and takes its Level
+// control's values sample-accurately. Per frame or in blocks (where it pulls the block's events),
+// it notes the input sample it is handed after each note-on and at each change of Level.
+class ConversionPlugIn : public CPlugIn
+{
+public:
+    static constexpr int kLatency = 5;
+
+    explicit ConversionPlugIn(bool blockMode)
+    {
+        m_blockProcessing = blockMode;
+        m_optionFloats[0] = kLatency;
+        m_optionFloats[1] = 1.f;
+        m_optionInts[5] = 1;
+        m_controlList.append(levelControl(&m_level));
+        buildControlTables();
+    }
+    // The response of each channel to a sample, in this order of operations.
+    static float respond(float x, float x5, float x10)
+    {
+        return 0.25f * x + 0.5f * x5 + 0.25f * x10;
+    }
+
+    bool activate(bool active) override
+    {
+        if (active)
+            m_history = {};
+        return true;
+    }
+    void processSorbelMessage(unsigned code, PROCESS_INFO& info) override
+    {
+        if (code == kMsgMidiEventList)
+            m_events = info.midiEventList;
+        CPlugIn::processSorbelMessage(code, info);
+    }
+    bool midiNoteOn(unsigned, unsigned, unsigned) override
+    {
+        m_noted = true;
+        return true;
+    }
+    bool processAudioFrame(float* in, float* out, unsigned, unsigned channels) override
+    {
+        frame(in[0], in[1], out[0], out[1], channels);
+        return true;
+    }
+    bool processVSTAudioBuffer(float** in, float** out, unsigned channels, int frames) override
+    {
+        for (int i = 0; i < frames; ++i) {
+            if (m_events)
+                m_events->fireMidiEvent(static_cast<unsigned>(i));
+            float unused = 0.f;
+            frame(in[0][i], in[1][i], out[0][i], channels == 2 ? out[1][i] : unused, channels);
+        }
+        return true;
+    }
+
+    std::vector<float> notesAt;                    // the input sample after each note-on
+    std::vector<std::pair<float, float>> levelsAt; // each new Level and the input sample
+
+private:
+    void frame(float x0, float x1, float& y0, float& y1, unsigned channels)
+    {
+        const float before = m_level;
+        doVSTSampleAccurateParamUpdates();
+        if (m_level != before)
+            levelsAt.emplace_back(m_level, x0);
+        if (m_noted)
+            notesAt.push_back(x0);
+        m_noted = false;
+        // Both inputs are read before an output is written: in place they are the same buffers.
+        const float x[2] = {x0, x1};
+        for (unsigned c = 0; c < 2; ++c) {
+            auto& h = m_history[c];
+            const float y = respond(x[c], h[kLatency - 1], h[2 * kLatency - 1]);
+            std::copy_backward(h.begin(), h.end() - 1, h.end());
+            h[0] = x[c];
+            if (c == 0)
+                y0 = y;
+            else if (channels == 2)
+                y1 = y;
+        }
+    }
+
+    // The input before the current sample on each channel, the newest first.
+    std::array<std::array<float, 2 * kLatency>, 2> m_history{};
+    IMidiEventList* m_events = nullptr;
+    bool m_noted = false;
+    float m_level = 1.f;
+};
+
+// A block for the tests of the bypass delay: every input sample numbered by its time (0 where
+// silent), negative on channel 1, and appended to `heard` as the plug-in reads it (channel 0's
+// on both for a mono input). In place, the outputs are the input buffers (channel 1's own with
+// a stereo input only); else buffers of not-a-number.
+struct NumberedBlock
+{
+    NumberedBlock(std::vector<float> (&heard)[2], int32 frames, bool inPlace, bool monoInput,
+                  bool silent = false)
+        : n(static_cast<size_t>(frames))
+    {
+        const size_t t0 = heard[0].size();
+        for (int c = 0; c < 2; ++c) {
+            x[c].resize(n);
+            y[c].assign(n, std::nanf(""));
+        }
+        for (size_t i = 0; i < n; ++i) {
+            x[0][i] = silent ? 0.f : static_cast<float>(t0 + i + 1);
+            x[1][i] = -x[0][i];
+            heard[0].push_back(x[0][i]);
+            heard[1].push_back(x[monoInput ? 0 : 1][i]);
+        }
+        inputs[0] = x[0].data();
+        inputs[1] = x[1].data();
+        outputs[0] = inPlace ? x[0].data() : y[0].data();
+        outputs[1] = inPlace && !monoInput ? x[1].data() : y[1].data();
+        channels = monoInput ? 1 : 2;
+    }
+    // Through the processor with the block's changes and events.
+    tresult process(Processor* proc, Changes& changes, Events& events)
+    {
+        StereoBlock block(inputs, outputs, static_cast<int32>(n), &changes, &events);
+        block.inBus.numChannels = channels;
+        return proc->process(block.data);
+    }
+
+    size_t n;
+    std::vector<float> x[2], y[2];
+    float* inputs[2];
+    float* outputs[2];
+    int32 channels;
 };
 
 AudioBusBuffers buses(float** channels)
@@ -701,34 +844,19 @@ TEST_F(AudioPath, BypassDelaysTheInputByTheLatency)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         const size_t t0 = heard[0].size();
-        const auto n = static_cast<size_t>(step.frames);
-        // Every sample numbered by its time, negative on channel 1.
-        std::vector<float> x[2] = {std::vector<float>(n), std::vector<float>(n)};
-        for (size_t i = 0; i < n; ++i) {
-            x[0][i] = static_cast<float>(t0 + i + 1);
-            x[1][i] = -x[0][i];
-            heard[0].push_back(x[0][i]);
-            heard[1].push_back(x[step.monoInput ? 0 : 1][i]);
-        }
-        std::vector<float> y[2] = {std::vector<float>(n, std::nanf("")),
-                                   std::vector<float>(n, std::nanf(""))};
-        float* inputs[2] = {x[0].data(), x[1].data()};
-        float* outputs[2] = {step.inPlace ? x[0].data() : y[0].data(),
-                             step.inPlace && !step.monoInput ? x[1].data() : y[1].data()};
+        NumberedBlock b(heard, step.frames, step.inPlace, step.monoInput);
         if (!step.bypass.empty())
             changes.queues.emplace_back(0x808, step.bypass);
-        StereoBlock block(inputs, outputs, step.frames, &changes, &events);
-        block.inBus.numChannels = step.monoInput ? 1 : 2;
-        ASSERT_EQ(proc->process(block.data), kResultOk);
+        ASSERT_EQ(b.process(proc, changes, events), kResultOk);
         changes.queues.clear();
         size_t next = 0;
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < b.n; ++i) {
             for (; next < step.bypass.size() && step.bypass[next].first <= static_cast<int32>(i);
                  ++next)
                 bypassed = step.bypass[next].second >= 0.5;
             for (int c = 0; c < 2; ++c) {
                 const float expected = bypassed ? delayed(c, t0 + i, 5) : 2.f * heard[c][t0 + i];
-                ASSERT_EQ(outputs[c][i], expected) << "channel " << c << ", sample " << i;
+                ASSERT_EQ(b.outputs[c][i], expected) << "channel " << c << ", sample " << i;
             }
         }
     }
@@ -743,4 +871,146 @@ TEST_F(AudioPath, BypassDelaysTheInputByTheLatency)
     ASSERT_EQ(run(6), kResultOk);
     EXPECT_EQ(outL, (std::vector<float>{0.f, 0.f, 0.5f, 0.5f, 0.5f, 0.5f}));
     EXPECT_EQ(outR, (std::vector<float>{0.f, 0.f, -0.25f, -0.25f, -0.25f, -0.25f}));
+}
+
+// A plug-in may state a latency of up to 4 s at the highest rate a set-up may name, 4,000,000
+// samples, which the bypass delays its input by. Above that its activation is refused
+// (kResultFalse) and no delay is held; a host that processes regardless hears input channel 0
+// undelayed. Activated again with a latency within the bound, it is accepted.
+TEST_F(AudioPath, LatencyAboveFourSecondsAtTheHighestRateIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        float latency;
+        bool accepted;
+    } cases[] = {
+        {"4,000,000 samples", 4000000.f, true},
+        {"4,000,001 samples", 4000001.f, false},
+        {"2^31 - 128 samples", 2147483520.f, false},
+        {"2^32 - 512 samples", 4294966784.f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        spy = new SpyPlugIn(false, false);
+        spy->m_optionFloats[0] = c.latency;
+        proc = new Processor(spy);
+        ASSERT_EQ(proc->initialize(nullptr), kResultOk);
+        EXPECT_EQ(proc->getLatencySamples(), static_cast<uint32>(c.latency));
+        EXPECT_EQ(proc->setActive(true), c.accepted ? kResultOk : kResultFalse);
+        changes.queues.emplace_back(0x808, std::vector<std::pair<int32, double>>{{0, 1.0}});
+        ASSERT_EQ(run(64), kResultOk);
+        EXPECT_EQ(outL, std::vector<float>(64, c.accepted ? 0.f : 0.5f));
+        EXPECT_EQ(outR, outL);
+        if (!c.accepted) {
+            proc->setActive(false);
+            spy->m_optionFloats[0] = 5.f;
+            ASSERT_EQ(proc->setActive(true), kResultOk);
+            EXPECT_EQ(proc->getLatencySamples(), 5u);
+            ASSERT_EQ(run(8), kResultOk);
+            EXPECT_EQ(outL, (std::vector<float>{0.f, 0.f, 0.f, 0.f, 0.f, 0.5f, 0.5f, 0.5f}));
+        }
+        AudioPath::TearDown();
+        proc = nullptr;
+    }
+}
+
+// Where bypass switches off, a plug-in with a latency takes over from the delayed input at once,
+// as if it had never been bypassed: it hears again the input of twice its latency before the
+// switch, which is what its response reaches back to. Per frame and in blocks, across blocks
+// shorter and longer than that, in place, with a mono input, switched inside a long block and
+// soon after activation. The block's changes and events reach it at their own offsets, not
+// while it hears the earlier input: its notes where they lie, its Level values as a plug-in
+// never bypassed takes them. Sound heard again counts for the tail: it plays out after silence
+// that had outlasted the tail.
+TEST_F(AudioPath, ProcessingTakesOverFromTheBypassWithoutAGap)
+{
+    using Points = std::vector<std::pair<int32, double>>;
+    const struct
+    {
+        const char* name;
+        int32 frames;
+        Points bypass; // the block's bypass points
+        bool inPlace;
+        bool monoInput;
+        bool silent;
+        std::vector<int32> notes; // note-on offsets
+        Points level;             // Level points
+    } steps[] = {
+        {"processed, shorter than the latency", 4, {}, false, false, false, {}, {{0, 0.5}}},
+        {"bypassed", 3, {{0, 1.0}}, false, false, false, {}, {}},
+        {"processed again, with changes and a note", 6, {{0, 0.0}}, false, false, false, {2},
+         {{1, 0.25}, {4, 0.75}}},
+        {"one sample", 1, {}, false, false, false, {}, {}},
+        {"bypassed, longer than the delay", 25, {{0, 1.0}}, false, false, false, {}, {}},
+        {"processed in place", 12, {{0, 0.0}}, true, false, false, {}, {}},
+        {"bypassed in place", 7, {{0, 1.0}}, true, false, false, {}, {}},
+        {"mono input, processed in place", 9, {{0, 0.0}}, true, true, false, {}, {}},
+        {"long block, bypassed and processed again inside, twice", 20000,
+         {{3000, 1.0}, {3003, 0.0}, {3004, 1.0}, {9000, 0.0}}, false, false, false,
+         {100, 3001, 3004, 5000, 9005}, {}},
+        {"silence longer than the tail", 100, {}, false, false, true, {}, {}},
+        {"bypassed sound", 3, {{0, 1.0}}, false, false, false, {}, {}},
+        {"processed silence", 30, {{0, 0.0}}, false, false, true, {}, {}},
+    };
+    // The steps through a fresh plug-in, with their bypass points or never bypassed; the
+    // output checked sample for sample. The plug-in's notes and Level values as it noted them.
+    using Noted = std::pair<std::vector<float>, std::vector<std::pair<float, float>>>;
+    auto play = [&](bool blockMode, bool switched) {
+        auto* plugIn = new ConversionPlugIn(blockMode);
+        bind(plugIn);
+        EXPECT_EQ(proc->getLatencySamples(), 5u);
+        std::vector<float> heard[2];
+        auto past = [&](int c, size_t t, size_t by) { return t >= by ? heard[c][t - by] : 0.f; };
+        std::vector<float> notesAt;
+        bool bypassed = false;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            const size_t t0 = heard[0].size();
+            NumberedBlock b(heard, step.frames, step.inPlace, step.monoInput, step.silent);
+            const Points bypass = switched ? step.bypass : Points{};
+            if (!bypass.empty())
+                changes.queues.emplace_back(0x808, bypass);
+            if (!step.level.empty())
+                changes.queues.emplace_back(0, step.level);
+            for (int32 at : step.notes)
+                events.noteOn(at, 60, 1.f);
+            EXPECT_EQ(b.process(proc, changes, events), kResultOk);
+            changes.queues.clear();
+            events.events.clear();
+            size_t next = 0;
+            for (size_t i = 0; i < b.n; ++i) {
+                for (; next < bypass.size() && bypass[next].first <= static_cast<int32>(i); ++next)
+                    bypassed = bypass[next].second >= 0.5;
+                const size_t t = t0 + i;
+                for (int c = 0; c < 2; ++c) {
+                    const float expected =
+                        bypassed ? past(c, t, 5)
+                                 : ConversionPlugIn::respond(heard[c][t], past(c, t, 5),
+                                                             past(c, t, 10));
+                    if (b.outputs[c][i] != expected) {
+                        ADD_FAILURE() << "channel " << c << ", sample " << i << ": "
+                                      << b.outputs[c][i] << ", not " << expected;
+                        return Noted{};
+                    }
+                }
+                if (!bypassed &&
+                    std::find(step.notes.begin(), step.notes.end(), static_cast<int32>(i)) !=
+                        step.notes.end())
+                    notesAt.push_back(heard[0][t]);
+            }
+        }
+        EXPECT_EQ(plugIn->notesAt, notesAt);
+        Noted noted{plugIn->notesAt, plugIn->levelsAt};
+        AudioPath::TearDown();
+        proc = nullptr;
+        return noted;
+    };
+    for (bool blockMode : {false, true}) {
+        SCOPED_TRACE(blockMode ? "block" : "per frame");
+        const Noted switched = play(blockMode, true);
+        const Noted never = play(blockMode, false);
+        EXPECT_FALSE(switched.second.empty());
+        EXPECT_EQ(switched.second, never.second);
+    }
 }

@@ -56,16 +56,19 @@ struct Rendering
     uint32 latency = 0; // as reported after the set-up
 };
 
-// `in` on both input channels through a fresh instance set up at `rate`, in blocks of 512, with
-// `changes` at the start of the first block.
+// `in` on both input channels through a fresh instance set up at `rate`, in blocks of `block`,
+// with `changes` at the start of the first block and the bypass set to each value of `bypass`
+// from its sample on (a block up to the plug-in's longest takes it at its start, a longer one at
+// its offset).
 Rendering render(vlk::host::Module& module, const vlk::host::ClassInfo& info, double rate,
-                 const std::vector<float>& in, const Changes& changes = {})
+                 const std::vector<float>& in, const Changes& changes = {}, size_t block = 512,
+                 const std::vector<std::pair<size_t, double>>& bypass = {})
 {
     Rendering r;
     std::string error;
     auto plugin = vlk::host::Plugin::create(module, info, error);
     EXPECT_TRUE(plugin) << error;
-    if (!plugin || !plugin->start(rate, 512, error)) {
+    if (!plugin || !plugin->start(rate, static_cast<int32>(block), error)) {
         ADD_FAILURE() << error;
         return r;
     }
@@ -74,12 +77,15 @@ Rendering render(vlk::host::Module& module, const vlk::host::ClassInfo& info, do
         plugin->inputChanges().add(id, 0, value);
     r.left.resize(in.size());
     r.right.resize(in.size());
-    for (size_t pos = 0; pos < in.size(); pos += 512) {
-        const auto n = static_cast<int32>(std::min<size_t>(512, in.size() - pos));
+    for (size_t pos = 0; pos < in.size(); pos += block) {
+        const size_t n = std::min(block, in.size() - pos);
+        for (const auto& [at, value] : bypass)
+            if (at >= pos && at < pos + n)
+                plugin->inputChanges().add(0x808, static_cast<int32>(at - pos), value);
         float* inputs[2] = {const_cast<float*>(in.data() + pos),
                             const_cast<float*>(in.data() + pos)};
         float* outputs[2] = {r.left.data() + pos, r.right.data() + pos};
-        EXPECT_EQ(plugin->process(inputs, 2, outputs, 2, n), kResultOk);
+        EXPECT_EQ(plugin->process(inputs, 2, outputs, 2, static_cast<int32>(n)), kResultOk);
     }
     return r;
 }
@@ -226,6 +232,65 @@ TEST_P(HighRateBundle, BypassedImpulseLandsAtItsIndexPlusTheLatency)
     // Every impulse but the processed one's came out bypassed: the first four blocks' five, the
     // 16-sample block's and the one processed just before bypass switched on, on two channels.
     EXPECT_EQ(checked, 2u * 7u);
+}
+
+// A steady 1 kHz sine at 0.25 with bypass switched on, then off 50 ms later, in blocks of several
+// lengths. Bypassed, the output is the input delayed by the latency; processed, the amplifier's
+// output. Where bypass switches off, the amplifier takes over at once: nowhere near a switch is
+// there a run of more than 4 samples below 1 % of the lower of the two steady levels (a steady
+// sine spends at most one sample there at each zero crossing). No step between two samples is
+// larger than three times the largest step of either steady signal: the amplifier resumes from
+// the filter states it had when bypass switched on, as at every rate, and settles from there.
+// At the switch itself the output moves from one signal to the other, each within its own
+// level: the step there is at most that largest step plus the two steady peaks.
+TEST_P(HighRateBundle, BypassSwitchesWithoutAGap)
+{
+    const HighRate& r = GetParam();
+    std::vector<float> in(static_cast<size_t>(0.25 * r.rate));
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<float>(0.25 * std::sin(2.0 * M_PI * 1000.0 * i / r.rate));
+    const size_t on = static_cast<size_t>(0.1 * r.rate) + 37;
+    const size_t off = on + static_cast<size_t>(0.05 * r.rate) + 11;
+
+    // The steady signals over the 20 ms before bypass switches on.
+    const Rendering steady = render(*module, info, r.rate, in);
+    const std::vector<float>& processed = steady.left;
+    const size_t latency = steady.latency;
+    ASSERT_GT(latency, 0u);
+    const auto dry = [&](size_t t) { return t >= latency ? in[t - latency] : 0.f; };
+    double peakDry = 0.0, peakProcessed = 0.0, largestStep = 0.0;
+    for (size_t t = on - static_cast<size_t>(0.02 * r.rate); t < on; ++t) {
+        peakDry = std::max(peakDry, std::fabs(static_cast<double>(dry(t))));
+        peakProcessed = std::max(peakProcessed, std::fabs(static_cast<double>(processed[t])));
+        largestStep = std::max({largestStep, std::fabs(static_cast<double>(dry(t) - dry(t - 1))),
+                                std::fabs(static_cast<double>(processed[t] - processed[t - 1]))});
+    }
+    const double floor = 0.01 * std::min(peakDry, peakProcessed);
+    ASSERT_GT(floor, 1e-4);
+
+    for (size_t block : {size_t{1}, size_t{64}, size_t{512}, size_t{20000}}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        const std::vector<float> y =
+            render(*module, info, r.rate, in, {}, block, {{on, 1.0}, {off, 0.0}}).left;
+        for (size_t at : {on, off}) {
+            const size_t t0 = block > 8192 ? at : at - at % block;
+            SCOPED_TRACE(at == on ? "switched on" : "switched off");
+            size_t run = 0, longest = 0;
+            double worst = 0.0;
+            for (size_t t = t0 - static_cast<size_t>(0.002 * r.rate);
+                 t < t0 + static_cast<size_t>(0.01 * r.rate); ++t) {
+                run = std::fabs(y[t]) < floor ? run + 1 : 0;
+                longest = std::max(longest, run);
+                const double step = std::fabs(static_cast<double>(y[t] - y[t - 1]));
+                if (t == t0)
+                    EXPECT_LE(step, largestStep + peakDry + peakProcessed) << "at the switch";
+                else
+                    worst = std::max(worst, step);
+            }
+            EXPECT_LE(longest, 4u);
+            EXPECT_LE(worst, 3.0 * largestStep);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundle, HighRateBundle, testing::ValuesIn(kHighRates), nameOf);

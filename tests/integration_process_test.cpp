@@ -333,8 +333,9 @@ TEST_F(BundleTest, LatencyFollowsTheRate)
     plugin->controller()->setComponentHandler(nullptr);
 }
 
-// When bypass ends, nothing queued in the rate conversion before it is played: the first M - 1
-// samples are the silence of a fresh start.
+// When bypass ends, nothing queued in the rate conversion before it is played: the conversion
+// starts afresh, then hears again the input of twice the latency before the switch, so that its
+// first M - 1 samples are the amplifier's sound of that input, not the silence of a fresh start.
 TEST_F(BundleTest, BypassEndPlaysNothingFromBeforeIt)
 {
     ASSERT_TRUE(start(192000.0, 64));
@@ -350,7 +351,7 @@ TEST_F(BundleTest, BypassEndPlaysNothingFromBeforeIt)
     Block after(64);
     ASSERT_EQ(run(after), kResultOk);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(after.outL[i], 0.f) << i;
+        EXPECT_NE(after.outL[i], 0.f) << i;
     Block next(64);
     ASSERT_EQ(run(next), kResultOk);
     EXPECT_TRUE(std::any_of(next.outL.begin(), next.outL.end(), [](float v) { return v != 0.f; }));

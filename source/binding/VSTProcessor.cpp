@@ -8,7 +8,6 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <cmath>
-#include <limits>
 #include <new>
 #include <thread>
 
@@ -23,6 +22,12 @@ namespace {
 
 // The highest sample rate a set-up may name.
 constexpr double kMaxSampleRate = 1e6;
+
+// The longest latency a plug-in may state: 4 s at the highest rate, longer than any look-ahead,
+// while the bypass delay (twice the latency on two channels) stays within 64 MB and the plug-in
+// hears it again in a bounded time when bypass switches off. A plug-in that states more is
+// refused activation rather than left to exhaust the memory zero-filling its delay.
+constexpr uint32 kMaxLatency = static_cast<uint32>(4.0 * kMaxSampleRate);
 
 // A set-up's rate as the plug-in takes it, rounded to the nearest integer (a host's 44099.9999
 // means 44100); 0 for a rate that is not a number, not above 0 or above kMaxSampleRate.
@@ -252,7 +257,7 @@ tresult PLUGIN_API Processor::setActive(TBool state)
             updateSilenceGate();
             m_bypassing = false;
             m_silentFrames = 0;
-            resetBypassDelay();
+            playable = resetBypassDelay() && playable;
             if (!playable) {
                 // A refused processor stays inactive, so that the next set-up reaches the
                 // plug-in; a host that processes regardless hears its input unprocessed.
@@ -310,22 +315,28 @@ uint64_t Processor::waitForBlocks() const
     }
 }
 
-void Processor::resetBypassDelay()
+bool Processor::resetBypassDelay()
 {
     const uint32 latency = m_latencySamples;
     m_bypassAt = 0;
     m_bypassDelay = 0;
     m_bypassLine.clear();
-    // A line that cannot be held (a plug-in stating a latency of billions of samples) is not
-    // made: the bypass then passes the input undelayed rather than failing the activation.
-    if (latency > static_cast<uint32>(std::numeric_limits<int32>::max()))
-        return;
-    try {
-        m_bypassLine.assign(2 * static_cast<size_t>(latency), 0.f);
-        m_bypassDelay = static_cast<int32>(latency);
-    } catch (const std::bad_alloc&) {
-        m_bypassLine.clear();
+    m_resumeBuffers.clear();
+    if (latency == 0)
+        return true;
+    if (latency <= kMaxLatency) {
+        try {
+            m_bypassLine.assign(4 * static_cast<size_t>(latency), 0.f);
+            m_resumeBuffers.assign(4 * static_cast<size_t>(kResumeFrames), 0.f);
+            m_bypassDelay = static_cast<int32>(latency);
+            return true;
+        } catch (const std::bad_alloc&) {
+        }
     }
+    // No delay held: what a line of an earlier activation held is given back too.
+    std::vector<float>().swap(m_bypassLine);
+    std::vector<float>().swap(m_resumeBuffers);
+    return false;
 }
 
 void Processor::applyHeldChanges()

@@ -157,6 +157,7 @@ public:
     // (some hosts activate again, without deactivating, after a set-up made while active) takes
     // a set-up stored since the one in force, at another rate, as deactivating and activating
     // would; with nothing new it changes nothing.
+    // A plug-in stating a latency above 4 s at the highest rate a set-up may name is refused too.
     tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
     // The state. A state of a version newer than VSTPluginVersion is refused (kResultFalse) and
     // changes nothing. setComponentState (the controller's) is called on: main thread. setState
@@ -187,7 +188,8 @@ public:
     // longer than the plug-in takes at once (CPlugIn::kMaxBlockFrames) goes to it in pieces that
     // start at the offsets of its parameter changes. Once the input has been exactly zero, and
     // without note events, for longer than a finite tail, the output is written as exact zeros
-    // and its silence flags set. Bypassed, the output is the input delayed by the latency.
+    // and its silence flags set. Bypassed, the output is the input delayed by the latency;
+    // where bypass switches off, the plug-in's output takes over at once, without a gap.
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
     // Host queries with the host's arguments checked. Called on: main thread.
@@ -415,12 +417,21 @@ private:
     // Re-reads the plug-in's latency after it was prepared; announces a change.
     void updateLatency();
     // Called on: main thread, at activation. Sizes the bypass delay for the latency and fills
-    // it with silence.
-    void resetBypassDelay();
+    // it with silence. False, with no delay held, for a latency above 4 s at the highest rate a
+    // set-up may name, or one whose delay cannot be allocated: the activation is then refused.
+    bool resetBypassDelay();
     // Called on: audio thread. A piece's input (both channels; in[1] repeats in[0] for a mono
     // input) into the bypass delay, and what leaves it to out: both channels, channel 0 only
     // (out[1] null), or nowhere (both null) for a processed piece.
     void runBypassDelay(float* const in[2], float* const out[2], int32 frames);
+    // Called on: audio thread, in the first piece processed after bypassed ones. Tells the
+    // plug-in with activate(true) and, with a latency, plays it the input the bypass delay
+    // holds (twice the latency, the output thrown away), so that its output takes over from
+    // the delayed input at once, as it does without a latency. The plug-in costs nothing while
+    // bypassed (a musician may bypass it to save its cost) and, once, twice its latency at the
+    // switch; its own output takes over, with no crossfade, as at every rate. The block's
+    // parameter queues and events are hidden from the plug-in meanwhile.
+    void resumeAfterBypass(ProcessData& data, int32 channels, const BlockProgress& progress);
     // Gives the plug-in the host rate and prepares it; false when it cannot run at that rate.
     // Called on: main thread, while it owns the plug-in (inactive, or after takePlugIn).
     bool prepareAt(int rate);
@@ -592,14 +603,23 @@ private:
     bool m_bypassing = false;
     // The bypassed output is the input delayed by the latency, as the processed output is, so
     // that a host compensating the latency keeps the track in place when bypass switches. The
-    // line holds the input of the last m_bypassDelay samples of two channels (channel c from
-    // c * m_bypassDelay), the oldest at m_bypassAt. It is fed by processed pieces too, so that
-    // the samples leaving it when bypass switches on are the input of the last samples played;
-    // like the plug-in's own delay it advances only with the samples the plug-in is handed or
-    // bypassed. Sized and cleared at activation (m_bypassDelay is the length it was sized for).
+    // line holds the input of the last 2 * m_bypassDelay samples of two channels (channel c
+    // from c * 2 * m_bypassDelay), the oldest at m_bypassAt; the bypassed output is the sample
+    // m_bypassDelay after it. It is fed by processed pieces too, so that the samples leaving it
+    // when bypass switches on are the input of the last samples played; like the plug-in's own
+    // delay it advances only with the samples the plug-in is handed or bypassed. Its older half
+    // is what the plug-in hears again before it takes over (resumeAfterBypass): a delay that
+    // starts from silence (as a rate conversion does) would otherwise play silence for the
+    // latency, and one whose response reaches as far before its centre as after it is only
+    // filled by twice the latency. Sized and cleared at activation (m_bypassDelay is the
+    // latency it was sized for).
     std::vector<float> m_bypassLine;
     int32 m_bypassDelay = 0;
     int32 m_bypassAt = 0;
+    // Input and output channels for the plug-in while it hears the line again, kResumeFrames
+    // each (two in, two out); sized with the line.
+    static constexpr int32 kResumeFrames = 256;
+    std::vector<float> m_resumeBuffers;
     // Silent input channels for an output-only plug-in, kSilentFrames each.
     static constexpr int32 kSilentFrames = 512;
     std::vector<float> m_silence;

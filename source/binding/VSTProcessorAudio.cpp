@@ -547,10 +547,8 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
         progress.silenced = false;
         return;
     }
-    if (m_bypassing) {
-        m_bypassing = false;
-        m_plugIn->activate(true);
-    }
+    if (m_bypassing)
+        resumeAfterBypass(data, channels, progress);
     // The input, before the plug-in may write over it (in place), for a bypass to come.
     if (!m_plugIn->m_outputOnly && m_bypassDelay > 0) {
         float* const none[2] = {nullptr, nullptr};
@@ -696,29 +694,95 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
 
 void Processor::runBypassDelay(float* const in[2], float* const out[2], int32 frames)
 {
-    const int32 length = m_bypassDelay;
+    const int32 delay = m_bypassDelay;
+    const int32 length = 2 * delay;
     float* const line[2] = {m_bypassLine.data(), m_bypassLine.data() + length};
     int32 at = m_bypassAt;
     // Without an output only the input of the last `length` samples stays in the line.
     for (int32 i = out[0] ? 0 : std::max(frames - length, 0); i < frames;) {
-        // Up to the end of the line, then round to its start.
-        const int32 end = i + std::min(frames - i, length - at);
-        for (; i < end; ++i, ++at) {
+        // The sample `delay` after the oldest leaves; up to where either place comes round to
+        // the line's start.
+        const int32 from = at < delay ? at + delay : at - delay;
+        const int32 run = std::min({frames - i, length - at, length - from});
+        for (int32 k = 0; k < run; ++k, ++i) {
             // Both inputs are read before an output is written: in place, an input buffer is an
             // output buffer too, and a mono input feeds both channels.
             const float x0 = in[0][i];
             const float x1 = in[1][i];
             if (out[0])
-                out[0][i] = line[0][at];
+                out[0][i] = line[0][from + k];
             if (out[1])
-                out[1][i] = line[1][at];
-            line[0][at] = x0;
-            line[1][at] = x1;
+                out[1][i] = line[1][from + k];
+            line[0][at + k] = x0;
+            line[1][at + k] = x1;
         }
+        at += run;
         if (at == length)
             at = 0;
     }
     m_bypassAt = at;
+}
+
+void Processor::resumeAfterBypass(ProcessData& data, int32 channels, const BlockProgress& progress)
+{
+    m_bypassing = false;
+    m_plugIn->activate(true);
+    const int32 length = 2 * m_bypassDelay;
+    if (length == 0)
+        return;
+    // The input heard again carries none of the block's changes and events: they belong to the
+    // block's own samples. A control is linked to its queue while the host's queue of this
+    // block is attached to it.
+    auto linkQueues = [this](bool linked) {
+        for (size_t i = 0; i < m_paramQueues.size(); ++i)
+            if (m_paramQueues[i] && m_paramQueues[i]->getParameterIndex() >= 0)
+                if (CUICtrl* ctrl = m_plugIn->getUICtrlByListIndex(static_cast<unsigned>(i)))
+                    ctrl->paramQueue = linked ? m_paramQueues[i].get() : nullptr;
+    };
+    linkQueues(false);
+    if (m_midiEventList)
+        m_midiEventList->setEventList(nullptr);
+
+    const float* const line[2] = {m_bypassLine.data(), m_bypassLine.data() + length};
+    float* const in[2] = {m_resumeBuffers.data(), m_resumeBuffers.data() + kResumeFrames};
+    float* const out[2] = {in[1] + kResumeFrames,
+                           channels == 2 ? in[1] + 2 * kResumeFrames : nullptr};
+    int32 at = m_bypassAt;
+    int32 sound = -1; // the last sample heard again that is not zero
+    for (int32 done = 0; done < length;) {
+        // A copy of the line, oldest first: a plug-in may write into its inputs.
+        const int32 k = std::min({kResumeFrames, length - done, length - at});
+        for (int32 c = 0; c < 2; ++c)
+            std::memcpy(in[c], line[c] + at, sizeof(float) * static_cast<size_t>(k));
+        for (int32 i = 0; i < k; ++i)
+            if (in[0][i] != 0.f || in[1][i] != 0.f)
+                sound = done + i;
+        if (m_plugIn->m_blockProcessing) {
+            float* inputs[2] = {in[0], in[1]};
+            float* outputs[2] = {out[0], out[1]};
+            m_plugIn->processVSTAudioBuffer(inputs, outputs, static_cast<unsigned>(channels), k);
+        } else {
+            for (int32 i = 0; i < k; ++i) {
+                float inFrame[2] = {in[0][i], channels == 2 ? in[1][i] : 0.f};
+                float outFrame[2] = {0.f, 0.f};
+                m_plugIn->processAudioFrame(inFrame, outFrame, static_cast<unsigned>(channels),
+                                            static_cast<unsigned>(channels));
+            }
+        }
+        done += k;
+        at += k;
+        if (at == length)
+            at = 0;
+    }
+    // The plug-in plays that input now: its silence counts toward the tail as a piece's does.
+    if (sound >= 0)
+        m_silentFrames = static_cast<uint64_t>(length - 1 - sound);
+    else
+        m_silentFrames += static_cast<uint64_t>(length);
+
+    linkQueues(true);
+    if (m_midiEventList && progress.eventsAttached)
+        m_midiEventList->setEventList(data.inputEvents);
 }
 
 bool Processor::silenceAfterTail(float* const out[2], int32 channels, int32 n, uint32 tail,
