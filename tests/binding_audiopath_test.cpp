@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -328,18 +329,22 @@ TEST_F(AudioPath, EmptyQueueDoesNotDropTheChangesAfterIt)
 }
 
 // A host's changes whose counts claim more than it holds: the list claims 2^31 - 1 queues and
-// each queue as many points, while it holds only the queues and points given and refuses every
-// read past them. Every read is counted.
+// each queue as many points, while it holds only the queues and points given. Past them it
+// refuses every read, or answers every index: a queue with its last point (an index clamped)
+// or with a point that is not a number at the last point's offset, the list with its first
+// queue. Every read is counted.
 class ClaimingChanges : public IParameterChanges
 {
 public:
     static constexpr int32 kClaimed = std::numeric_limits<int32>::max();
+    enum class Past { Refused, LastPoint, NotANumber, FirstQueue };
 
     class ClaimingQueue : public IParamValueQueue
     {
     public:
-        ClaimingQueue(ParamID id, std::vector<std::pair<int32, double>> points, int64_t& reads)
-            : id(id), points(std::move(points)), reads(&reads)
+        ClaimingQueue(ParamID id, std::vector<std::pair<int32, double>> points, Past past,
+                      int64_t& reads)
+            : id(id), points(std::move(points)), past(past), reads(&reads)
         {
         }
         ParamID PLUGIN_API getParameterId() override { return id; }
@@ -347,10 +352,16 @@ public:
         tresult PLUGIN_API getPoint(int32 i, int32& offset, ParamValue& value) override
         {
             ++*reads;
-            if (i < 0 || static_cast<size_t>(i) >= points.size())
+            if (i < 0 || points.empty())
                 return kResultFalse;
-            offset = points[static_cast<size_t>(i)].first;
-            value = points[static_cast<size_t>(i)].second;
+            const size_t held = std::min(static_cast<size_t>(i), points.size() - 1);
+            if (held != static_cast<size_t>(i) && past != Past::LastPoint &&
+                past != Past::NotANumber)
+                return kResultFalse;
+            offset = points[held].first;
+            value = held != static_cast<size_t>(i) && past == Past::NotANumber
+                        ? std::nan("")
+                        : points[held].second;
             return kResultOk;
         }
         tresult PLUGIN_API addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
@@ -359,19 +370,22 @@ public:
     private:
         ParamID id;
         std::vector<std::pair<int32, double>> points;
+        Past past;
         int64_t* reads;
     };
 
+    explicit ClaimingChanges(Past past = Past::Refused) : past(past) {}
     void add(ParamID id, std::vector<std::pair<int32, double>> points)
     {
-        queues.emplace_back(id, std::move(points), reads);
+        queues.emplace_back(id, std::move(points), past, reads);
     }
     int32 PLUGIN_API getParameterCount() override { return kClaimed; }
     IParamValueQueue* PLUGIN_API getParameterData(int32 i) override
     {
         ++reads;
-        return i >= 0 && static_cast<size_t>(i) < queues.size() ? &queues[static_cast<size_t>(i)]
-                                                                : nullptr;
+        if (i >= 0 && static_cast<size_t>(i) < queues.size())
+            return &queues[static_cast<size_t>(i)];
+        return i >= 0 && past == Past::FirstQueue && !queues.empty() ? &queues.front() : nullptr;
     }
     IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) override
     {
@@ -382,31 +396,39 @@ public:
     int64_t reads = 0;
 
 private:
+    Past past;
     std::deque<ClaimingQueue> queues;
 };
 
 // A host whose counts claim billions of queues and points, with a few behind them, costs the
-// block what it holds, whole or in pieces: a few dozen reads, and the block applies what the
-// same changes with honest counts apply (the last finite point, not-a-number points passed
-// over), the changes after a queue that claims too much included.
+// block what it can use, whole or in pieces, whether it refuses the reads past what it holds
+// or answers them all: a few reads for each sample and queue at most, and the block applies
+// what the same changes with honest counts apply (the last finite point, not-a-number points
+// passed over), the changes after a queue that claims too much included.
 TEST_F(AudioPath, CountsLargerThanTheHostHoldsCostWhatItHolds)
 {
+    using Past = ClaimingChanges::Past;
     const double nan = std::nan("");
     const struct
     {
         const char* name;
         std::vector<std::pair<int32, double>> level; // the Level control's points
+        Past past; // what the host answers past the points and queues it holds
         float applied;
     } cases[] = {
-        {"last point finite", {{0, 0.1}, {5, 0.3}, {9, 0.4}}, 4.f},
-        {"last point not a number", {{0, 0.1}, {5, 0.3}, {9, nan}}, 3.f},
-        {"no point finite", {{0, nan}, {9, nan}}, 1.f}, // the level made stays
+        {"last point finite", {{0, 0.1}, {5, 0.3}, {9, 0.4}}, Past::Refused, 4.f},
+        {"last point not a number", {{0, 0.1}, {5, 0.3}, {9, nan}}, Past::Refused, 3.f},
+        {"no point finite", {{0, nan}, {9, nan}}, Past::Refused, 1.f}, // the level made stays
+        {"index clamped to the last point", {{0, 0.1}, {5, 0.3}, {9, 0.4}}, Past::LastPoint, 4.f},
+        {"billions of points not a number", {{0, 0.1}, {5, 0.3}}, Past::NotANumber, 3.f},
+        {"every point not a number", {{0, nan}}, Past::NotANumber, 1.f},
+        {"every index the first queue", {{0, 0.1}, {5, 0.3}, {9, 0.4}}, Past::FirstQueue, 4.f},
     };
     for (const auto& c : cases) {
         for (int32 n : {64, 20000}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " samples");
             make(true);
-            ClaimingChanges claiming;
+            ClaimingChanges claiming(c.past);
             claiming.add(0, c.level);
             claiming.add(0x801, {{2, 1.0}});
             std::vector<float> x(static_cast<size_t>(n), 0.5f), y[2];
@@ -416,8 +438,12 @@ TEST_F(AudioPath, CountsLargerThanTheHostHoldsCostWhatItHolds)
             float* outputs[2] = {y[0].data(), y[1].data()};
             StereoBlock block(inputs, outputs, n, &claiming, &events);
             ASSERT_EQ(proc->process(block.data), kResultOk);
-            // A few reads of each queue held for each piece the block goes in.
-            EXPECT_LE(claiming.reads, 256) << claiming.reads;
+            // Bounded by the block, never by the claims: at most a few reads for each sample
+            // and queue (256 of them for a list that answers every index).
+            EXPECT_LE(claiming.reads, 16 * (n + 64)) << claiming.reads;
+            if (c.past == Past::Refused) {
+                EXPECT_LE(claiming.reads, 256) << claiming.reads;
+            }
             EXPECT_EQ(spy->m_level, c.applied);
             EXPECT_EQ(logged("wheel"), std::vector<std::string>{"wheel 0 127"});
 

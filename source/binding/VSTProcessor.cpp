@@ -7,6 +7,7 @@
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -128,6 +129,7 @@ tresult PLUGIN_API Processor::initialize(FUnknown* context)
     }
     addFixedParameters();
     addUnitsAndPresets();
+    m_queueLimit = std::max(kTrackedQueues, getParameterCount());
     return result;
 }
 

@@ -346,7 +346,8 @@ protected:
     // Called on: audio thread. Applies the block's inbound parameter changes: the last point of
     // each queue; in a block handed over in pieces, the last point before `pieceEnd` of each
     // queue not yet applied. The list ends at the first index without a queue, a queue at the
-    // first point it refuses, whatever the host's counts claim.
+    // first point it refuses, whatever the host's counts claim; no more queues are read than
+    // queuesUsable gives, nor more points of a queue than the block can use (pointsUsable).
     bool doControlUpdate(ProcessData& data, int32 pieceEnd = 0, ChangesTo to = ChangesTo::PlugIn);
     // One host value (within 0..1) of a parameter to the plug-in; on the thread that owns it.
     void applyHostValue(ParamID id, ParamValue v);
@@ -595,6 +596,12 @@ private:
     // last point at the block's start.
     static constexpr int32 kTrackedQueues = 256;
     std::array<int32, kTrackedQueues> m_queueCursors{};
+    // Called on: audio thread. How many queues of a block's changes are read: the host's count,
+    // but no more than m_queueLimit. A host gives one queue for each parameter it changes, so
+    // queues past the processor's parameters repeat one or name ids it does not have; the
+    // limit (kTrackedQueues at least) is set at initialize.
+    int32 queuesUsable(IParameterChanges* changes) const;
+    int32 m_queueLimit = kTrackedQueues;
     // Input frames of exact silence after which the output is silent; 0 for never.
     std::atomic<uint32> m_silenceAfter{0};
     // Audio thread: input frames of exact silence processed since the last sound or note event

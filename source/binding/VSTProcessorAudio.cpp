@@ -2,6 +2,7 @@
 // thread.
 #include "VSTProcessor.h"
 
+#include "BlockLimits.h"
 #include "NormalizedValue.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
@@ -111,28 +112,38 @@ Point readPoint(IParamValueQueue* queue, int32 index, ParamValue& value)
 // arrives, while the queue's other points are changes the host meant, each at its own offset.
 // So a block applies the same value whether it is taken whole or in pieces.
 //
-// A queue's points are those it gives, up to the first it refuses: a host whose count claims
-// more points than it holds refuses the reads past them, and every reader stops there, so that
-// a count of billions costs what the queue holds, not what it claims.
-bool lastFiniteValue(IParamValueQueue* queue, ParamValue& value)
+// A queue's points are those it gives, up to the first it refuses, and no more than a block of
+// `frames` samples can use (pointsUsable): a host whose count claims more points than it holds
+// refuses the reads past them, or answers them all, and every reader stops there, so that a
+// count of billions costs what the block can use, not what the queue claims.
+bool lastFiniteValue(IParamValueQueue* queue, int32 frames, ParamValue& value)
 {
-    // From the last point back: an honest queue answers at its last finite point.
+    // From the last point back: an honest queue answers at its last finite point, the one the
+    // host means whatever else it holds.
+    const int32 usable = pointsUsable(frames);
     ParamValue v = 0.0;
-    int32 refused = queue->getPointCount() - 1;
-    for (; refused >= 0; --refused) {
-        const Point p = readPoint(queue, refused, v);
-        if (p == Point::Refused)
+    bool refused = false;
+    int32 i = queue->getPointCount() - 1;
+    for (int32 reads = 0; i >= 0 && reads < usable; --i, ++reads) {
+        const Point p = readPoint(queue, i, v);
+        if (p == Point::Refused) {
+            refused = true;
             break;
+        }
         if (p == Point::Finite) {
             value = v;
             return true;
         }
     }
-    // It refused a point it counts: it holds fewer than it claims, so its points are read from
-    // the first on, as the pieces of a long block and the sample-accurate queue read them.
+    if (i < 0)
+        return false;
+    // It refused a point it counts (it holds fewer than it claims), or more of its points than
+    // a block can use are not numbers: its points are read from the first on, as many as the
+    // pieces of a long block and the sample-accurate queue read.
+    const int32 unread = std::min(refused ? i : i + 1, usable);
     bool found = false;
-    for (int32 i = 0; i < refused; ++i) {
-        const Point p = readPoint(queue, i, v);
+    for (int32 k = 0; k < unread; ++k) {
+        const Point p = readPoint(queue, k, v);
         if (p == Point::Refused)
             break;
         if (p == Point::Finite) {
@@ -154,7 +165,7 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
     IParameterChanges* changes = data.inputParameterChanges;
     if (!changes)
         return false;
-    const int32 count = changes->getParameterCount();
+    const int32 count = queuesUsable(changes);
     bool applied = false;
     for (int32 k = 0; k < count; ++k) {
         // A host whose count claims more queues than it holds has none past them: its list ends
@@ -168,7 +179,8 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
             continue;
         const ParamID id = queue->getParameterId();
         ParamValue v = 0.0;
-        if (pieceEnd > 0 ? !takePointsBefore(data, k, pieceEnd, v) : !lastFiniteValue(queue, v))
+        if (pieceEnd > 0 ? !takePointsBefore(data, k, pieceEnd, v)
+                         : !lastFiniteValue(queue, data.numSamples, v))
             continue;
         v = clampUnit(v);
         applied = true;
@@ -250,9 +262,9 @@ void Processor::applyHostValue(ParamID id, ParamValue v)
 bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value)
 {
     IParamValueQueue* queue = data.inputParameterChanges->getParameterData(k);
-    const int32 points = queue->getPointCount();
+    const int32 points = std::min(queue->getPointCount(), pointsUsable(data.numSamples));
     if (k >= kTrackedQueues)
-        return end == 1 && lastFiniteValue(queue, value);
+        return end == 1 && lastFiniteValue(queue, data.numSamples, value);
     // Points are taken in list order; one whose offset lies outside the block counts at the
     // nearest end of it.
     const int32 last = data.numSamples - 1;
@@ -276,10 +288,16 @@ bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamVal
     return found;
 }
 
+int32 Processor::queuesUsable(IParameterChanges* changes) const
+{
+    return changes ? std::min(changes->getParameterCount(), m_queueLimit) : 0;
+}
+
 int32 Processor::nextChangeAfter(ProcessData& data, int32 start, int32 limit)
 {
     IParameterChanges* changes = data.inputParameterChanges;
-    const int32 count = changes ? std::min(changes->getParameterCount(), kTrackedQueues) : 0;
+    const int32 count = std::min(queuesUsable(changes), kTrackedQueues);
+    const int32 usable = pointsUsable(data.numSamples);
     for (int32 k = 0; k < count; ++k) {
         IParamValueQueue* queue = changes->getParameterData(k);
         if (!queue)
@@ -287,7 +305,7 @@ int32 Processor::nextChangeAfter(ProcessData& data, int32 start, int32 limit)
         const int32 cursor = m_queueCursors[static_cast<size_t>(k)];
         int32 offset = 0;
         ParamValue v = 0.0;
-        if (cursor < queue->getPointCount() &&
+        if (cursor < std::min(queue->getPointCount(), usable) &&
             queue->getPoint(cursor, offset, v) == kResultOk)
             if (const int32 at = std::clamp(offset, 0, data.numSamples - 1); at > start)
                 limit = std::min(limit, at);
@@ -479,7 +497,7 @@ void Processor::processInPieces(ProcessData& data, float* const in[2], float* co
 {
     const int32 n = data.numSamples;
     IParameterChanges* changes = data.inputParameterChanges;
-    const int32 count = changes ? changes->getParameterCount() : 0;
+    const int32 count = queuesUsable(changes);
     // Sample-accurate queues are attached for the whole block, so that the offsets a plug-in
     // pulls at run on from piece to piece.
     for (int32 k = 0; k < count; ++k) {
