@@ -460,6 +460,86 @@ TEST_F(AudioPath, CountsLargerThanTheHostHoldsCostWhatItHolds)
     }
 }
 
+// A host's event list that claims 2^31 - 1 events and answers every index: past the events it
+// holds, with its last one again, or with its events again from the first (out of offset
+// order). Every read is counted.
+class ClaimingEvents : public IEventList
+{
+public:
+    enum class Past { LastEvent, FromTheFirst };
+
+    ClaimingEvents(std::vector<Event> events, Past past) : events(std::move(events)), past(past)
+    {
+    }
+    int32 PLUGIN_API getEventCount() override { return std::numeric_limits<int32>::max(); }
+    tresult PLUGIN_API getEvent(int32 i, Event& e) override
+    {
+        ++reads;
+        if (i < 0)
+            return kResultFalse;
+        const size_t k = static_cast<size_t>(i);
+        e = events[past == Past::LastEvent ? std::min(k, events.size() - 1) : k % events.size()];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Event&) override { return kResultFalse; }
+    VLK_UNCOUNTED_UNKNOWN(IEventList)
+
+    int64_t reads = 0;
+
+private:
+    std::vector<Event> events;
+    Past past;
+};
+
+// An event list that answers every index of a count of billions costs the block what it can
+// use, per frame and in blocks, whole and in many pieces (a change every 300 samples), where
+// the tail's scan, the delivery at each offset and the plug-in's own MIDI list each read it.
+// A list that repeats its last event plays as the same list with an honest count does.
+TEST_F(AudioPath, EventListsAnsweringEveryIndexCostWhatTheBlockUses)
+{
+    using Past = ClaimingEvents::Past;
+    Events held;
+    held.noteOn(10, 60, 1.f);
+    held.noteOff(100, 60, 0.f);
+    // Silent input through a fresh plug-in that sounds from notes; the left output.
+    auto render = [&](bool blockMode, int32 n, IEventList* list) {
+        bind(new NotePlugIn(blockMode));
+        Changes pieces;
+        pieces.queues.emplace_back(0x7000, std::vector<std::pair<int32, double>>{});
+        for (int32 at = 300; at < n; at += 300)
+            pieces.queues.back().points.emplace_back(at, 0.5);
+        std::vector<float> x(static_cast<size_t>(n), 0.f), y[2];
+        for (auto& channel : y)
+            channel.assign(static_cast<size_t>(n), -1.f);
+        float* inputs[2] = {x.data(), x.data()};
+        float* outputs[2] = {y[0].data(), y[1].data()};
+        StereoBlock block(inputs, outputs, n, &pieces, list);
+        EXPECT_EQ(proc->process(block.data), kResultOk);
+        AudioPath::TearDown();
+        proc = nullptr;
+        return y[0];
+    };
+    for (bool blockMode : {false, true}) {
+        for (int32 n : {256, 20000}) {
+            for (Past past : {Past::LastEvent, Past::FromTheFirst}) {
+                SCOPED_TRACE(std::string(blockMode ? "block" : "per frame") + ", " +
+                             std::to_string(n) + " samples, " +
+                             (past == Past::LastEvent ? "last event" : "from the first"));
+                ClaimingEvents claiming(held.events, past);
+                const std::vector<float> y = render(blockMode, n, &claiming);
+                // Bounded by the block, never by the claim.
+                EXPECT_LE(claiming.reads, 100 * (int64_t{n} + 2048)) << claiming.reads;
+                if (past == Past::LastEvent) {
+                    EXPECT_EQ(y, render(blockMode, n, &held));
+                } else {
+                    for (float v : y)
+                        ASSERT_TRUE(v == 0.f || v == 0.5f || v == 0.25f) << v;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(AudioPath, MetersReportOnePointEach)
 {
     make(false);

@@ -31,6 +31,16 @@ constexpr int32 pointsUsable(int32 frames)
     return entriesUsable(frames, 1, 64);
 }
 
+// Events of one list that a block of `frames` samples can use. The event input has 16 MIDI
+// channels: a host that ends every note of each at one offset (a panic) sends 16 x 128
+// note-offs at once, and one event for each channel at every sample is denser than any
+// sequencer plays or a MIDI cable carries. A list longer than both together is no list a host
+// means for one block.
+constexpr int32 eventsUsable(int32 frames)
+{
+    return entriesUsable(frames, 16, 16 * 128);
+}
+
 } // namespace Vodu2VST3
 } // namespace Vst
 } // namespace Steinberg

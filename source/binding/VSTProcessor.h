@@ -383,6 +383,12 @@ private:
         int32 next = 0;
         bool metersZero = true; // the last piece reports every meter as 0.0
         bool silenced = true;   // every piece was written as silence past the tail
+        // The tail's scan for note events (findNoteEvents): the events before notesFrom lie
+        // before the piece under way; notesInOrder once the first scan found the list in
+        // offset order; reads left for the block, -1 before its first scan.
+        int32 notesFrom = 0;
+        bool notesInOrder = false;
+        int64_t noteReads = -1;
     };
     // Called on: audio thread. Samples [start, start + frames) of a block on one or two
     // channels: in[1] and out[1] are set when channels is 2 (in[1] repeats in[0] for a mono
@@ -400,6 +406,13 @@ private:
     // offset outside the block counts as the block's nearest end.
     bool takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value);
     int32 nextChangeAfter(ProcessData& data, int32 start, int32 limit);
+    // Called on: audio thread. Moves first and last (as silenceAfterTail takes them) to the
+    // note events of a block's list (of `frames` samples) that lie in the piece of n samples
+    // from `start`; reads no more events than the block can use (eventsUsable). A list out of
+    // offset order that has spent the block's reads in earlier pieces counts as sound
+    // throughout the piece.
+    void findNoteEvents(IEventList* list, int32 frames, int32 start, int32 n,
+                        BlockProgress& progress, int32& first, int32& last);
     // Called on: audio thread. Writes silence over the samples of a piece's output (out points
     // at its first sample) where the input has been zero for more than `tail` samples (0:
     // never); first and last are the first and last samples of the piece at which the input,

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Steinberg {
 namespace Vst {
@@ -152,6 +153,13 @@ bool lastFiniteValue(IParamValueQueue* queue, int32 frames, ParamValue& value)
         }
     }
     return found;
+}
+
+// Event `index` of a block's list: false once the list refuses it, or past the events the block
+// can use (`usable`).
+bool readEvent(IEventList* list, int32 index, int32 usable, Event& e)
+{
+    return index < usable && list->getEvent(index, e) == kResultOk;
 }
 
 } // namespace
@@ -607,29 +615,19 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
             for (int32 c = 0; c < sideChain->numChannels; ++c)
                 if (const float* x = sideChain->channelBuffers32[c])
                     scan(x + start);
-        // A note event is sound at its offset, as the input's sound is: a note-on starts a
-        // voice, a note-off its release, which may sound on for the tail.
-        if (IEventList* list = data.inputEvents) {
-            const int32 count = list->getEventCount();
-            Event e{};
-            for (int32 k = 0; k < count && list->getEvent(k, e) == kResultOk; ++k) {
-                const bool note = e.type == Event::kNoteOnEvent || e.type == Event::kNoteOffEvent;
-                if (note && e.sampleOffset >= start && e.sampleOffset - start < n) {
-                    first = std::min(first, e.sampleOffset - start);
-                    last = std::max(last, e.sampleOffset - start);
-                }
-            }
-        }
+        if (IEventList* list = data.inputEvents)
+            findNoteEvents(list, data.numSamples, start, n, progress, first, last);
     }
 
     IEventList* events = data.inputEvents;
     const int32 eventCount = events ? events->getEventCount() : 0;
+    const int32 usableEvents = eventsUsable(data.numSamples);
     if (!progress.eventsAttached) {
         progress.eventsAttached = true;
         if (m_midiEventList)
-            m_midiEventList->setEventList(events);
+            m_midiEventList->setEventList(events, data.numSamples);
         if (eventCount > 0) {
-            progress.pending = events->getEvent(progress.next, progress.event) == kResultOk;
+            progress.pending = readEvent(events, progress.next, usableEvents, progress.event);
             ++progress.next;
         }
     }
@@ -669,7 +667,7 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
         const int32 frameChannels = channels;
         Event& event = progress.event;
         while (start > 0 && progress.pending && event.sampleOffset < start) {
-            progress.pending = events->getEvent(progress.next, event) == kResultOk;
+            progress.pending = readEvent(events, progress.next, usableEvents, event);
             ++progress.next;
         }
         float inFrame[2] = {0.f, 0.f};
@@ -689,7 +687,7 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
             }
             while (progress.pending && event.sampleOffset == i) {
                 doProcessEvent(event);
-                progress.pending = events->getEvent(progress.next, event) == kResultOk;
+                progress.pending = readEvent(events, progress.next, usableEvents, event);
                 ++progress.next;
             }
             if (!m_plugIn->m_outputOnly) {
@@ -710,6 +708,55 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
     }
     if (!silenceAfterTail(pieceOut, channels, n, tail, first, last))
         progress.silenced = false;
+}
+
+void Processor::findNoteEvents(IEventList* list, int32 frames, int32 start, int32 n,
+                               BlockProgress& progress, int32& first, int32& last)
+{
+    const int32 usable = eventsUsable(frames);
+    const int32 count = std::min(list->getEventCount(), usable);
+    // The block's first scan reads every event the block can use; a list it finds in offset
+    // order is read in later pieces from the piece's first event to the first past it, so that
+    // a long block in many pieces reads each event a few times, not once for every piece.
+    // Reads for a list out of order are counted against the block, enough for a scan of every
+    // event in a few pieces.
+    const bool firstScan = progress.noteReads < 0;
+    if (firstScan)
+        progress.noteReads = 4 * int64_t{usable};
+    bool inOrder = true;
+    int32 previous = std::numeric_limits<int32>::min();
+    Event e{};
+    for (int32 k = progress.notesFrom; k < count; ++k) {
+        if (progress.noteReads == 0) {
+            // Spent: the piece counts as sound throughout, and keeps the output the plug-in
+            // writes.
+            first = 0;
+            last = n - 1;
+            return;
+        }
+        --progress.noteReads;
+        if (list->getEvent(k, e) != kResultOk)
+            break;
+        inOrder = inOrder && e.sampleOffset >= previous;
+        previous = e.sampleOffset;
+        if (progress.notesInOrder) {
+            if (e.sampleOffset < start) {
+                progress.notesFrom = k + 1;
+                continue;
+            }
+            if (e.sampleOffset - start >= n)
+                break;
+        }
+        // A note event is sound at its offset, as the input's sound is: a note-on starts a
+        // voice, a note-off its release, which may sound on for the tail.
+        const bool note = e.type == Event::kNoteOnEvent || e.type == Event::kNoteOffEvent;
+        if (note && e.sampleOffset >= start && e.sampleOffset - start < n) {
+            first = std::min(first, e.sampleOffset - start);
+            last = std::max(last, e.sampleOffset - start);
+        }
+    }
+    if (firstScan)
+        progress.notesInOrder = inOrder;
 }
 
 void Processor::runBypassDelay(float* const in[2], float* const out[2], int32 frames)
