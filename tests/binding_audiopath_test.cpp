@@ -471,18 +471,22 @@ TEST_F(AudioPath, EmptyQueueDoesNotDropTheChangesAfterIt)
 }
 
 // A host's changes whose counts claim more than it holds: the list claims 2^31 - 1 queues and
-// each queue as many points, while it holds only the queues and points given and refuses every
-// read past them. Every read is counted.
+// each queue as many points, while it holds only the queues and points given. Past them it
+// refuses every read, or answers every index: a queue with its last point (an index clamped)
+// or with a point that is not a number at the last point's offset, the list with its first
+// queue. Every read is counted.
 class ClaimingChanges : public IParameterChanges
 {
 public:
     static constexpr int32 kClaimed = std::numeric_limits<int32>::max();
+    enum class Past { Refused, LastPoint, NotANumber, FirstQueue };
 
     class ClaimingQueue : public IParamValueQueue
     {
     public:
-        ClaimingQueue(ParamID id, std::vector<std::pair<int32, double>> points, int64_t& reads)
-            : id(id), points(std::move(points)), reads(&reads)
+        ClaimingQueue(ParamID id, std::vector<std::pair<int32, double>> points, Past past,
+                      int64_t& reads)
+            : id(id), points(std::move(points)), past(past), reads(&reads)
         {
         }
         ParamID PLUGIN_API getParameterId() override { return id; }
@@ -490,10 +494,16 @@ public:
         tresult PLUGIN_API getPoint(int32 i, int32& offset, ParamValue& value) override
         {
             ++*reads;
-            if (i < 0 || static_cast<size_t>(i) >= points.size())
+            if (i < 0 || points.empty())
                 return kResultFalse;
-            offset = points[static_cast<size_t>(i)].first;
-            value = points[static_cast<size_t>(i)].second;
+            const size_t held = std::min(static_cast<size_t>(i), points.size() - 1);
+            if (held != static_cast<size_t>(i) && past != Past::LastPoint &&
+                past != Past::NotANumber)
+                return kResultFalse;
+            offset = points[held].first;
+            value = held != static_cast<size_t>(i) && past == Past::NotANumber
+                        ? std::nan("")
+                        : points[held].second;
             return kResultOk;
         }
         tresult PLUGIN_API addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
@@ -502,19 +512,22 @@ public:
     private:
         ParamID id;
         std::vector<std::pair<int32, double>> points;
+        Past past;
         int64_t* reads;
     };
 
+    explicit ClaimingChanges(Past past = Past::Refused) : past(past) {}
     void add(ParamID id, std::vector<std::pair<int32, double>> points)
     {
-        queues.emplace_back(id, std::move(points), reads);
+        queues.emplace_back(id, std::move(points), past, reads);
     }
     int32 PLUGIN_API getParameterCount() override { return kClaimed; }
     IParamValueQueue* PLUGIN_API getParameterData(int32 i) override
     {
         ++reads;
-        return i >= 0 && static_cast<size_t>(i) < queues.size() ? &queues[static_cast<size_t>(i)]
-                                                                : nullptr;
+        if (i >= 0 && static_cast<size_t>(i) < queues.size())
+            return &queues[static_cast<size_t>(i)];
+        return i >= 0 && past == Past::FirstQueue && !queues.empty() ? &queues.front() : nullptr;
     }
     IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) override
     {
@@ -525,31 +538,39 @@ public:
     int64_t reads = 0;
 
 private:
+    Past past;
     std::deque<ClaimingQueue> queues;
 };
 
 // A host whose counts claim billions of queues and points, with a few behind them, costs the
-// block what it holds, whole or in pieces: a few dozen reads, and the block applies what the
-// same changes with honest counts apply (the last finite point, not-a-number points passed
-// over), the changes after a queue that claims too much included.
+// block what it can use, whole or in pieces, whether it refuses the reads past what it holds
+// or answers them all: a few reads for each sample and queue at most, and the block applies
+// what the same changes with honest counts apply (the last finite point, not-a-number points
+// passed over), the changes after a queue that claims too much included.
 TEST_F(AudioPath, CountsLargerThanTheHostHoldsCostWhatItHolds)
 {
+    using Past = ClaimingChanges::Past;
     const double nan = std::nan("");
     const struct
     {
         const char* name;
         std::vector<std::pair<int32, double>> level; // the Level control's points
+        Past past; // what the host answers past the points and queues it holds
         float applied;
     } cases[] = {
-        {"last point finite", {{0, 0.1}, {5, 0.3}, {9, 0.4}}, 4.f},
-        {"last point not a number", {{0, 0.1}, {5, 0.3}, {9, nan}}, 3.f},
-        {"no point finite", {{0, nan}, {9, nan}}, 1.f}, // the level made stays
+        {"last point finite", {{0, 0.1}, {5, 0.3}, {9, 0.4}}, Past::Refused, 4.f},
+        {"last point not a number", {{0, 0.1}, {5, 0.3}, {9, nan}}, Past::Refused, 3.f},
+        {"no point finite", {{0, nan}, {9, nan}}, Past::Refused, 1.f}, // the level made stays
+        {"index clamped to the last point", {{0, 0.1}, {5, 0.3}, {9, 0.4}}, Past::LastPoint, 4.f},
+        {"billions of points not a number", {{0, 0.1}, {5, 0.3}}, Past::NotANumber, 3.f},
+        {"every point not a number", {{0, nan}}, Past::NotANumber, 1.f},
+        {"every index the first queue", {{0, 0.1}, {5, 0.3}, {9, 0.4}}, Past::FirstQueue, 4.f},
     };
     for (const auto& c : cases) {
         for (int32 n : {64, 20000}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " samples");
             make(true);
-            ClaimingChanges claiming;
+            ClaimingChanges claiming(c.past);
             claiming.add(0, c.level);
             claiming.add(0x801, {{2, 1.0}});
             std::vector<float> x(static_cast<size_t>(n), 0.5f), y[2];
@@ -559,8 +580,12 @@ TEST_F(AudioPath, CountsLargerThanTheHostHoldsCostWhatItHolds)
             float* outputs[2] = {y[0].data(), y[1].data()};
             StereoBlock block(inputs, outputs, n, &claiming, &events);
             ASSERT_EQ(proc->process(block.data), kResultOk);
-            // A few reads of each queue held for each piece the block goes in.
-            EXPECT_LE(claiming.reads, 256) << claiming.reads;
+            // Bounded by the block, never by the claims: at most a few reads for each sample
+            // and queue (256 of them for a list that answers every index).
+            EXPECT_LE(claiming.reads, 16 * (n + 64)) << claiming.reads;
+            if (c.past == Past::Refused) {
+                EXPECT_LE(claiming.reads, 256) << claiming.reads;
+            }
             EXPECT_EQ(spy->m_level, c.applied);
             EXPECT_EQ(logged("wheel"), std::vector<std::string>{"wheel 0 127"});
 
@@ -573,6 +598,86 @@ TEST_F(AudioPath, CountsLargerThanTheHostHoldsCostWhatItHolds)
             EXPECT_EQ(spy->m_level, c.applied);
             AudioPath::TearDown();
             proc = nullptr;
+        }
+    }
+}
+
+// A host's event list that claims 2^31 - 1 events and answers every index: past the events it
+// holds, with its last one again, or with its events again from the first (out of offset
+// order). Every read is counted.
+class ClaimingEvents : public IEventList
+{
+public:
+    enum class Past { LastEvent, FromTheFirst };
+
+    ClaimingEvents(std::vector<Event> events, Past past) : events(std::move(events)), past(past)
+    {
+    }
+    int32 PLUGIN_API getEventCount() override { return std::numeric_limits<int32>::max(); }
+    tresult PLUGIN_API getEvent(int32 i, Event& e) override
+    {
+        ++reads;
+        if (i < 0)
+            return kResultFalse;
+        const size_t k = static_cast<size_t>(i);
+        e = events[past == Past::LastEvent ? std::min(k, events.size() - 1) : k % events.size()];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Event&) override { return kResultFalse; }
+    VLK_UNCOUNTED_UNKNOWN(IEventList)
+
+    int64_t reads = 0;
+
+private:
+    std::vector<Event> events;
+    Past past;
+};
+
+// An event list that answers every index of a count of billions costs the block what it can
+// use, per frame and in blocks, whole and in many pieces (a change every 300 samples), where
+// the tail's scan, the delivery at each offset and the plug-in's own MIDI list each read it.
+// A list that repeats its last event plays as the same list with an honest count does.
+TEST_F(AudioPath, EventListsAnsweringEveryIndexCostWhatTheBlockUses)
+{
+    using Past = ClaimingEvents::Past;
+    Events held;
+    held.noteOn(10, 60, 1.f);
+    held.noteOff(100, 60, 0.f);
+    // Silent input through a fresh plug-in that sounds from notes; the left output.
+    auto render = [&](bool blockMode, int32 n, IEventList* list) {
+        bind(new NotePlugIn(blockMode));
+        Changes pieces;
+        pieces.queues.emplace_back(0x7000, std::vector<std::pair<int32, double>>{});
+        for (int32 at = 300; at < n; at += 300)
+            pieces.queues.back().points.emplace_back(at, 0.5);
+        std::vector<float> x(static_cast<size_t>(n), 0.f), y[2];
+        for (auto& channel : y)
+            channel.assign(static_cast<size_t>(n), -1.f);
+        float* inputs[2] = {x.data(), x.data()};
+        float* outputs[2] = {y[0].data(), y[1].data()};
+        StereoBlock block(inputs, outputs, n, &pieces, list);
+        EXPECT_EQ(proc->process(block.data), kResultOk);
+        AudioPath::TearDown();
+        proc = nullptr;
+        return y[0];
+    };
+    for (bool blockMode : {false, true}) {
+        for (int32 n : {256, 20000}) {
+            for (Past past : {Past::LastEvent, Past::FromTheFirst}) {
+                SCOPED_TRACE(std::string(blockMode ? "block" : "per frame") + ", " +
+                             std::to_string(n) + " samples, " +
+                             (past == Past::LastEvent ? "last event" : "from the first"));
+                ClaimingEvents claiming(held.events, past);
+                const std::vector<float> y = render(blockMode, n, &claiming);
+                // Bounded by the block, never by the claim.
+                EXPECT_LE(claiming.reads, 100 * (int64_t{n} + 2048)) << claiming.reads;
+                if (past == Past::LastEvent) {
+                    EXPECT_EQ(y, render(blockMode, n, &held));
+                } else {
+                    for (float v : y)
+                        ASSERT_TRUE(v == 0.f || v == 0.5f || v == 0.25f) << v;
+                }
+            }
         }
     }
 }

@@ -82,7 +82,7 @@ TEST(MidiEventList, DeliversTheEventsOfEachOffsetOnce)
     host.note(Event::kNoteOnEvent, 0, 60, 1.0f, 3);
     host.note(Event::kNoteOffEvent, 0, 62, 0.5f);
     host.note(Event::kPolyPressureEvent, 5, 64, 0.25f, 9);
-    list.setEventList(&host);
+    list.setEventList(&host, 64);
     EXPECT_EQ(list.getEventCount(), 3);
 
     EXPECT_TRUE(list.fireMidiEvent(0));
@@ -95,7 +95,7 @@ TEST(MidiEventList, DeliversTheEventsOfEachOffsetOnce)
     EXPECT_FALSE(list.fireMidiEvent(5)); // delivered once
 
     // A new block restarts at the list's first event.
-    list.setEventList(&host);
+    list.setEventList(&host, 64);
     EXPECT_TRUE(list.fireMidiEvent(0));
     EXPECT_EQ(plugIn.calls.size(), 5u);
 }
@@ -107,7 +107,7 @@ TEST(MidiEventList, SkippedOffsetLeavesTheCursorOnItsEvent)
     HostEvents host;
     host.note(Event::kNoteOnEvent, 2, 60, 1.0f);
     host.note(Event::kNoteOnEvent, 4, 61, 1.0f);
-    list.setEventList(&host);
+    list.setEventList(&host, 64);
     EXPECT_FALSE(list.fireMidiEvent(3)); // offset 2 was skipped: its event blocks the cursor
     EXPECT_FALSE(list.fireMidiEvent(4));
     EXPECT_TRUE(plugIn.calls.empty());
@@ -123,13 +123,13 @@ TEST(MidiEventList, OtherEventTypesArePassedOverWithoutACall)
     other.sampleOffset = 1;
     host.addEvent(other);
     host.note(Event::kNoteOnEvent, 1, 40, 0.0f);
-    list.setEventList(&host);
+    list.setEventList(&host, 64);
     EXPECT_TRUE(list.fireMidiEvent(1));
     EXPECT_EQ(plugIn.calls, (std::vector<Call>{{'n', 0, 40, 0}}));
 
     HostEvents onlyOther;
     onlyOther.addEvent(other);
-    list.setEventList(&onlyOther);
+    list.setEventList(&onlyOther, 64);
     EXPECT_FALSE(list.fireMidiEvent(1));
 }
 
@@ -139,7 +139,7 @@ TEST(MidiEventList, WithoutAListNothingHappens)
     CVSTMidiEventList list(&plugIn);
     EXPECT_EQ(list.getEventCount(), 0);
     EXPECT_FALSE(list.fireMidiEvent(0));
-    list.setEventList(nullptr);
+    list.setEventList(nullptr, 64);
     EXPECT_FALSE(list.fireMidiEvent(0));
     EXPECT_TRUE(plugIn.calls.empty());
 }
@@ -151,7 +151,7 @@ TEST(MidiEventList, VelocitiesScaleBy127AndStayInsideTheMidiRange)
     HostEvents host;
     for (float v : {1.0f, 0.5f, 0.0f, -0.5f, 2.0f, std::nanf("")})
         host.note(Event::kNoteOnEvent, 0, 60, v);
-    list.setEventList(&host);
+    list.setEventList(&host, 64);
     EXPECT_TRUE(list.fireMidiEvent(0));
     std::vector<unsigned> velocities;
     for (const Call& c : plugIn.calls)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -56,6 +59,17 @@ std::map<int32, double> pull(CVSTParamUpdateQueue& q, HostQueue& host, int32 blo
     }
     return yielded;
 }
+
+// Two fresh queues on a granularity of 1, for what one host queue yields beside another.
+struct QueuePair {
+    QueuePair()
+    {
+        a.initialize(0.0, 0.0, 1.0, &granularity);
+        b.initialize(0.0, 0.0, 1.0, &granularity);
+    }
+    int32 granularity = 1;
+    CVSTParamUpdateQueue a, b;
+};
 
 struct QueueTest : ::testing::Test {
     void SetUp() override { q.initialize(0.5, 0.0, 1.0, &granularity); }
@@ -275,13 +289,62 @@ TEST(QueueNonFinitePoints, YieldAsIfTheyWereNotThere)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int32 granularity = 1;
-        CVSTParamUpdateQueue a, b;
-        a.initialize(0.0, 0.0, 1.0, &granularity);
-        b.initialize(0.0, 0.0, 1.0, &granularity);
+        QueuePair q;
         HostQueue withThem(c.withThem), without(c.without);
-        EXPECT_EQ(pull(a, withThem), pull(b, without));
+        EXPECT_EQ(pull(q.a, withThem), pull(q.b, without));
         HostQueue next({{10, 0.6}, {50, 0.1}});
-        EXPECT_EQ(pull(a, next), pull(b, next));
+        EXPECT_EQ(pull(q.a, next), pull(q.b, next));
+    }
+}
+
+// A host queue whose count claims 2^31 - 1 points and that answers every index past the points
+// it holds: with its last point again (an index clamped), or with a point that is not a number
+// at the last point's offset. Every read is counted.
+class ClaimingHostQueue : public HostQueue
+{
+public:
+    ClaimingHostQueue(std::vector<std::pair<int32, ParamValue>> held, bool notANumber)
+        : HostQueue(std::move(held)), notANumber(notANumber)
+    {
+    }
+    int32 PLUGIN_API getPointCount() override { return std::numeric_limits<int32>::max(); }
+    tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override
+    {
+        ++reads;
+        if (index < 0)
+            return kResultFalse;
+        const size_t last = points.size() - 1;
+        const size_t held = std::min(static_cast<size_t>(index), last);
+        offset = points[held].first;
+        value = notANumber && held != static_cast<size_t>(index) ? std::nan("")
+                                                                  : points[held].second;
+        return kResultOk;
+    }
+
+    bool notANumber;
+    int64_t reads = 0;
+};
+
+// Such a queue costs one block no more reads than the block can use, and yields what a queue
+// that holds a few of the repeated points with an honest count yields.
+TEST(QueueClaimingPoints, ReadsStayWithinTheBlock)
+{
+    const double nan = std::nan("");
+    const struct
+    {
+        const char* name;
+        bool notANumber;
+        std::vector<std::pair<int32, ParamValue>> honest;
+    } cases[] = {
+        {"index clamped", false, {{0, 0.2}, {40, 0.8}, {40, 0.8}, {40, 0.8}}},
+        {"not a number past the last", true, {{0, 0.2}, {40, 0.8}, {40, nan}, {40, nan}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueuePair q;
+        ClaimingHostQueue claiming({{0, 0.2}, {40, 0.8}}, c.notANumber);
+        HostQueue honest(c.honest);
+        EXPECT_EQ(pull(q.a, claiming), pull(q.b, honest));
+        EXPECT_LE(claiming.reads, 2 * (kBlock + 64)) << claiming.reads;
     }
 }

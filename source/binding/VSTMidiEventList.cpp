@@ -1,5 +1,7 @@
 #include "VSTMidiEventList.h"
 
+#include "BlockLimits.h"
+
 #include "core/plugin.h"
 #include "core/synthfunctions.h"
 
@@ -34,9 +36,10 @@ bool deliverNoteEvent(CPlugIn* plugIn, const Event& event)
     }
 }
 
-void CVSTMidiEventList::setEventList(IEventList* eventList)
+void CVSTMidiEventList::setEventList(IEventList* eventList, int32 frames)
 {
     m_eventList = eventList;
+    m_eventLimit = eventsUsable(frames);
     m_eventIndex = 0;
     m_blockStart = 0;
 }
@@ -57,7 +60,8 @@ int32_t CVSTMidiEventList::getEventCount()
 bool CVSTMidiEventList::fetch(Event& event)
 {
     std::memset(&event, 0, sizeof(event));
-    return m_eventList && m_eventList->getEvent(m_eventIndex, event) == kResultOk;
+    return m_eventList && m_eventIndex < m_eventLimit &&
+           m_eventList->getEvent(m_eventIndex, event) == kResultOk;
 }
 
 bool CVSTMidiEventList::fireMidiEvent(unsigned sampleOffset)

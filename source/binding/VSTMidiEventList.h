@@ -25,9 +25,11 @@ class CVSTMidiEventList final : public IMidiEventList
 public:
     explicit CVSTMidiEventList(CPlugIn* plugIn) : m_plugIn(plugIn) {}
 
-    // Attaches the host's list of this block (may be null; not owned) and restarts at its first
-    // event, with offsets counted from the block's start. Called on: audio thread.
-    void setEventList(IEventList* eventList);
+    // Attaches the host's list of a block of `frames` samples (may be null; not owned) and
+    // restarts at its first event, with offsets counted from the block's start. No more events
+    // are read than the block can use (eventsUsable), whatever the list claims or answers.
+    // Called on: audio thread.
+    void setEventList(IEventList* eventList, int32 frames);
     // The plug-in is handed the part of the host block from `start` on: its offsets count from
     // there, and events before it that it was not handed are passed over. Called on: audio
     // thread.
@@ -45,6 +47,7 @@ private:
     CPlugIn* m_plugIn;
     IEventList* m_eventList = nullptr;
     int32 m_eventIndex = 0;
+    int32 m_eventLimit = 0;
     int32 m_blockStart = 0;
 };
 

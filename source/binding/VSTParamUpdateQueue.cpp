@@ -1,5 +1,8 @@
 #include "VSTParamUpdateQueue.h"
 
+#include "BlockLimits.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace Steinberg {
@@ -64,8 +67,10 @@ bool CVSTParamUpdateQueue::readPoint(int32& index, int32& offset, ParamValue& va
     if (!m_hostQueue || index < 0)
         return false;
     // Points that are not finite numbers are passed over, as the block's own change passes
-    // them over: the lines run between the host's finite points only.
-    for (const int32 count = m_hostQueue->getPointCount(); index < count; ++index) {
+    // them over: the lines run between the host's finite points only. No more points are read
+    // than the block can use, whatever the host's count claims.
+    const int32 count = std::min(m_hostQueue->getPointCount(), pointsUsable(m_bufferSize));
+    for (; index < count; ++index) {
         if (m_hostQueue->getPoint(index, offset, value) != kResultOk)
             return false;
         if (std::isfinite(value))

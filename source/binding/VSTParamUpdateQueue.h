@@ -48,7 +48,8 @@ private:
     // collapsed into a step to the last of them.
     bool setSlope();
     // The first host point from `index` on whose value is finite, `index` moved to it; false
-    // when there is none or a point cannot be read.
+    // when there is none among the points a block of m_bufferSize can use (pointsUsable) or a
+    // point cannot be read.
     bool readPoint(int32& index, int32& offset, ParamValue& value);
     double interpolate(int32 x1, int32 x2, double y1, double y2, int32 x) const;
 

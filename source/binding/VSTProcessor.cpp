@@ -7,6 +7,7 @@
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <thread>
@@ -133,6 +134,7 @@ tresult PLUGIN_API Processor::initialize(FUnknown* context)
     }
     addFixedParameters();
     addUnitsAndPresets();
+    m_queueLimit = std::max(kTrackedQueues, getParameterCount());
     return result;
 }
 

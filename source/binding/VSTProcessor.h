@@ -348,7 +348,8 @@ protected:
     // Called on: audio thread. Applies the block's inbound parameter changes: the last point of
     // each queue; in a block handed over in pieces, the last point before `pieceEnd` of each
     // queue not yet applied. The list ends at the first index without a queue, a queue at the
-    // first point it refuses, whatever the host's counts claim.
+    // first point it refuses, whatever the host's counts claim; no more queues are read than
+    // queuesUsable gives, nor more points of a queue than the block can use (pointsUsable).
     bool doControlUpdate(ProcessData& data, int32 pieceEnd = 0, ChangesTo to = ChangesTo::PlugIn);
     // One host value (within 0..1) of a parameter to the plug-in; on the thread that owns it.
     void applyHostValue(ParamID id, ParamValue v);
@@ -384,6 +385,12 @@ private:
         int32 next = 0;
         bool metersZero = true; // the last piece reports every meter as 0.0
         bool silenced = true;   // every piece was written as silence past the tail
+        // The tail's scan for note events (findNoteEvents): the events before notesFrom lie
+        // before the piece under way; notesInOrder once the first scan found the list in
+        // offset order; reads left for the block, -1 before its first scan.
+        int32 notesFrom = 0;
+        bool notesInOrder = false;
+        int64_t noteReads = -1;
     };
     // Called on: audio thread. Samples [start, start + frames) of a block on one or two
     // channels: in[1] and out[1] are set when channels is 2 (in[1] repeats in[0] for a mono
@@ -401,6 +408,13 @@ private:
     // offset outside the block counts as the block's nearest end.
     bool takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value);
     int32 nextChangeAfter(ProcessData& data, int32 start, int32 limit);
+    // Called on: audio thread. Moves first and last (as silenceAfterTail takes them) to the
+    // note events of a block's list (of `frames` samples) that lie in the piece of n samples
+    // from `start`; reads no more events than the block can use (eventsUsable). A list out of
+    // offset order that has spent the block's reads in earlier pieces counts as sound
+    // throughout the piece.
+    void findNoteEvents(IEventList* list, int32 frames, int32 start, int32 n,
+                        BlockProgress& progress, int32& first, int32& last);
     // Called on: audio thread. Writes silence over the samples of a piece's output (out points
     // at its first sample) where the input has been zero for more than `tail` samples (0:
     // never); first and last are the first and last samples of the piece at which the input,
@@ -628,6 +642,12 @@ private:
     // last point at the block's start.
     static constexpr int32 kTrackedQueues = 256;
     std::array<int32, kTrackedQueues> m_queueCursors{};
+    // Called on: audio thread. How many queues of a block's changes are read: the host's count,
+    // but no more than m_queueLimit. A host gives one queue for each parameter it changes, so
+    // queues past the processor's parameters repeat one or name ids it does not have; the
+    // limit (kTrackedQueues at least) is set at initialize.
+    int32 queuesUsable(IParameterChanges* changes) const;
+    int32 m_queueLimit = kTrackedQueues;
     // Input frames of exact silence after which the output is silent; 0 for never.
     std::atomic<uint32> m_silenceAfter{0};
     // Audio thread: input frames of exact silence processed since the last sound or note event

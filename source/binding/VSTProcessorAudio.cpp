@@ -2,6 +2,7 @@
 // thread.
 #include "VSTProcessor.h"
 
+#include "BlockLimits.h"
 #include "NormalizedValue.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Steinberg {
 namespace Vst {
@@ -111,28 +113,38 @@ Point readPoint(IParamValueQueue* queue, int32 index, ParamValue& value)
 // arrives, while the queue's other points are changes the host meant, each at its own offset.
 // So a block applies the same value whether it is taken whole or in pieces.
 //
-// A queue's points are those it gives, up to the first it refuses: a host whose count claims
-// more points than it holds refuses the reads past them, and every reader stops there, so that
-// a count of billions costs what the queue holds, not what it claims.
-bool lastFiniteValue(IParamValueQueue* queue, ParamValue& value)
+// A queue's points are those it gives, up to the first it refuses, and no more than a block of
+// `frames` samples can use (pointsUsable): a host whose count claims more points than it holds
+// refuses the reads past them, or answers them all, and every reader stops there, so that a
+// count of billions costs what the block can use, not what the queue claims.
+bool lastFiniteValue(IParamValueQueue* queue, int32 frames, ParamValue& value)
 {
-    // From the last point back: an honest queue answers at its last finite point.
+    // From the last point back: an honest queue answers at its last finite point, the one the
+    // host means whatever else it holds.
+    const int32 usable = pointsUsable(frames);
     ParamValue v = 0.0;
-    int32 refused = queue->getPointCount() - 1;
-    for (; refused >= 0; --refused) {
-        const Point p = readPoint(queue, refused, v);
-        if (p == Point::Refused)
+    bool refused = false;
+    int32 i = queue->getPointCount() - 1;
+    for (int32 reads = 0; i >= 0 && reads < usable; --i, ++reads) {
+        const Point p = readPoint(queue, i, v);
+        if (p == Point::Refused) {
+            refused = true;
             break;
+        }
         if (p == Point::Finite) {
             value = v;
             return true;
         }
     }
-    // It refused a point it counts: it holds fewer than it claims, so its points are read from
-    // the first on, as the pieces of a long block and the sample-accurate queue read them.
+    if (i < 0)
+        return false;
+    // It refused a point it counts (it holds fewer than it claims), or more of its points than
+    // a block can use are not numbers: its points are read from the first on, as many as the
+    // pieces of a long block and the sample-accurate queue read.
+    const int32 unread = std::min(refused ? i : i + 1, usable);
     bool found = false;
-    for (int32 i = 0; i < refused; ++i) {
-        const Point p = readPoint(queue, i, v);
+    for (int32 k = 0; k < unread; ++k) {
+        const Point p = readPoint(queue, k, v);
         if (p == Point::Refused)
             break;
         if (p == Point::Finite) {
@@ -141,6 +153,13 @@ bool lastFiniteValue(IParamValueQueue* queue, ParamValue& value)
         }
     }
     return found;
+}
+
+// Event `index` of a block's list: false once the list refuses it, or past the events the block
+// can use (`usable`).
+bool readEvent(IEventList* list, int32 index, int32 usable, Event& e)
+{
+    return index < usable && list->getEvent(index, e) == kResultOk;
 }
 
 } // namespace
@@ -154,7 +173,7 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
     IParameterChanges* changes = data.inputParameterChanges;
     if (!changes)
         return false;
-    const int32 count = changes->getParameterCount();
+    const int32 count = queuesUsable(changes);
     bool applied = false;
     for (int32 k = 0; k < count; ++k) {
         // A host whose count claims more queues than it holds has none past them: its list ends
@@ -168,7 +187,8 @@ bool Processor::doControlUpdate(ProcessData& data, int32 pieceEnd, ChangesTo to)
             continue;
         const ParamID id = queue->getParameterId();
         ParamValue v = 0.0;
-        if (pieceEnd > 0 ? !takePointsBefore(data, k, pieceEnd, v) : !lastFiniteValue(queue, v))
+        if (pieceEnd > 0 ? !takePointsBefore(data, k, pieceEnd, v)
+                         : !lastFiniteValue(queue, data.numSamples, v))
             continue;
         v = clampUnit(v);
         applied = true;
@@ -250,9 +270,9 @@ void Processor::applyHostValue(ParamID id, ParamValue v)
 bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamValue& value)
 {
     IParamValueQueue* queue = data.inputParameterChanges->getParameterData(k);
-    const int32 points = queue->getPointCount();
+    const int32 points = std::min(queue->getPointCount(), pointsUsable(data.numSamples));
     if (k >= kTrackedQueues)
-        return end == 1 && lastFiniteValue(queue, value);
+        return end == 1 && lastFiniteValue(queue, data.numSamples, value);
     // Points are taken in list order; one whose offset lies outside the block counts at the
     // nearest end of it.
     const int32 last = data.numSamples - 1;
@@ -276,10 +296,16 @@ bool Processor::takePointsBefore(ProcessData& data, int32 k, int32 end, ParamVal
     return found;
 }
 
+int32 Processor::queuesUsable(IParameterChanges* changes) const
+{
+    return changes ? std::min(changes->getParameterCount(), m_queueLimit) : 0;
+}
+
 int32 Processor::nextChangeAfter(ProcessData& data, int32 start, int32 limit)
 {
     IParameterChanges* changes = data.inputParameterChanges;
-    const int32 count = changes ? std::min(changes->getParameterCount(), kTrackedQueues) : 0;
+    const int32 count = std::min(queuesUsable(changes), kTrackedQueues);
+    const int32 usable = pointsUsable(data.numSamples);
     for (int32 k = 0; k < count; ++k) {
         IParamValueQueue* queue = changes->getParameterData(k);
         if (!queue)
@@ -287,7 +313,7 @@ int32 Processor::nextChangeAfter(ProcessData& data, int32 start, int32 limit)
         const int32 cursor = m_queueCursors[static_cast<size_t>(k)];
         int32 offset = 0;
         ParamValue v = 0.0;
-        if (cursor < queue->getPointCount() &&
+        if (cursor < std::min(queue->getPointCount(), usable) &&
             queue->getPoint(cursor, offset, v) == kResultOk)
             if (const int32 at = std::clamp(offset, 0, data.numSamples - 1); at > start)
                 limit = std::min(limit, at);
@@ -479,7 +505,7 @@ void Processor::processInPieces(ProcessData& data, float* const in[2], float* co
 {
     const int32 n = data.numSamples;
     IParameterChanges* changes = data.inputParameterChanges;
-    const int32 count = changes ? changes->getParameterCount() : 0;
+    const int32 count = queuesUsable(changes);
     // Sample-accurate queues are attached for the whole block, so that the offsets a plug-in
     // pulls at run on from piece to piece.
     for (int32 k = 0; k < count; ++k) {
@@ -587,29 +613,19 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
             for (int32 c = 0; c < sideChain->numChannels; ++c)
                 if (const float* x = sideChain->channelBuffers32[c])
                     scan(x + start);
-        // A note event is sound at its offset, as the input's sound is: a note-on starts a
-        // voice, a note-off its release, which may sound on for the tail.
-        if (IEventList* list = data.inputEvents) {
-            const int32 count = list->getEventCount();
-            Event e{};
-            for (int32 k = 0; k < count && list->getEvent(k, e) == kResultOk; ++k) {
-                const bool note = e.type == Event::kNoteOnEvent || e.type == Event::kNoteOffEvent;
-                if (note && e.sampleOffset >= start && e.sampleOffset - start < n) {
-                    first = std::min(first, e.sampleOffset - start);
-                    last = std::max(last, e.sampleOffset - start);
-                }
-            }
-        }
+        if (IEventList* list = data.inputEvents)
+            findNoteEvents(list, data.numSamples, start, n, progress, first, last);
     }
 
     IEventList* events = data.inputEvents;
     const int32 eventCount = events ? events->getEventCount() : 0;
+    const int32 usableEvents = eventsUsable(data.numSamples);
     if (!progress.eventsAttached) {
         progress.eventsAttached = true;
         if (m_midiEventList)
-            m_midiEventList->setEventList(events);
+            m_midiEventList->setEventList(events, data.numSamples);
         if (eventCount > 0) {
-            progress.pending = events->getEvent(progress.next, progress.event) == kResultOk;
+            progress.pending = readEvent(events, progress.next, usableEvents, progress.event);
             ++progress.next;
         }
     }
@@ -649,7 +665,7 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
         const int32 frameChannels = channels;
         Event& event = progress.event;
         while (start > 0 && progress.pending && event.sampleOffset < start) {
-            progress.pending = events->getEvent(progress.next, event) == kResultOk;
+            progress.pending = readEvent(events, progress.next, usableEvents, event);
             ++progress.next;
         }
         float inFrame[2] = {0.f, 0.f};
@@ -669,7 +685,7 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
             }
             while (progress.pending && event.sampleOffset == i) {
                 doProcessEvent(event);
-                progress.pending = events->getEvent(progress.next, event) == kResultOk;
+                progress.pending = readEvent(events, progress.next, usableEvents, event);
                 ++progress.next;
             }
             if (!m_plugIn->m_outputOnly) {
@@ -690,6 +706,55 @@ void Processor::processAudio(ProcessData& data, float* const in[2], float* const
     }
     if (!silenceAfterTail(pieceOut, channels, n, tail, first, last))
         progress.silenced = false;
+}
+
+void Processor::findNoteEvents(IEventList* list, int32 frames, int32 start, int32 n,
+                               BlockProgress& progress, int32& first, int32& last)
+{
+    const int32 usable = eventsUsable(frames);
+    const int32 count = std::min(list->getEventCount(), usable);
+    // The block's first scan reads every event the block can use; a list it finds in offset
+    // order is read in later pieces from the piece's first event to the first past it, so that
+    // a long block in many pieces reads each event a few times, not once for every piece.
+    // Reads for a list out of order are counted against the block, enough for a scan of every
+    // event in a few pieces.
+    const bool firstScan = progress.noteReads < 0;
+    if (firstScan)
+        progress.noteReads = 4 * int64_t{usable};
+    bool inOrder = true;
+    int32 previous = std::numeric_limits<int32>::min();
+    Event e{};
+    for (int32 k = progress.notesFrom; k < count; ++k) {
+        if (progress.noteReads == 0) {
+            // Spent: the piece counts as sound throughout, and keeps the output the plug-in
+            // writes.
+            first = 0;
+            last = n - 1;
+            return;
+        }
+        --progress.noteReads;
+        if (list->getEvent(k, e) != kResultOk)
+            break;
+        inOrder = inOrder && e.sampleOffset >= previous;
+        previous = e.sampleOffset;
+        if (progress.notesInOrder) {
+            if (e.sampleOffset < start) {
+                progress.notesFrom = k + 1;
+                continue;
+            }
+            if (e.sampleOffset - start >= n)
+                break;
+        }
+        // A note event is sound at its offset, as the input's sound is: a note-on starts a
+        // voice, a note-off its release, which may sound on for the tail.
+        const bool note = e.type == Event::kNoteOnEvent || e.type == Event::kNoteOffEvent;
+        if (note && e.sampleOffset >= start && e.sampleOffset - start < n) {
+            first = std::min(first, e.sampleOffset - start);
+            last = std::max(last, e.sampleOffset - start);
+        }
+    }
+    if (firstScan)
+        progress.notesInOrder = inOrder;
 }
 
 void Processor::runBypassDelay(float* const in[2], float* const out[2], int32 frames)
@@ -741,7 +806,7 @@ void Processor::resumeAfterBypass(ProcessData& data, int32 channels, const Block
     };
     linkQueues(false);
     if (m_midiEventList)
-        m_midiEventList->setEventList(nullptr);
+        m_midiEventList->setEventList(nullptr, 0);
 
     const float* const line[2] = {m_bypassLine.data(), m_bypassLine.data() + length};
     float* const in[2] = {m_resumeBuffers.data(), m_resumeBuffers.data() + kResumeFrames};
@@ -782,7 +847,7 @@ void Processor::resumeAfterBypass(ProcessData& data, int32 channels, const Block
 
     linkQueues(true);
     if (m_midiEventList && progress.eventsAttached)
-        m_midiEventList->setEventList(data.inputEvents);
+        m_midiEventList->setEventList(data.inputEvents, data.numSamples);
 }
 
 bool Processor::silenceAfterTail(float* const out[2], int32 channels, int32 n, uint32 tail,

@@ -79,7 +79,7 @@ IParamUpdateQueue* Processor::attachQueue(int32 position, IParamValueQueue* host
 void Processor::detachHostLists(int32 frames)
 {
     if (m_midiEventList)
-        m_midiEventList->setEventList(nullptr);
+        m_midiEventList->setEventList(nullptr, frames);
     for (auto& queue : m_paramQueues)
         if (queue)
             queue->setParamValueQueue(nullptr, frames);
