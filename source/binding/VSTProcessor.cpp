@@ -350,9 +350,11 @@ void Processor::applyHeldChanges()
     const ParamID fixed[] = {kParamBypass, kParamJoystickX, kParamJoystickY};
     for (size_t slot = 0; slot < m_shownCount + 3; ++slot) {
         // A restore or preset load handed over after the block that held the value is newer.
-        const double v = m_held[slot].exchange(kNothingHeld, std::memory_order_acq_rel);
+        if (!m_held[slot].exchange(false, std::memory_order_acq_rel))
+            continue;
+        const ParamValue v = m_hostValues[slot].load(std::memory_order_relaxed);
         const uint64_t heldAt = m_hostValueAt[slot].load(std::memory_order_acquire);
-        if (!std::isnan(v) && heldAt > m_handedAt[slot])
+        if (heldAt > m_handedAt[slot])
             applyHostValue(slot < m_shownCount ? static_cast<ParamID>(slot)
                                                : fixed[slot - m_shownCount],
                            v);

@@ -33,7 +33,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -568,7 +567,8 @@ private:
     // clock that every block (at its start), every controller value kept and every restore or
     // preset load handed over advances: the newest dated record wins.
     // - The host value a block took last (m_hostValueAt, the block's date, written by the audio
-    //   thread): held for the plug-in while the main thread owned it (m_held), or played.
+    //   thread), m_hostValues: held for the plug-in while the main thread owned it (m_held),
+    //   or played.
     // - A controller value kept (keepControllerValue; m_keptAt), guarded by m_handoffWriter.
     // - A restore or preset load handed over (m_handedAt), guarded by m_handoffWriter: its own
     //   value until the audio thread has applied it, then what the plug-in holds.
@@ -608,11 +608,10 @@ private:
     static constexpr uint64_t kBlockUnderWay = 1;
     static constexpr uint64_t kBlockHeld = uint64_t{1} << 32;
     std::atomic<uint64_t> m_blocks{0};
-    // By state slot, the host value (0..1) the block of m_hostValueAt took while the activation
-    // was refused; not a number where that block played it, or none was held. Written by the
-    // audio thread, taken by the main thread at the next activation.
-    std::unique_ptr<std::atomic<double>[]> m_held;
-    static constexpr double kNothingHeld = std::numeric_limits<double>::quiet_NaN();
+    // By state slot: the block of m_hostValueAt took its host value (m_hostValues) while the
+    // main thread owned the plug-in, and the value waits for it. Set by the audio thread, taken
+    // (cleared) by the main thread when it applies the held values at an activation.
+    std::unique_ptr<std::atomic<bool>[]> m_held;
     // Audio thread: the last block was bypassed (the plug-in was told with activate(false)).
     bool m_bypassing = false;
     // The bypassed output is the input delayed by the latency, as the processed output is, so

@@ -199,16 +199,15 @@ void Processor::allocateStateRecords()
     m_kept.assign(slots, 0);
     m_keptAt.assign(slots, 0);
     m_handedAt.assign(slots, 0);
+    m_heardAt.assign(slots, 0);
     m_hostValueAt.reset(new std::atomic<uint64_t>[slots]);
-    m_held.reset(new std::atomic<double>[slots]);
+    m_hostValues.reset(new std::atomic<double>[slots]);
+    m_held.reset(new std::atomic<bool>[slots]);
     for (size_t k = 0; k < slots; ++k) {
         m_hostValueAt[k].store(0, std::memory_order_relaxed);
-        m_held[k].store(kNothingHeld, std::memory_order_relaxed);
-    }
-    m_hostValues.reset(new std::atomic<double>[slots]);
-    for (size_t k = 0; k < slots; ++k)
         m_hostValues[k].store(0.0, std::memory_order_relaxed);
-    m_heardAt.assign(slots, 0);
+        m_held[k].store(false, std::memory_order_relaxed);
+    }
 }
 
 int32 Processor::stateSlotOf(ParamID id) const
@@ -258,7 +257,8 @@ void Processor::noteHostValue(ParamID id, ParamValue v, bool held)
     // or of a newer one.
     const auto k = static_cast<size_t>(slot);
     m_hostValues[k].store(v, std::memory_order_relaxed);
-    m_held[k].store(held ? v : kNothingHeld, std::memory_order_relaxed);
+    // Released after the value, so that whoever takes the flag reads this value or a newer one.
+    m_held[k].store(held, std::memory_order_release);
     m_hostValueAt[k].store(m_blockDate, std::memory_order_release);
 }
 
@@ -390,9 +390,11 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
         if (slot >= m_kept.size())
             return false;
         uint64_t date = m_hostValueAt[slot].load(std::memory_order_acquire);
-        const double held = m_held[slot].load(std::memory_order_relaxed);
-        bool plugInHolds = std::isnan(held);
-        float newer = plugInHolds ? 0.f : stateValueOf(id, ctrl, held);
+        bool plugInHolds = !m_held[slot].load(std::memory_order_acquire);
+        float newer =
+            plugInHolds
+                ? 0.f
+                : stateValueOf(id, ctrl, m_hostValues[slot].load(std::memory_order_relaxed));
         if (m_kept[slot] && m_keptAt[slot] > date) {
             date = m_keptAt[slot];
             newer = m_keptValues[slot];
